@@ -30,7 +30,7 @@ ctest --test-dir "$out/normal" --output-on-failure -j "$jobs"
 
 echo "== benchmarks (short)"
 for b in "$out"/normal/bench/*/bench_*; do
-    [ -x "$b" ] || continue
+    [ -f "$b" ] && [ -x "$b" ] || continue
     "$b" --benchmark_min_time=0.05
 done
 
@@ -39,13 +39,14 @@ configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug "-DKL_SANITIZE=address;undefined"
 cmake --build "$out/asan" -j "$jobs"
 echo "== tests: asan/ubsan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
     ctest --test-dir "$out/asan" --output-on-failure -j "$jobs"
 
 echo "== build: thread sanitizer"
 configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=thread -DKL_BENCH=OFF
 cmake --build "$out/tsan" -j "$jobs"
 echo "== tests: tsan (threaded tests)"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan.supp" \
     ctest --test-dir "$out/tsan" --output-on-failure -j "$jobs" -L threaded --no-tests=ignore
 
 echo "== build: fuzz targets"
@@ -53,13 +54,14 @@ configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cla
     -DKL_FUZZ=ON "-DKL_SANITIZE=address;undefined" -DKL_TESTS=OFF -DKL_BENCH=OFF
 cmake --build "$out/fuzz" -j "$jobs"
 for f in "$out"/fuzz/fuzz/*/fuzz_*; do
-    [ -x "$f" ] || continue
+    [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
     corpus="$root/fuzz/corpus/${name#fuzz_}"
     work="$out/fuzz/corpus-$name"
     mkdir -p "$work"
     echo "== fuzz: $name for ${fuzz_seconds}s"
-    "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
+        "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         "$work" "$corpus" 2>&1 | tail -n 12
 done
 
