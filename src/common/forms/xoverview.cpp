@@ -1,0 +1,6 @@
+#include "xoverview.h"
+
+XOverView::XOverView(QWidget* parent)
+    : PEQView(parent)
+{
+}
