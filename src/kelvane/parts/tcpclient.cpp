@@ -1,0 +1,65 @@
+#include "tcpclient.h"
+
+#include "tcpsession.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace kl
+{
+namespace parts
+{
+TcpClient::TcpClient(const std::string& address, unsigned short port,
+                     std::chrono::milliseconds timeout)
+    : endpoint(boost::asio::ip::make_address(address), port), timeout(timeout)
+{
+}
+
+TcpClient::~TcpClient()
+{
+    for (const Exchange& exchange : threads)
+        if (exchange.thread->joinable())
+            exchange.thread->join();
+    threads.clear();
+}
+
+std::vector<unsigned char> TcpClient::send(const std::vector<unsigned char>& data)
+{
+    TcpSession session(endpoint, timeout);
+    return session.start(data);
+}
+
+void TcpClient::sendAsync(const std::vector<unsigned char>& data,
+                          std::function<void(const std::vector<unsigned char>&)> callback)
+{
+    const auto peer = endpoint;
+    const auto limit = timeout;
+    // Join and drop the exchanges that have ended.
+    threads.erase(std::remove_if(threads.begin(), threads.end(),
+                                 [](const Exchange& exchange) {
+                                     if (!exchange.done->load())
+                                         return false;
+                                     exchange.thread->join();
+                                     return true;
+                                 }),
+                  threads.end());
+
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto thread = std::make_shared<std::thread>([peer, limit, data, callback, done]() {
+        try {
+            TcpSession session(peer, limit);
+            const std::vector<unsigned char> answer = session.start(data);
+            if (callback)
+                callback(answer);
+        } catch (const std::exception& e) {
+            std::cout << "TcpSession::error: " << e.what() << "\r\n";
+        } catch (...) {
+            std::cout << "TcpSession::error: unknown exception" << "\r\n";
+        }
+        std::cout << "Thread finished" << "\r\n";
+        done->store(true);
+    });
+    threads.push_back(Exchange{thread, done});
+}
+} // namespace parts
+} // namespace kl

@@ -1,0 +1,86 @@
+#include "tcpsession.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <iostream>
+
+namespace kl
+{
+namespace parts
+{
+using boost::asio::ip::tcp;
+
+TcpSession::TcpSession(const tcp::endpoint& endpoint, std::chrono::milliseconds timeout)
+    : socket(ioContext), endpoint(endpoint), resolver(ioContext), timeout(timeout)
+{
+}
+
+TcpSession::~TcpSession() = default;
+
+void TcpSession::runUntilDone(const char* context)
+{
+    ioContext.restart();
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left > std::chrono::steady_clock::duration::zero())
+        ioContext.run_for(left);
+    if (!ioContext.stopped()) {
+        // Deadline passed: cancel the operation and let its handler run.
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        resolver.cancel();
+        ioContext.restart();
+        ioContext.run();
+        throw boost::system::system_error(make_error_code(boost::asio::error::timed_out), context);
+    }
+}
+
+std::vector<unsigned char> TcpSession::start(const std::vector<unsigned char>& data)
+{
+    std::cout << "TcpSession::start" << "\r\n";
+    deadline = std::chrono::steady_clock::now() + timeout;
+    try {
+        boost::system::error_code ec;
+
+        tcp::resolver::results_type endpoints;
+        resolver.async_resolve(endpoint, [&](const boost::system::error_code& e,
+                                             tcp::resolver::results_type results) {
+            ec = e;
+            endpoints = results;
+        });
+        runUntilDone("resolve");
+        if (ec)
+            throw boost::system::system_error(ec, "resolve");
+
+        boost::asio::async_connect(socket, endpoints,
+                                   [&](const boost::system::error_code& e, const tcp::endpoint&) {
+                                       ec = e;
+                                   });
+        runUntilDone("connect");
+        if (ec)
+            throw boost::system::system_error(ec, "connect");
+
+        boost::asio::async_write(socket, boost::asio::buffer(data),
+                                 [&](const boost::system::error_code& e, std::size_t) { ec = e; });
+        runUntilDone("write");
+        if (ec)
+            throw boost::system::system_error(ec, "write");
+
+        std::vector<unsigned char> answer(data.size(), 0);
+        boost::asio::async_read(socket, boost::asio::buffer(answer),
+                                [&](const boost::system::error_code& e, std::size_t) { ec = e; });
+        runUntilDone("read");
+        if (ec)
+            throw boost::system::system_error(ec, "read");
+
+        std::cout << "TcpSession::finished" << "\r\n";
+        return answer;
+    } catch (const std::exception& e) {
+        std::cout << "TcpSession::error: " << e.what() << "\r\n";
+        return {};
+    }
+}
+} // namespace parts
+} // namespace kl
