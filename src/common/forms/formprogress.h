@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui
+{
+class FormProgress;
+}
+
+// A small window-modal dialog with a busy bar, a message and a "Cancel"
+// button; it does not close itself on cancel.
+class FormProgress : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit FormProgress(QWidget* parent = nullptr);
+    ~FormProgress() override;
+
+    void setMessage(const QString& message);
+
+    Ui::FormProgress* form() const { return ui.get(); }
+
+signals:
+    void cancelOperation();
+
+public slots:
+    void onCancelClicked();
+
+private:
+    std::unique_ptr<Ui::FormProgress> ui;
+};

@@ -1,0 +1,112 @@
+#include "volwidget.h"
+
+#include "sliderproxy.h"
+#include "ui_volwidget.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Slider position of a gain: tenths of a dB, truncated toward zero, kept
+// within the range a slider position can hold.
+int sliderPosition(double dB)
+{
+    constexpr double limit = 1.0e9;
+    return static_cast<int>(std::clamp(dB * 10.0, -limit, limit));
+}
+} // namespace
+
+VolWidget::VolWidget(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::VolWidget>())
+{
+    ui->setupUi(this);
+    // Created after the slider so that, as a child of this widget, it is
+    // destroyed after the slider that uses it.
+    auto* proxy = new SliderProxy();
+    proxy->setParent(this);
+    ui->verticalSlider->setStyle(proxy);
+    setRange(12.0f, -96.0f);
+    connect(ui->verticalSlider, &QSlider::valueChanged, this, &VolWidget::onSliderValueChanged);
+    connect(ui->pushButtonMute, &QPushButton::clicked, this, &VolWidget::onMuteClicked);
+    connect(ui->doubleSpinBox, &DoubleSpinEx::changed, this, &VolWidget::onSpinValueChanged);
+}
+
+VolWidget::~VolWidget() = default;
+
+void VolWidget::setRange(float max, float min)
+{
+    if (std::isnan(max) || std::isnan(min))
+        return;
+    ui->verticalSlider->setRange(sliderPosition(min), sliderPosition(max));
+    ui->doubleSpinBox->setRange(min, max);
+}
+
+void VolWidget::setParamRange(const ParamRange& r)
+{
+    m_range = r;
+    setRange(r.maxValue, r.minValue);
+    ui->doubleSpinBox->setParamRange(r);
+    ui->label->setText(QString::fromStdString(r.suffix));
+}
+
+void VolWidget::setGain(float dB)
+{
+    if (std::isnan(dB))
+        return;
+    const QSlider* slider = ui->verticalSlider;
+    ui->verticalSlider->setValue(std::clamp(sliderPosition(dB), slider->minimum(), slider->maximum()));
+}
+
+void VolWidget::setLevel(float fraction)
+{
+    ui->frame->setValue(fraction);
+}
+
+void VolWidget::setName(const char* name)
+{
+    ui->labelTitle->setText(name ? QString::fromUtf8(name) : QString());
+}
+
+void VolWidget::setMute(bool mute)
+{
+    ui->pushButtonMute->setChecked(mute);
+}
+
+void VolWidget::setMuteVisible(bool visible)
+{
+    ui->pushButtonMute->setVisible(visible);
+}
+
+void VolWidget::hideMuteAndTitle()
+{
+    ui->pushButtonMute->hide();
+    ui->labelTitle->hide();
+}
+
+void VolWidget::onSliderValueChanged(int value)
+{
+    const float gain = value / 10.0f;
+    {
+        const QSignalBlocker blocker(ui->doubleSpinBox);
+        ui->doubleSpinBox->setValue(gain);
+    }
+    emit valueChanged(gain);
+}
+
+void VolWidget::onSpinValueChanged(double value)
+{
+    {
+        const QSignalBlocker blocker(ui->verticalSlider);
+        ui->verticalSlider->setValue(sliderPosition(value));
+    }
+    emit valueChanged(static_cast<float>(value));
+}
+
+void VolWidget::onMuteClicked()
+{
+    emit muteChanged(ui->pushButtonMute->isChecked());
+}
