@@ -1,0 +1,73 @@
+#include "formrouting.h"
+
+#include "logger.h"
+#include "ui_formrouting.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+FormRouting::FormRouting(QWidget* parent) : QDialog(parent), ui(new Ui::FormRouting)
+{
+    ui->setupUi(this);
+    m_captionFont = font();
+    m_captionFont.setWeight(75);
+    m_captionFont.setPointSize(12);
+}
+
+FormRouting::~FormRouting()
+{
+    delete ui;
+}
+
+void FormRouting::addRowLabel(int row, const QString& text)
+{
+    auto* label = new QLabel(text, this);
+    label->setFont(m_captionFont);
+    ui->gridLayout->addWidget(label, row, 0);
+}
+
+void FormRouting::addButton(int row, int col, const QString& text)
+{
+    if (row < 0 || row >= maxRows || col < 0) {
+        LOG_ERROR() << "Invalid routing button position:" << row << col;
+        return;
+    }
+    auto* button = new QToolButton(this);
+    button->setText(text);
+    button->setFont(m_captionFont);
+    button->setCheckable(true);
+    button->setMinimumSize(QSize(40, 40));
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton:checked {background-color: rgb(230, 230, 230);color: rgb(100, 100, 100);}"));
+    ui->gridLayout->addWidget(button, row, col);
+    m_buttons.insert(button, qMakePair(row, col));
+    connect(button, &QToolButton::clicked, this, &FormRouting::onButtonClicked);
+}
+
+void FormRouting::setColumnMask(int col, uint32_t mask)
+{
+    if (col < 0 || col >= ui->gridLayout->columnCount())
+        return;
+    for (int row = 0; row < ui->gridLayout->rowCount(); ++row) {
+        QLayoutItem* item = ui->gridLayout->itemAtPosition(row, col);
+        auto* button = item ? qobject_cast<QToolButton*>(item->widget()) : nullptr;
+        if (!button)
+            continue;
+        // Rows past the mask's width have no bit: they read as clear.
+        const bool checked = row < maxRows && ((mask >> row) & 1u) != 0;
+        const bool blocked = button->blockSignals(true);
+        button->setChecked(checked);
+        button->blockSignals(blocked);
+    }
+}
+
+void FormRouting::onButtonClicked(bool checked)
+{
+    auto* button = qobject_cast<QToolButton*>(sender());
+    const auto it = button ? m_buttons.constFind(button) : m_buttons.constEnd();
+    if (it == m_buttons.constEnd()) {
+        LOG_ERROR() << "Invalid sender in FormRouting::onButtonClicked";
+        return;
+    }
+    emit buttonClicked(it.value().first, it.value().second, checked);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QWidget>
+
+// Renders a widget offscreen into $KL_TEST_OUTPUT/forms/<name>.png so that
+// its look can be checked by eye; returns false when the picture was not
+// written (no output folder set counts as written nowhere, not as failure).
+inline bool saveFormSnapshot(QWidget* widget, const QString& name)
+{
+    const QString root = qEnvironmentVariable("KL_TEST_OUTPUT");
+    if (root.isEmpty())
+        return true;
+    const QString folder = root + QStringLiteral("/forms");
+    QDir().mkpath(folder);
+    widget->show();
+    widget->adjustSize();
+    return widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
