@@ -1,0 +1,80 @@
+#include "commandexecutor.h"
+
+#include "icommandsender.h"
+#include "packetheader.h"
+#include "udpserver.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace kl::parts {
+
+namespace {
+std::atomic<uint32_t> nextExecutorId{EXECUTOR_REQUEST_ID_FIRST};
+}
+
+CommandExecutor::CommandExecutor(const CommandBase& command, bool assignId, int waitCount, int waitMs)
+    : m_command(command), m_waitCount(waitCount), m_waitMs(waitMs), m_exchange(std::make_shared<Exchange>())
+{
+    if (assignId)
+        m_command.setRequestId(nextExecutorId.fetch_add(1));
+    m_requestId = m_command.requestId();
+    m_exchange->requestId = m_requestId;
+}
+
+CommandExecutor::~CommandExecutor()
+{
+    // Disconnecting waits for nothing; a call already running works on the
+    // exchange, which it keeps alive.
+    std::lock_guard<std::mutex> lock(m_exchange->transferMutex);
+    m_exchange->connection.disconnect();
+}
+
+bool CommandExecutor::execute(kl::ICommandSender* sender, const std::shared_ptr<UdpServer>& server)
+{
+    if (!sender || !server)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_exchange->transferMutex);
+        m_exchange->replyReceived = false;
+        m_exchange->connection.disconnect();
+        std::shared_ptr<Exchange> exchange = m_exchange;
+        m_exchange->connection = server->messageReceived.connect(
+            [exchange](const std::string&, const std::vector<unsigned char>& data) { exchange->onResponse(data); });
+    }
+    sender->sendCommand(&m_command);
+    if (m_waitCount <= 0)
+        return false;
+
+    std::unique_lock<std::mutex> lock(m_exchange->transferMutex);
+    for (int period = 0; period < m_waitCount; ++period) {
+        const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(m_waitMs);
+        if (m_exchange->transferCondition.wait_until(lock, deadline, [this] { return m_exchange->replyReceived; })) {
+            m_response = m_exchange->lastReply;
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::vector<unsigned char>& CommandExecutor::response() const
+{
+    return m_response;
+}
+
+void CommandExecutor::Exchange::onResponse(const std::vector<unsigned char>& data)
+{
+    if (data.size() < PacketOffset::RequestId + 4 || readU32(data.data() + PacketOffset::RequestId) != requestId)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(transferMutex);
+        if (replyReceived)
+            return;
+        lastReply = data;
+        replyReceived = true;
+        connection.disconnect();
+    }
+    transferCondition.notify_one();
+}
+
+}  // namespace kl::parts

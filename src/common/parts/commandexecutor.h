@@ -1,0 +1,62 @@
+#pragma once
+
+#include "commandbase.h"
+
+#include <boost/signals2/connection.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kl {
+class ICommandSender;
+}
+
+namespace kl::parts {
+
+class UdpServer;
+
+// One synchronous request/response exchange: sends its own copy of a packet
+// once and blocks the caller until a datagram with the same request id
+// arrives at the receiver, for at most waitCount periods of waitMs.
+class CommandExecutor
+{
+public:
+    CommandExecutor(const CommandBase& command, bool assignId, int waitCount, int waitMs);
+    virtual ~CommandExecutor();
+    CommandExecutor(const CommandExecutor&) = delete;
+    CommandExecutor& operator=(const CommandExecutor&) = delete;
+
+    bool execute(kl::ICommandSender* sender, const std::shared_ptr<UdpServer>& server);
+
+    uint32_t requestId() const { return m_requestId; }
+    // The reply datagram after execute returned true.
+    const std::vector<unsigned char>& response() const;
+
+private:
+    // What the receiver's thread touches. The slot holds its own reference,
+    // so a call that the signal has already dispatched never reaches a
+    // destroyed executor.
+    struct Exchange
+    {
+        uint32_t requestId = 0;
+        std::mutex transferMutex;
+        std::condition_variable transferCondition;
+        bool replyReceived = false;
+        std::vector<unsigned char> lastReply;
+        boost::signals2::connection connection;
+
+        void onResponse(const std::vector<unsigned char>& data);
+    };
+
+    CommandBase m_command;
+    uint32_t m_requestId = 0;
+    int m_waitCount = 0;
+    int m_waitMs = 0;
+    std::shared_ptr<Exchange> m_exchange;
+    std::vector<unsigned char> m_response;
+};
+
+}  // namespace kl::parts

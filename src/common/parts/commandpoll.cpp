@@ -1,0 +1,5 @@
+#include "commandpoll.h"
+
+#include "packetheader.h"
+
+CommandPoll::CommandPoll(uint32_t length) : CommandBase(PACKET_HEADER_SIZE, PacketKindPoll, length) {}

@@ -1,0 +1,63 @@
+#include "udpserver.h"
+
+#include "logger.h"
+
+#include <boost/asio/error.hpp>
+
+namespace kl::parts {
+
+namespace {
+constexpr std::size_t ReceiveBufferSize = 65536;
+}
+
+UdpServer::UdpServer(boost::asio::io_context& service, unsigned short port)
+    : m_socket(service), m_buffer(ReceiveBufferSize)
+{
+    m_socket.open(boost::asio::ip::udp::v4());
+    m_socket.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::any(), port));
+    do_receive();
+}
+
+UdpServer::~UdpServer()
+{
+    boost::system::error_code ignored;
+    m_socket.close(ignored);
+}
+
+unsigned short UdpServer::localPort() const
+{
+    boost::system::error_code error;
+    const auto endpoint = m_socket.local_endpoint(error);
+    return error ? 0 : endpoint.port();
+}
+
+void UdpServer::do_receive()
+{
+    m_socket.async_receive_from(boost::asio::buffer(m_buffer), m_senderEndpoint,
+                                [this](const boost::system::error_code& error, std::size_t bytes) {
+                                    onReceived(error, bytes);
+                                });
+}
+
+void UdpServer::onReceived(const boost::system::error_code& error, std::size_t bytes)
+{
+    if (error == boost::asio::error::operation_aborted)
+        return;  // the socket was closed
+    try {
+        if (!error && bytes > 0 && bytes <= MAX_DATAGRAM_SIZE) {
+            const std::vector<unsigned char> data(m_buffer.begin(), m_buffer.begin() + static_cast<long>(bytes));
+            const std::string sender = m_senderEndpoint.address().to_string();
+            messageReceived(sender, data);
+        } else {
+            int code = error.value();
+            if (!error && bytes > MAX_DATAGRAM_SIZE)
+                code = boost::system::error_code(boost::asio::error::message_size).value();
+            LOG_ERROR() << "Error in UdpServer::do_receive:" << code;
+        }
+        do_receive();
+    } catch (...) {
+        LOG_ERROR() << "UdpServer::do_receive unknown exception";
+    }
+}
+
+}  // namespace kl::parts

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/signals2/signal.hpp>
+
+#include <string>
+#include <vector>
+
+namespace kl::parts {
+
+// Receives every datagram that arrives at one local UDP port and publishes
+// it, with the sender's IPv4 address as dotted text, through
+// messageReceived. Runs on the thread that runs the given io_context; every
+// slot is called there. The owner destroys the receiver only after that
+// io_context has stopped and its thread has been joined.
+class UdpServer
+{
+public:
+    // Datagrams longer than this are not delivered.
+    static constexpr std::size_t MAX_DATAGRAM_SIZE = 2048;
+
+    // Binds 0.0.0.0:port (0 picks a free port) and starts receiving. Throws
+    // boost::system::system_error when the socket cannot be opened or bound.
+    UdpServer(boost::asio::io_context& service, unsigned short port);
+    virtual ~UdpServer();
+    UdpServer(const UdpServer&) = delete;
+    UdpServer& operator=(const UdpServer&) = delete;
+
+    // The port the socket is bound to.
+    unsigned short localPort() const;
+
+    boost::signals2::signal<void(const std::string&, const std::vector<unsigned char>&)> messageReceived;
+
+private:
+    void do_receive();
+    void onReceived(const boost::system::error_code& error, std::size_t bytes);
+
+    boost::asio::ip::udp::socket m_socket;
+    boost::asio::ip::udp::endpoint m_senderEndpoint;
+    // Larger than any datagram that is delivered, so that a longer one is
+    // seen whole and refused instead of being cut.
+    std::vector<unsigned char> m_buffer;
+};
+
+}  // namespace kl::parts

@@ -1,0 +1,88 @@
+#include "binarydownloader.h"
+
+#include "commanddatapacket.h"
+#include "commandsystem.h"
+#include "devicereplies.h"
+#include "kernel.h"
+#include "logger.h"
+#include "packetheader.h"
+#include "udpdevicecomm.h"
+
+#include <algorithm>
+
+namespace kl::parts {
+
+BinaryDownloader::BinaryDownloader(uint32_t code, QObject* parent) : QObject(parent), code(code) {}
+
+BinaryDownloader::~BinaryDownloader()
+{
+    bool subscribed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        subscribed = m_subscribed;
+    }
+    // Only this object's own subscription, on the communicator it was made
+    // with; once it has ended, the id may belong to a newer transfer.
+    if (subscribed) {
+        if (auto comm = subscribedComm.lock())
+            comm->unsubscribe(REQUEST_ID_DEVICE_PULL);
+    }
+}
+
+bool BinaryDownloader::downloadData(const QByteArray& data)
+{
+    std::shared_ptr<UdpDeviceComm> comm = kl::Kernel::deviceComm();
+    if (!comm) {
+        LOG_ERROR() << "Not connected to the device";
+        return false;
+    }
+    emit downloadStarted();
+    blockData = data;
+    subscribedComm = comm;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_subscribed = true;
+    }
+    UdpDeviceComm* subscribed = comm.get();
+    comm->subscribe(REQUEST_ID_DEVICE_PULL, [this, subscribed](const std::vector<unsigned char>& packet) {
+        onRequestDownload(*subscribed, packet);
+    });
+    CommandSystem start(code);
+    start.setRequestId(REQUEST_ID_DEVICE_PULL);
+    comm->sendRequest(&start, nullptr);
+    return true;
+}
+
+void BinaryDownloader::onRequestDownload(UdpDeviceComm& comm, const std::vector<unsigned char>& packet)
+{
+    // Runs inside the dispatch of the communicator subscribed with, which
+    // is therefore alive; the answer goes to the device that asked.
+    if (packet.size() >= PacketOffset::Kind + 4 && readU32(packet.data() + PacketOffset::Kind) == KIND_WORD_PULL_NOTICE)
+        return;
+    DeviceDataRequest request;
+    if (!readDeviceDataRequest(packet, request)) {
+        LOG_WARNING() << "Device data request too short, bytes:" << packet.size();
+        return;
+    }
+    if (request.code != code) {
+        LOG_ERROR() << "Invalid response on " << request.code << " received";
+        return;
+    }
+    const uint32_t total = static_cast<uint32_t>(blockData.size());
+    const uint32_t length = request.offset >= total ? 0 : std::min(request.size, total - request.offset);
+    const auto* chunk = reinterpret_cast<const unsigned char*>(blockData.constData()) + (length ? request.offset : 0);
+    CommandDataPacket answer(code, request.offset, chunk, length);
+    answer.setRequestId(REQUEST_ID_DEVICE_PULL);
+    comm.sendCommand(&answer);
+    emit chunkSended(static_cast<int>(length));
+    if (length == 0) {
+        comm.unsubscribe(REQUEST_ID_DEVICE_PULL);
+        {
+            std::lock_guard<std::mutex> lock(m_stateMutex);
+            m_subscribed = false;
+        }
+        emit downloadFinished();
+    }
+}
+
+}  // namespace kl::parts

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kl::parts {
+
+class UdpDeviceComm;
+
+// Hands one block (a firmware image) to the device, which pulls it piece by
+// piece with data requests under request id 0xFFFFFFFE; each is answered
+// with the asked piece and its CRC-32 until the device asks past the end.
+class BinaryDownloader : public QObject
+{
+    Q_OBJECT
+public:
+    BinaryDownloader(uint32_t code, QObject* parent = nullptr);
+    ~BinaryDownloader() override;
+
+    // Announces the block to the device and returns at once; the end is
+    // reported by downloadFinished.
+    bool downloadData(const QByteArray& data);
+
+signals:
+    void downloadStarted();
+    void downloadFinished();
+    void chunkSended(int size);
+
+private:
+    void onRequestDownload(UdpDeviceComm& comm, const std::vector<unsigned char>& packet);
+
+    uint32_t code;
+    QByteArray blockData;
+    std::weak_ptr<UdpDeviceComm> subscribedComm;
+    std::mutex m_stateMutex;
+    bool m_subscribed = false;
+};
+
+}  // namespace kl::parts

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kl::parts {
+
+class UdpDeviceComm;
+
+// Moves the running preset between the connected device and the host, in
+// the device's words: an upload brings it from the device (host-driven,
+// request id 0xFFFFFFFF, on a worker thread), a download sends it to the
+// device (device-pulled, request id 0xFFFFFFFE, answered on the
+// communicator's service thread). One object per operation.
+class PresetDownloader : public QObject
+{
+    Q_OBJECT
+public:
+    // No preset can be larger: 64 channel ids, each with a channel record
+    // and up to 16 nodes of the largest kind (256 entries of 24 bytes, the
+    // band field of a parameter address being 8 bits wide), plus the header.
+    static constexpr uint32_t MAX_PRESET_SIZE = 100 + 64 * (28 + 16 * (36 + 24 * 256));
+    static constexpr int UPLOAD_ATTEMPTS = 10;
+    static constexpr int UPLOAD_WAIT_MS = 400;
+    static constexpr int DOWNLOAD_WAIT_MS = 5000;
+    // Consecutive refused upload replies (duplicated, malformed, a bad
+    // CRC-32 or an unexpected offset) after which the upload fails.
+    static constexpr int MAX_REFUSED_REPLIES = 16;
+
+    PresetDownloader();
+    ~PresetDownloader() override;
+
+    bool uploadPreset();
+    bool downloadPreset(const QByteArray& preset, bool noWait);
+    // The uploaded bytes; read after uploadFinished.
+    const QByteArray& data() const { return presetData; }
+
+signals:
+    void uploadStarted();
+    void uploadFinished();
+    void uploadError(QString msg);
+    void downloadStarted();
+    void downloadFinished();
+
+private:
+    void threadProcUpload();
+    void runUpload();
+    void onUploadResponse(const std::vector<unsigned char>& packet);
+    void onRequestDownload(UdpDeviceComm& comm, const std::vector<unsigned char>& packet);
+
+    QByteArray presetData;
+    std::shared_ptr<std::thread> uploadThread;
+    std::condition_variable transferCondition;
+    std::mutex transferMutex;
+    bool replyReceived = false;
+    bool downloadDone = false;
+    bool downloadStartedHere = false;
+    std::vector<unsigned char> lastReply;
+    // The communicators the transfers subscribed with: unsubscribing and
+    // sending go to these, never to one that replaced them meanwhile.
+    std::weak_ptr<UdpDeviceComm> uploadComm;
+    std::weak_ptr<UdpDeviceComm> downloadComm;
+};
+
+}  // namespace kl::parts

@@ -1,0 +1,215 @@
+#include "udpdevicecomm.h"
+
+#include "commandbase.h"
+#include "commandpoll.h"
+#include "logger.h"
+#include "packetheader.h"
+#include "udpserver.h"
+
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/socket_base.hpp>
+
+namespace kl::parts {
+
+UdpDeviceComm::UdpDeviceComm(const std::string& ip, unsigned int port)
+    : UdpDeviceComm(ip, port, HOST_REPLY_PORT, KEEP_ALIVE_PERIOD)
+{
+}
+
+UdpDeviceComm::UdpDeviceComm(const std::string& ip, unsigned int port, unsigned short replyPort,
+                             std::chrono::milliseconds keepAlivePeriod)
+    : deviceEndpoint(boost::asio::ip::make_address_v4(ip), static_cast<unsigned short>(port)),
+      m_deviceAddress(deviceEndpoint.address().to_string()), socket(ioService),
+      m_keepAlivePeriod(keepAlivePeriod)
+{
+    boost::system::error_code ignored;
+    socket.open(boost::asio::ip::udp::v4(), ignored);
+    socket.set_option(boost::asio::socket_base::reuse_address(true));
+
+    server = std::make_shared<UdpServer>(ioService, replyPort);
+    messageConnection = server->messageReceived.connect(
+        [this](const std::string& sender, const std::vector<unsigned char>& data) { onMessage(sender, data); });
+
+    serviceThread = std::make_shared<std::thread>([this] { threadProcService(); });
+    keepAliveThread = std::make_shared<std::thread>([this] { threadProcKeepAlive(); });
+}
+
+UdpDeviceComm::~UdpDeviceComm()
+{
+    messageConnection.disconnect();
+    ioService.stop();
+    if (serviceThread && serviceThread->joinable())
+        serviceThread->join();
+    serviceThread.reset();
+    server.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopCondition.notify_all();
+    if (keepAliveThread && keepAliveThread->joinable())
+        keepAliveThread->join();
+    keepAliveThread.reset();
+    boost::system::error_code ignored;
+    socket.close(ignored);
+}
+
+std::shared_ptr<UdpDeviceComm> UdpDeviceComm::create(const std::string& ip, unsigned int port,
+                                                     unsigned short replyPort,
+                                                     std::chrono::milliseconds keepAlivePeriod)
+{
+    return std::shared_ptr<UdpDeviceComm>(new UdpDeviceComm(ip, port, replyPort, keepAlivePeriod),
+                                          &UdpDeviceComm::release);
+}
+
+void UdpDeviceComm::release(UdpDeviceComm* comm)
+{
+    if (comm->serviceThread && comm->serviceThread->get_id() == std::this_thread::get_id()) {
+        // No thread joins itself: the service thread finishes the job once
+        // the dispatch that dropped the reference has returned.
+        comm->m_releaseOnServiceThread = true;
+        comm->ioService.stop();
+        return;
+    }
+    delete comm;
+}
+
+bool UdpDeviceComm::sendCommand(const CommandBase* packet)
+{
+    if (!packet)
+        return false;
+    boost::system::error_code error;
+    socket.send_to(boost::asio::buffer(packet->buffer(), packet->bufferSize()), deviceEndpoint, 0, error);
+    if (error) {
+        LOG_ERROR() << "Failed to send command to device. Error" << error.value();
+        return false;
+    }
+    return true;
+}
+
+void UdpDeviceComm::sendRequest(CommandBase* packet, ReplyHandler handler, std::chrono::milliseconds timeout)
+{
+    if (!packet)
+        return;
+    if (handler) {
+        std::lock_guard<std::recursive_mutex> lock(handlersMutex);
+        const auto now = std::chrono::steady_clock::now();
+        sweepExpired(now);
+        // Ids stay below the command executor's range; an id that is still
+        // waiting for its reply is not handed out again.
+        for (std::size_t tries = 0; tries <= COMM_REQUEST_ID_LAST && pendingRequests.count(nextRequestId); ++tries)
+            nextRequestId = nextRequestId >= COMM_REQUEST_ID_LAST ? COMM_REQUEST_ID_FIRST : nextRequestId + 1;
+        packet->setRequestId(nextRequestId);
+        pendingRequests[nextRequestId] = PendingRequest{std::move(handler), now + timeout};
+        nextRequestId = nextRequestId >= COMM_REQUEST_ID_LAST ? COMM_REQUEST_ID_FIRST : nextRequestId + 1;
+    }
+    sendCommand(packet);
+}
+
+void UdpDeviceComm::subscribe(uint32_t requestId, const ReplyHandler& handler)
+{
+    if (!handler)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(handlersMutex);
+    subscriptions[requestId] = handler;
+}
+
+void UdpDeviceComm::unsubscribe(uint32_t requestId)
+{
+    std::lock_guard<std::recursive_mutex> lock(handlersMutex);
+    subscriptions.erase(requestId);
+}
+
+std::size_t UdpDeviceComm::pendingRequestCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(handlersMutex);
+    return pendingRequests.size();
+}
+
+void UdpDeviceComm::sweepExpired(std::chrono::steady_clock::time_point now)
+{
+    for (auto it = pendingRequests.begin(); it != pendingRequests.end();) {
+        if (it->second.deadline <= now)
+            it = pendingRequests.erase(it);
+        else
+            ++it;
+    }
+}
+
+void UdpDeviceComm::onMessage(const std::string& sender, const std::vector<unsigned char>& data)
+{
+    if (sender != m_deviceAddress) {
+        LOG_WARNING() << "Datagram from" << QString::fromStdString(sender) << "dropped: not the device at"
+                      << QString::fromStdString(m_deviceAddress);
+        return;
+    }
+    if (data.size() < PacketOffset::RequestId + 4) {
+        LOG_WARNING() << "Datagram too short for a reply dropped, bytes:" << data.size();
+        return;
+    }
+    const uint32_t kindWord = readU32(data.data() + PacketOffset::Kind);
+    const uint32_t status = replyStatus(kindWord);
+    if (status != 0 && status != REPLY_STATUS_ACCEPTED_13 && status != REPLY_STATUS_ACCEPTED_15) {
+        LOG_ERROR() << "Device communication error:" << static_cast<int32_t>(kindWord);
+        return;
+    }
+    const uint32_t requestId = readU32(data.data() + PacketOffset::RequestId);
+
+    std::lock_guard<std::recursive_mutex> lock(handlersMutex);
+    const auto now = std::chrono::steady_clock::now();
+    auto pending = pendingRequests.find(requestId);
+    if (pending != pendingRequests.end()) {
+        PendingRequest request = std::move(pending->second);
+        pendingRequests.erase(pending);
+        if (request.deadline > now)
+            request.handler(data);
+    }
+    sweepExpired(now);
+    auto subscription = subscriptions.find(requestId);
+    if (subscription != subscriptions.end()) {
+        const ReplyHandler handler = subscription->second;
+        handler(data);
+    }
+}
+
+void UdpDeviceComm::threadProcService()
+{
+    try {
+        ioService.run();
+    } catch (const std::exception& e) {
+        LOG_ERROR() << "UdpDeviceComm::threadProcService exception"
+                    << QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        LOG_ERROR() << "UdpDeviceComm::threadProcService unknown exception";
+    }
+    if (m_releaseOnServiceThread) {
+        serviceThread->detach();
+        delete this;
+    }
+}
+
+void UdpDeviceComm::threadProcKeepAlive()
+{
+    try {
+        CommandPoll poll;
+        std::unique_lock<std::mutex> lock(m_stopMutex);
+        while (!m_stopping && !ioService.stopped()) {
+            lock.unlock();
+            sendRequest(&poll, nullptr);
+            {
+                // Sweeps expired one-shot handlers even when nothing else
+                // is sent.
+                std::lock_guard<std::recursive_mutex> handlersLock(handlersMutex);
+                sweepExpired(std::chrono::steady_clock::now());
+            }
+            lock.lock();
+            m_stopCondition.wait_for(lock, m_keepAlivePeriod, [this] { return m_stopping; });
+        }
+    } catch (const std::exception& e) {
+        LOG_ERROR() << "UdpDeviceComm::threadProcKeepAlive exception" << QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        LOG_ERROR() << "UdpDeviceComm::threadProcKeepAlive unknown exception";
+    }
+}
+
+}  // namespace kl::parts
