@@ -1,0 +1,66 @@
+#include "networkinterfaceselector.h"
+
+#include "formselectnetworkiface.h"
+
+#include <QNetworkInterface>
+
+NetworkInterfaceSelector::NetworkInterfaceSelector()
+    : runDialog([](FormSelectNetworkIFace& dialog) { return dialog.exec(); })
+{
+}
+
+NetworkInterfaceSelector::~NetworkInterfaceSelector() = default;
+
+void NetworkInterfaceSelector::setDialogRunner(DialogRunner runner)
+{
+    runDialog = std::move(runner);
+}
+
+bool NetworkInterfaceSelector::select()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    FormSelectNetworkIFace dialog(nullptr);
+    candidates.clear();
+    for (const QNetworkInterface& iface : interfaces) {
+        const auto flags = iface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        const QList<QNetworkAddressEntry> entries = iface.addressEntries();
+        for (const QNetworkAddressEntry& entry : entries) {
+            NetworkInterfaceInfo info;
+            info.broadcast = entry.broadcast().toIPv4Address();
+            info.ip = entry.ip().toIPv4Address();
+            info.netmask = entry.netmask().toIPv4Address();
+            if (info.broadcast == 0 || info.ip == 0 || info.netmask == 0)
+                continue;
+            info.humanReadableName = iface.humanReadableName();
+            info.name = iface.name();
+            info.useLimitedBroadcast = false;
+            candidates.push_back(info);
+            dialog.addInterface(iface.humanReadableName(), entry.ip().toString(),
+                                entry.netmask().toString());
+        }
+    }
+
+    const int result = runDialog(dialog);
+    const int index = dialog.currentIndex();
+    // Accepting an empty list chooses nothing.
+    const bool accepted =
+        result == QDialog::Accepted && index >= 0 && index < int(candidates.size());
+    if (accepted) {
+        selected = candidates[size_t(index)];
+        selected.useLimitedBroadcast = dialog.isLimitedBroadcast();
+    }
+    return accepted;
+}
+
+const NetworkInterfaceInfo& NetworkInterfaceSelector::selectedInterface() const
+{
+    return selected;
+}
+
+uint32_t NetworkInterfaceSelector::broadcastAddress(uint32_t ip, uint32_t mask)
+{
+    return (ip & mask) | ~mask;
+}
