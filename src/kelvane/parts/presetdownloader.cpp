@@ -15,7 +15,10 @@
 
 namespace kl::parts {
 
-PresetDownloader::PresetDownloader() = default;
+PresetDownloader::PresetDownloader(int uploadAttempts, int uploadWaitMs, int downloadWaitMs)
+    : m_uploadAttempts(uploadAttempts), m_uploadWaitMs(uploadWaitMs), m_downloadWaitMs(downloadWaitMs)
+{
+}
 
 PresetDownloader::~PresetDownloader()
 {
@@ -78,7 +81,7 @@ void PresetDownloader::runUpload()
     request.setRequestId(REQUEST_ID_CHUNKED_READ);
     uint32_t lastOffset = 0xFFFFFFFF;
     bool duplicate = false;
-    int attempts = UPLOAD_ATTEMPTS;
+    int attempts = m_uploadAttempts;
     int refused = 0;
     std::vector<unsigned char> reply;
     // Counts a refused reply; true when the bound is reached and the upload
@@ -105,7 +108,7 @@ void PresetDownloader::runUpload()
         }
         {
             std::unique_lock<std::mutex> lock(transferMutex);
-            const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(UPLOAD_WAIT_MS);
+            const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(m_uploadWaitMs);
             if (!transferCondition.wait_until(lock, deadline, [this] { return replyReceived; })) {
                 lock.unlock();
                 if (--attempts <= 0) {
@@ -118,7 +121,7 @@ void PresetDownloader::runUpload()
             lastReply.clear();
             replyReceived = false;
         }
-        attempts = UPLOAD_ATTEMPTS;
+        attempts = m_uploadAttempts;
 
         DataReply chunk;
         const bool wellFormed = readDataReply(reply, chunk);
@@ -203,7 +206,7 @@ bool PresetDownloader::downloadPreset(const QByteArray& preset, bool noWait)
         return true;
 
     std::unique_lock<std::mutex> lock(transferMutex);
-    const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(DOWNLOAD_WAIT_MS);
+    const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(m_downloadWaitMs);
     if (!transferCondition.wait_until(lock, deadline, [this] { return downloadDone; }))
         LOG_ERROR() << "Failed to wait preset downloading";
     return true;

@@ -35,7 +35,9 @@ public:
     // CRC-32 or an unexpected offset) after which the upload fails.
     static constexpr int MAX_REFUSED_REPLIES = 16;
 
-    PresetDownloader();
+    // The waits are those of the protocol; tests shorten them.
+    explicit PresetDownloader(int uploadAttempts = UPLOAD_ATTEMPTS, int uploadWaitMs = UPLOAD_WAIT_MS,
+                              int downloadWaitMs = DOWNLOAD_WAIT_MS);
     ~PresetDownloader() override;
 
     bool uploadPreset();
@@ -56,6 +58,9 @@ private:
     void onUploadResponse(const std::vector<unsigned char>& packet);
     void onRequestDownload(UdpDeviceComm& comm, const std::vector<unsigned char>& packet);
 
+    const int m_uploadAttempts;
+    const int m_uploadWaitMs;
+    const int m_downloadWaitMs;
     QByteArray presetData;
     std::shared_ptr<std::thread> uploadThread;
     std::condition_variable transferCondition;

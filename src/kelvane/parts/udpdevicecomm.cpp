@@ -128,6 +128,9 @@ std::size_t UdpDeviceComm::pendingRequestCount() const
 
 void UdpDeviceComm::sweepExpired(std::chrono::steady_clock::time_point now)
 {
+    if (now - m_lastSweep < std::chrono::milliseconds(100))
+        return;
+    m_lastSweep = now;
     for (auto it = pendingRequests.begin(); it != pendingRequests.end();) {
         if (it->second.deadline <= now)
             it = pendingRequests.erase(it);

@@ -88,6 +88,7 @@ private:
     void onMessage(const std::string& sender, const std::vector<unsigned char>& data);
     void threadProcService();
     void threadProcKeepAlive();
+    // Drops expired one-shot handlers, at most every 100 ms.
     void sweepExpired(std::chrono::steady_clock::time_point now);
     static void release(UdpDeviceComm* comm);
 
@@ -103,6 +104,7 @@ private:
     mutable std::recursive_mutex handlersMutex;
     std::map<uint32_t, ReplyHandler> subscriptions;
     std::shared_ptr<std::thread> keepAliveThread;
+    std::chrono::steady_clock::time_point m_lastSweep;
     std::chrono::milliseconds m_keepAlivePeriod;
     std::mutex m_stopMutex;
     std::condition_variable m_stopCondition;

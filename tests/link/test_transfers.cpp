@@ -1,0 +1,225 @@
+#include "binarydownloader.h"
+#include "linktestsupport.h"
+#include "logcapture.h"
+#include "packetheader.h"
+#include "presetdownloader.h"
+
+using kl::parts::BinaryDownloader;
+using kl::parts::PresetDownloader;
+
+namespace {
+
+class TransferTest : public LinkFixture
+{
+protected:
+    void start(devsim::DeviceConfig config = devsim::DeviceConfig())
+    {
+        startLink(kl::parts::UdpDeviceComm::KEEP_ALIVE_PERIOD, config);
+        kl::Kernel::setDeviceComm(comm, 3);
+    }
+
+    // Records the downloader's signals in order, with the upload error.
+    void watch(PresetDownloader& transfer)
+    {
+        QObject::connect(&transfer, &PresetDownloader::uploadStarted, &log, [this] { log.events << "uploadStarted"; });
+        QObject::connect(&transfer, &PresetDownloader::uploadFinished, &log, [this] { log.events << "uploadFinished"; });
+        QObject::connect(&transfer, &PresetDownloader::uploadError, &log,
+                         [this](const QString& message) { log.events << "uploadError: " + message; });
+        QObject::connect(&transfer, &PresetDownloader::downloadStarted, &log, [this] { log.events << "downloadStarted"; });
+        QObject::connect(&transfer, &PresetDownloader::downloadFinished, &log,
+                         [this] { log.events << "downloadFinished"; });
+    }
+    bool ended() const
+    {
+        return log.events.contains("uploadFinished") || !log.events.filter("uploadError").isEmpty();
+    }
+
+    SignalLog log;
+};
+
+}  // namespace
+
+TEST_F(TransferTest, UploadBringsThePresetByteForByteThroughFaults)
+{
+    using Kind = devsim::Fault::Kind;
+    struct Case
+    {
+        const char* name;
+        std::vector<devsim::Fault> faults;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"clean", {}, ""},
+        {"corrupted crc is asked again", {{Kind::CorruptCrc, SYS_COMMAND_UPLOAD_PRESET, 1, 1}}, "Invalid crc32. Should be"},
+        {"duplicate block is dropped",
+         {{Kind::Duplicate, SYS_COMMAND_UPLOAD_PRESET, 1, 1, 5}, {Kind::Delay, SYS_COMMAND_UPLOAD_PRESET, 2, 1, 25}},
+         "Duplicated data offset received!"},
+        {"wrong offset is asked again", {{Kind::WrongOffset, SYS_COMMAND_UPLOAD_PRESET, 1, 1, 0, 0, 3}},
+         "Unexpected preset chunk received"},
+        {"lost reply is asked again", {{Kind::Drop, SYS_COMMAND_UPLOAD_PRESET, 2, 1}}, ""},
+    };
+    start();
+    const std::vector<uint8_t> preset = randomBytes(3500, 11);
+    device->setCurrentPreset(preset);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->clearFaults();
+        for (const auto& fault : c.faults)
+            device->addFault(fault);
+        LogCapture capture;
+        log.events.clear();
+        PresetDownloader transfer(10, 40);
+        watch(transfer);
+        ASSERT_TRUE(transfer.uploadPreset());
+        ASSERT_TRUE(waitUntil([this] { return ended(); }));
+        EXPECT_EQ(log.events, (QStringList{"uploadStarted", "uploadFinished"}));
+        EXPECT_EQ(transfer.data(), toByteArray(preset));
+        if (*c.logLine)
+            EXPECT_TRUE(capture.contains(QString::fromLatin1(c.logLine)));
+    }
+}
+
+TEST_F(TransferTest, UploadFailuresEndWithTheirMessage)
+{
+    start();
+    device->setCurrentPreset(randomBytes(3000));
+    {
+        device->addFault({devsim::Fault::Kind::Drop, 0, 0, -1});
+        PresetDownloader transfer(3, 30);
+        watch(transfer);
+        ASSERT_TRUE(transfer.uploadPreset());
+        ASSERT_TRUE(waitUntil([this] { return ended(); }));
+        EXPECT_EQ(log.events.last(), "uploadError: No response from device");
+    }
+    {
+        // After a duplicate nothing is sent; without a further reply the
+        // upload times out.
+        log.events.clear();
+        device->clearFaults();
+        device->resetStats();
+        device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_UPLOAD_PRESET, 0, 1, 10});
+        device->addFault({devsim::Fault::Kind::Drop, SYS_COMMAND_UPLOAD_PRESET, 1, -1});
+        PresetDownloader transfer(3, 30);
+        watch(transfer);
+        ASSERT_TRUE(transfer.uploadPreset());
+        ASSERT_TRUE(waitUntil([this] { return ended(); }));
+        EXPECT_EQ(log.events.last(), "uploadError: No response from device");
+        EXPECT_EQ(device->stats().dataRequests.size(), 2u);
+    }
+}
+
+TEST_F(TransferTest, UploadLargerThanAnyPresetIsRefused)
+{
+    devsim::DeviceConfig config;
+    config.chunkSize = 2000;
+    start(config);
+    device->setCurrentPreset(std::vector<uint8_t>(PresetDownloader::MAX_PRESET_SIZE + 1, 0x5A));
+    PresetDownloader transfer(3, 200);
+    watch(transfer);
+    ASSERT_TRUE(transfer.uploadPreset());
+    ASSERT_TRUE(waitUntil([this] { return ended(); }, 20000));
+    EXPECT_EQ(log.events.last(), "uploadError: Preset from device is too large");
+    EXPECT_LE(static_cast<uint32_t>(transfer.data().size()), PresetDownloader::MAX_PRESET_SIZE);
+}
+
+TEST_F(TransferTest, DownloadSendsThePresetByteForByte)
+{
+    devsim::DeviceConfig config;
+    config.pullChunkSize = 700;
+    config.pullTimeoutMs = 40;
+    start(config);
+    const std::vector<uint8_t> preset = randomBytes(2500, 5);
+    {
+        PresetDownloader transfer;
+        watch(transfer);
+        ASSERT_TRUE(transfer.downloadPreset(toByteArray(preset), false));
+        EXPECT_EQ(device->currentPreset(), preset);
+        ASSERT_TRUE(waitUntil([this] { return log.events.contains("downloadFinished"); }));
+        EXPECT_EQ(log.events, (QStringList{"downloadStarted", "downloadFinished"}));
+    }
+    {
+        // A chunk damaged on its way and a duplicated device request: the
+        // device asks again, the stray answer is ignored.
+        const std::vector<uint8_t> second = randomBytes(2500, 6);
+        device->damageReceivedChunks(1);
+        device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_DOWNLOAD_PRESET, 2, 1});
+        PresetDownloader transfer;
+        ASSERT_TRUE(transfer.downloadPreset(toByteArray(second), false));
+        EXPECT_EQ(device->currentPreset(), second);
+        EXPECT_EQ(device->stats().badPullChunks, 1);
+    }
+}
+
+TEST_F(TransferTest, DownloadToASilentDeviceWaitsAndLogs)
+{
+    start();
+    device->setSilent(true);
+    LogCapture capture;
+    PresetDownloader transfer(10, 400, 100);
+    ASSERT_TRUE(transfer.downloadPreset(QByteArray(100, 'x'), false));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Failed to wait preset downloading")));
+}
+
+TEST_F(TransferTest, WithoutADeviceNothingStarts)
+{
+    LogCapture capture;
+    PresetDownloader transfer;
+    watch(transfer);
+    EXPECT_FALSE(transfer.uploadPreset());
+    EXPECT_FALSE(transfer.downloadPreset(QByteArray("x"), true));
+    BinaryDownloader image(SYS_COMMAND_DOWNLOAD_ARM);
+    EXPECT_FALSE(image.downloadData(QByteArray("x")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_TRUE(capture.contains(QStringLiteral("Not connected to the device")));
+}
+
+TEST_F(TransferTest, DestroyingARunningUploadJoinsItsWorker)
+{
+    start();
+    device->setSilent(true);
+    auto transfer = std::make_unique<PresetDownloader>(3, 30);
+    ASSERT_TRUE(transfer->uploadPreset());
+    transfer.reset();  // unsubscribes, then waits for the worker's time-out
+    SUCCEED();
+}
+
+TEST_F(TransferTest, PulledWritesOfEachImageKindReportProgress)
+{
+    devsim::DeviceConfig config;
+    config.pullChunkSize = 1000;
+    start(config);
+    for (uint32_t code : {SYS_COMMAND_DOWNLOAD_FPGA, SYS_COMMAND_DOWNLOAD_ARM}) {
+        SCOPED_TRACE(code);
+        const std::vector<uint8_t> image = randomBytes(4321, code);
+        SignalLog progress;
+        BinaryDownloader downloader(code);
+        QObject::connect(&downloader, &BinaryDownloader::downloadStarted, &progress,
+                         [&progress] { progress.events << "started"; });
+        QObject::connect(&downloader, &BinaryDownloader::chunkSended, &progress, [&progress](int size) {
+            progress.events << "chunk";
+            progress.sizes << size;
+        });
+        QObject::connect(&downloader, &BinaryDownloader::downloadFinished, &progress,
+                         [&progress] { progress.events << "finished"; });
+        ASSERT_TRUE(downloader.downloadData(toByteArray(image)));
+        ASSERT_TRUE(waitUntil([&progress] { return progress.events.contains("finished"); }));
+        EXPECT_EQ(progress.sizes, (QList<int>{1000, 1000, 1000, 1000, 321, 0}));
+        EXPECT_EQ(progress.events.first(), "started");
+        EXPECT_EQ(progress.events.last(), "finished");
+        EXPECT_EQ(device->pulledImage(code), image);
+    }
+}
+
+TEST_F(TransferTest, PulledWriteIgnoresRequestsForAnotherBlock)
+{
+    start();
+    LogCapture capture;
+    BinaryDownloader downloader(SYS_COMMAND_DOWNLOAD_ARM);
+    ASSERT_TRUE(downloader.downloadData(QByteArray(10, 'a')));
+    std::vector<uint8_t> request = devsim::makePacket(30, 5, REQUEST_ID_DEVICE_PULL, 12);
+    devsim::put32(&request[18], SYS_COMMAND_DOWNLOAD_FPGA);
+    device->sendRaw(request, "127.0.0.1");
+    ASSERT_TRUE(waitUntil([&] { return capture.contains(QStringLiteral("Invalid response on  7  received")); }));
+    ASSERT_TRUE(waitUntil([this] { return device->pulledImage(SYS_COMMAND_DOWNLOAD_ARM).size() == 10; }));
+}

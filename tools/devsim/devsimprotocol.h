@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The device side of the protocol, written independently of the host's
+// packet classes so that tests check one against the other.
+namespace devsim {
+
+constexpr std::size_t HeaderSize = 18;
+constexpr uint8_t Magic = 0x5A;
+constexpr uint32_t Signature = 0x01000001;
+
+constexpr uint32_t KindPoll = 1;
+constexpr uint32_t KindSystem = 5;
+constexpr uint32_t KindParameter = 6;
+constexpr uint32_t KindSetIp = 7;
+
+constexpr uint32_t CodeStatus = 1;
+constexpr uint32_t CodePowerOn = 2;
+constexpr uint32_t CodePowerOff = 3;
+constexpr uint32_t CodeDownloadArm = 6;
+constexpr uint32_t CodeDownloadFpga = 7;
+constexpr uint32_t CodeDownloadPreset = 8;
+constexpr uint32_t CodeUploadPreset = 9;
+constexpr uint32_t CodePresetsList = 12;
+constexpr uint32_t CodeStorePreset = 13;
+constexpr uint32_t CodeLoadPreset = 14;
+constexpr uint32_t CodeHwRta = 15;
+constexpr uint32_t CodeChannelRta = 16;
+constexpr uint32_t CodeErasePreset = 17;
+constexpr uint32_t CodeChipErase = 18;
+constexpr uint32_t CodeFirmwareUpgrade = 19;
+constexpr uint32_t CodeIdentify = 22;
+constexpr uint32_t CodeFirmwareUpgradeFpga = 23;
+constexpr uint32_t CodeReadFlash = 25;
+constexpr uint32_t CodeReadFpga = 26;
+constexpr uint32_t CodeLimiterRta = 32;
+
+constexpr uint32_t IdDevicePull = 0xFFFFFFFE;
+constexpr uint32_t IdChunkedRead = 0xFFFFFFFF;
+constexpr uint32_t KindWordPullNotice = 0x00150000;
+
+constexpr unsigned short CommandPort = 13104;
+constexpr unsigned short ReplyPort = 13105;
+constexpr unsigned short PollReplyPort = 13106;
+
+constexpr std::size_t PresetNameSlot = 64;
+
+uint32_t get32(const uint8_t* p);
+void put32(uint8_t* p, uint32_t value);
+uint32_t crc32(const uint8_t* data, std::size_t size);
+
+// A packet of the given total size with its header written.
+std::vector<uint8_t> makePacket(std::size_t size, uint32_t kindWord, uint32_t requestId, uint32_t length);
+
+}  // namespace devsim

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace devsim {
+
+// One fault that a simulated device applies to the datagrams it sends
+// (replies and its own data requests). A fault matches a datagram by its
+// system command code (code 0: any datagram), lets `skip` matching ones
+// pass, then affects `count` of them (-1: every one from then on).
+struct Fault
+{
+    enum class Kind {
+        Drop,         // not sent
+        Delay,        // sent after delayMs
+        Duplicate,    // sent twice, the copy delayMs after the original
+        Reorder,      // held back and sent after the next datagram
+        CorruptCrc,   // data packet with a wrong CRC-32
+        WrongOffset,  // data packet whose offset field is off by offsetDelta
+        ErrorStatus,  // the kind word carries `status` in bits 16 to 23
+    };
+
+    Kind kind = Kind::Drop;
+    uint32_t code = 0;
+    int skip = 0;
+    int count = 1;
+    int delayMs = 0;
+    uint32_t status = 0x01;
+    uint32_t offsetDelta = 1;
+};
+
+}  // namespace devsim

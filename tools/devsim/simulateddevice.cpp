@@ -1,0 +1,578 @@
+#include "simulateddevice.h"
+
+#include "devsimprotocol.h"
+
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/socket_base.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+namespace devsim {
+
+using boost::asio::ip::udp;
+
+SimulatedDevice::SimulatedDevice(boost::asio::io_context& io, const std::string& address)
+    : SimulatedDevice(io, [&] {
+          DeviceConfig config;
+          config.address = address;
+          return config;
+      }())
+{
+}
+
+SimulatedDevice::SimulatedDevice(boost::asio::io_context& io, const DeviceConfig& config)
+    : m_io(io), m_config(config), m_socket(io), m_buffer(65536), m_replyPort(config.replyPort), m_pullTimer(io),
+      m_statusWord(config.statusWord)
+{
+    m_socket.open(udp::v4());
+    m_socket.set_option(boost::asio::socket_base::reuse_address(true));
+    m_socket.bind(udp::endpoint(boost::asio::ip::make_address_v4(config.address), config.commandPort));
+    m_commandPort = m_socket.local_endpoint().port();
+    buildDispatch();
+    startReceive();
+}
+
+SimulatedDevice::~SimulatedDevice()
+{
+    boost::system::error_code ignored;
+    m_socket.close(ignored);
+}
+
+void SimulatedDevice::buildDispatch()
+{
+    using namespace std::placeholders;
+    auto bind = [this](void (SimulatedDevice::*member)(const uint8_t*, std::size_t, const udp::endpoint&)) {
+        return Handler(std::bind(member, this, _1, _2, _3));
+    };
+    m_kindHandlers[KindPoll] = bind(&SimulatedDevice::onPoll);
+    m_kindHandlers[KindSystem] = bind(&SimulatedDevice::onSystem);
+    m_kindHandlers[KindParameter] = bind(&SimulatedDevice::onParameter);
+    m_kindHandlers[KindSetIp] = bind(&SimulatedDevice::onSetIp);
+
+    m_systemHandlers[CodeStatus] = bind(&SimulatedDevice::replyStatus);
+    for (uint32_t code : {CodeHwRta, CodeChannelRta, CodeLimiterRta})
+        m_systemHandlers[code] = bind(&SimulatedDevice::replyLevels);
+    for (uint32_t code : {CodeUploadPreset, CodePresetsList, CodeReadFlash, CodeReadFpga})
+        m_systemHandlers[code] = bind(&SimulatedDevice::replyChunk);
+    for (uint32_t code : {CodeDownloadArm, CodeDownloadFpga, CodeDownloadPreset})
+        m_systemHandlers[code] = bind(&SimulatedDevice::onStartPull);
+    m_systemHandlers[CodeStorePreset] = bind(&SimulatedDevice::onStorePreset);
+    m_systemHandlers[CodeLoadPreset] = bind(&SimulatedDevice::onLoadPreset);
+    m_systemHandlers[CodeErasePreset] = bind(&SimulatedDevice::onErasePreset);
+    for (uint32_t code : {CodeFirmwareUpgrade, CodeFirmwareUpgradeFpga})
+        m_systemHandlers[code] = bind(&SimulatedDevice::replyAck);
+    m_systemHandlers[CodePowerOn] = [this](const uint8_t*, std::size_t, const udp::endpoint&) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_statusWord |= 0x03;
+    };
+    m_systemHandlers[CodePowerOff] = [this](const uint8_t*, std::size_t, const udp::endpoint&) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_statusWord &= ~0x7Eu;
+    };
+}
+
+void SimulatedDevice::startReceive()
+{
+    m_socket.async_receive_from(boost::asio::buffer(m_buffer), m_from,
+                                [this](const boost::system::error_code& error, std::size_t bytes) {
+                                    if (error == boost::asio::error::operation_aborted)
+                                        return;
+                                    if (!error)
+                                        handleDatagram(m_buffer.data(), bytes, m_from);
+                                    startReceive();
+                                });
+}
+
+udp::endpoint SimulatedDevice::replyEndpoint(const udp::endpoint& from) const
+{
+    return udp::endpoint(from.address(), m_replyPort.load());
+}
+
+void SimulatedDevice::handleDatagram(const uint8_t* data, std::size_t size, const udp::endpoint& from)
+{
+    if (size < HeaderSize || data[1] != Magic || get32(data + 2) != Signature)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stats.requestIds.push_back(get32(data + 10));
+        if (m_silent)
+            return;
+    }
+    auto handler = m_kindHandlers.find(get32(data + 6) & 0xFFFF);
+    if (handler != m_kindHandlers.end())
+        handler->second(data, size, from);
+}
+
+void SimulatedDevice::onPoll(const uint8_t* p, std::size_t, const udp::endpoint& from)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (get32(p + 14) == 18) {
+            ++m_stats.keepAlives;
+            m_stats.keepAliveTimes.push_back(std::chrono::steady_clock::now());
+        } else {
+            ++m_stats.discoveryPolls;
+        }
+    }
+    std::vector<uint8_t> reply = makePacket(50, KindPoll, get32(p + 10), 0);
+    std::memcpy(&reply[18], m_config.name.data(), std::min<std::size_t>(m_config.name.size(), 16));
+    put32(&reply[34], m_config.deviceType);
+    send(std::move(reply), udp::endpoint(from.address(), m_config.pollReplyPort));
+}
+
+void SimulatedDevice::onSystem(const uint8_t* p, std::size_t n, const udp::endpoint& from)
+{
+    // Answers of the host in a device-pulled transfer.
+    if (get32(p + 10) == IdDevicePull && n >= 34) {
+        onPullAnswer(p, n);
+        return;
+    }
+    if (n < 22)
+        return;
+    const uint32_t code = get32(p + 18);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_stats.systemCommands[code];
+    }
+    auto handler = m_systemHandlers.find(code);
+    if (handler != m_systemHandlers.end())
+        handler->second(p, n, from);
+}
+
+void SimulatedDevice::onParameter(const uint8_t* p, std::size_t n, const udp::endpoint&)
+{
+    if (n < 26)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stats.parameters.emplace_back(get32(p + 18), get32(p + 22));
+}
+
+void SimulatedDevice::onSetIp(const uint8_t* p, std::size_t, const udp::endpoint& from)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stats.newAddress = get32(p + 14);
+    }
+    send(makePacket(HeaderSize, KindSetIp, get32(p + 10), 0), replyEndpoint(from));
+}
+
+void SimulatedDevice::replyStatus(const uint8_t* p, std::size_t, const udp::endpoint& from)
+{
+    std::vector<uint8_t> reply = makePacket(30, KindSystem, get32(p + 10), 12);
+    put32(&reply[18], CodeStatus);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        put32(&reply[22], m_statusWord);
+    }
+    put32(&reply[26], m_config.resetStatus);
+    send(std::move(reply), replyEndpoint(from));
+}
+
+void SimulatedDevice::replyLevels(const uint8_t* p, std::size_t, const udp::endpoint& from)
+{
+    const auto& channels = m_config.levelChannels;
+    std::vector<uint8_t> reply = makePacket(26 + 8 * channels.size(), KindSystem, get32(p + 10), 0);
+    put32(&reply[18], get32(p + 18));
+    put32(&reply[22], static_cast<uint32_t>(channels.size()));
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        put32(&reply[26 + 8 * i], channels[i]);
+        const float level = 0.5f;
+        uint32_t bits;
+        std::memcpy(&bits, &level, 4);
+        put32(&reply[30 + 8 * i], bits);
+    }
+    send(std::move(reply), replyEndpoint(from));
+}
+
+std::vector<uint8_t> SimulatedDevice::readableBlock(uint32_t code, uint32_t& finalOffset) const
+{
+    if (code == CodeUploadPreset) {
+        finalOffset = static_cast<uint32_t>(m_currentPreset.size());
+        return m_currentPreset;
+    }
+    if (code == CodePresetsList) {
+        std::vector<uint8_t> names(PresetNameSlot * static_cast<std::size_t>(std::max(m_config.presetSlots, 0)), 0);
+        for (const auto& [index, preset] : m_stored) {
+            if (index < 0 || index >= m_config.presetSlots)
+                continue;
+            std::memcpy(&names[PresetNameSlot * index], preset.name.data(),
+                        std::min(preset.name.size(), PresetNameSlot));
+        }
+        finalOffset = static_cast<uint32_t>(m_currentIndex);
+        return names;
+    }
+    auto block = m_blocks.find(code);
+    if (block == m_blocks.end()) {
+        finalOffset = 0;
+        return {};
+    }
+    finalOffset = static_cast<uint32_t>(block->second.size());
+    return block->second;
+}
+
+void SimulatedDevice::replyChunk(const uint8_t* p, std::size_t n, const udp::endpoint& from)
+{
+    if (n < 30)
+        return;
+    const uint32_t code = get32(p + 18);
+    const uint32_t offset = get32(p + 22);
+    const uint32_t wanted = get32(p + 26);
+    std::vector<uint8_t> reply;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stats.dataRequests.emplace_back(offset, wanted);
+        uint32_t finalOffset = 0;
+        const std::vector<uint8_t> block = readableBlock(code, finalOffset);
+        const uint32_t total = static_cast<uint32_t>(block.size());
+        const uint32_t size = offset >= total ? 0 : std::min({wanted, m_config.chunkSize, total - offset});
+        reply = makePacket(34 + size, KindSystem, get32(p + 10), 16 + size);
+        put32(&reply[18], code);
+        put32(&reply[22], size ? offset : finalOffset);
+        put32(&reply[26], size);
+        if (size) {
+            std::memcpy(&reply[34], block.data() + offset, size);
+            put32(&reply[30], crc32(&reply[34], size));
+        }
+    }
+    send(std::move(reply), replyEndpoint(from));
+}
+
+void SimulatedDevice::replyAck(const uint8_t* p, std::size_t, const udp::endpoint& from)
+{
+    std::vector<uint8_t> reply = makePacket(22, KindSystem, get32(p + 10), 4);
+    put32(&reply[18], get32(p + 18));
+    send(std::move(reply), replyEndpoint(from));
+}
+
+void SimulatedDevice::onStorePreset(const uint8_t* p, std::size_t n, const udp::endpoint& from)
+{
+    if (n < 34)
+        return;
+    const int index = static_cast<int>(get32(p + 22));
+    const std::size_t size = std::min<std::size_t>(get32(p + 26), n - 34);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stored[index] = StoredPreset{std::string(reinterpret_cast<const char*>(p + 34), size), m_currentPreset};
+    }
+    replyAck(p, n, from);
+}
+
+void SimulatedDevice::onLoadPreset(const uint8_t* p, std::size_t n, const udp::endpoint& from)
+{
+    if (n < 26)
+        return;
+    const int index = static_cast<int>(get32(p + 22));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto stored = m_stored.find(index);
+        if (stored != m_stored.end()) {
+            m_currentPreset = stored->second.data;
+            m_currentIndex = index;
+        }
+    }
+    replyAck(p, n, from);
+}
+
+void SimulatedDevice::onErasePreset(const uint8_t* p, std::size_t n, const udp::endpoint& from)
+{
+    if (n < 26)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stored.erase(static_cast<int>(get32(p + 22)));
+    }
+    replyAck(p, n, from);
+}
+
+void SimulatedDevice::onStartPull(const uint8_t* p, std::size_t, const udp::endpoint& from)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pull.active = true;
+        m_pull.code = get32(p + 18);
+        m_pull.host = replyEndpoint(from);
+        m_pull.data.clear();
+        m_pull.attemptsLeft = m_config.pullAttempts;
+        ++m_pull.generation;
+    }
+    if (m_config.pullNotice)
+        send(makePacket(HeaderSize, KindWordPullNotice, IdDevicePull, 0), replyEndpoint(from));
+    sendPullRequest();
+}
+
+void SimulatedDevice::sendPullRequest()
+{
+    std::vector<uint8_t> request = makePacket(30, KindSystem, IdDevicePull, 12);
+    udp::endpoint host;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_pull.active)
+            return;
+        put32(&request[18], m_pull.code);
+        put32(&request[22], static_cast<uint32_t>(m_pull.data.size()));
+        put32(&request[26], m_config.pullChunkSize);
+        host = m_pull.host;
+    }
+    send(std::move(request), host);
+    armPullTimer();
+}
+
+void SimulatedDevice::armPullTimer()
+{
+    uint64_t generation;
+    std::size_t progress;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        generation = m_pull.generation;
+        progress = m_pull.data.size();
+    }
+    m_pullTimer.expires_after(std::chrono::milliseconds(m_config.pullTimeoutMs));
+    m_pullTimer.async_wait([this, generation, progress](const boost::system::error_code& error) {
+        if (error)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_pull.active || m_pull.generation != generation || m_pull.data.size() != progress)
+                return;
+            if (--m_pull.attemptsLeft <= 0) {
+                m_pull.active = false;
+                ++m_stats.failedPulls;
+                return;
+            }
+        }
+        sendPullRequest();
+    });
+}
+
+void SimulatedDevice::onPullAnswer(const uint8_t* p, std::size_t n)
+{
+    const uint32_t code = get32(p + 18);
+    const uint32_t offset = get32(p + 22);
+    const uint32_t size = get32(p + 26);
+    bool finished = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_pull.active || code != m_pull.code || offset != m_pull.data.size())
+            return;
+        bool damaged = false;
+        if (size > 0 && m_corruptReceived > 0) {
+            --m_corruptReceived;
+            damaged = true;
+        }
+        if (damaged || size > n - 34 || size > m_config.pullChunkSize || crc32(p + 34, size) != get32(p + 30)) {
+            ++m_stats.badPullChunks;
+            return;  // asked again when the timer runs out
+        }
+        ++m_stats.answeredPullChunks;
+        if (size == 0) {
+            m_pull.active = false;
+            ++m_stats.completedPulls;
+            if (m_pull.code == CodeDownloadPreset)
+                m_currentPreset = m_pull.data;
+            else
+                m_pulledImages[m_pull.code] = m_pull.data;
+            finished = true;
+        } else {
+            m_pull.data.insert(m_pull.data.end(), p + 34, p + 34 + size);
+            m_pull.attemptsLeft = m_config.pullAttempts;
+        }
+    }
+    if (finished)
+        m_pullTimer.cancel();
+    else
+        sendPullRequest();
+}
+
+void SimulatedDevice::send(std::vector<uint8_t> datagram, const udp::endpoint& to)
+{
+    const uint32_t code = datagram.size() >= 22 ? get32(&datagram[18]) : 0;
+    bool drop = false;
+    bool duplicate = false;
+    int duplicateDelayMs = 0;
+    bool hold = false;
+    int delayMs = 0;
+    std::optional<std::pair<std::vector<uint8_t>, udp::endpoint>> released;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_faultMatches.resize(m_faults.size(), 0);
+        for (std::size_t i = 0; i < m_faults.size(); ++i) {
+            const Fault& fault = m_faults[i];
+            if (fault.code != 0 && fault.code != code)
+                continue;
+            const int match = m_faultMatches[i]++;
+            if (match < fault.skip || (fault.count >= 0 && match >= fault.skip + fault.count))
+                continue;
+            switch (fault.kind) {
+            case Fault::Kind::Drop:
+                drop = true;
+                break;
+            case Fault::Kind::Delay:
+                delayMs = std::max(delayMs, fault.delayMs);
+                break;
+            case Fault::Kind::Duplicate:
+                duplicate = true;
+                duplicateDelayMs = fault.delayMs;
+                break;
+            case Fault::Kind::Reorder:
+                hold = true;
+                break;
+            case Fault::Kind::CorruptCrc:
+                if (datagram.size() >= 34)
+                    put32(&datagram[30], get32(&datagram[30]) ^ 0xA5A5A5A5u);
+                break;
+            case Fault::Kind::WrongOffset:
+                if (datagram.size() >= 34)
+                    put32(&datagram[22], get32(&datagram[22]) + fault.offsetDelta);
+                break;
+            case Fault::Kind::ErrorStatus:
+                put32(&datagram[6], (get32(&datagram[6]) & 0xFF00FFFFu) | ((fault.status & 0xFF) << 16));
+                break;
+            }
+        }
+        if (drop)
+            return;
+        if (hold && !m_held) {
+            m_held.emplace(std::move(datagram), to);
+            return;
+        }
+        released.swap(m_held);
+    }
+    if (duplicate)
+        sendLater(datagram, to, delayMs + duplicateDelayMs);
+    sendLater(std::move(datagram), to, delayMs);
+    if (released)
+        sendNow(released->first, released->second);
+}
+
+void SimulatedDevice::sendLater(std::vector<uint8_t> datagram, const udp::endpoint& to, int delayMs)
+{
+    if (delayMs <= 0) {
+        sendNow(datagram, to);
+        return;
+    }
+    auto timer = std::make_shared<boost::asio::steady_timer>(m_io, std::chrono::milliseconds(delayMs));
+    timer->async_wait([this, timer, datagram = std::move(datagram), to](const boost::system::error_code& error) {
+        if (!error)
+            sendNow(datagram, to);
+    });
+}
+
+void SimulatedDevice::sendNow(const std::vector<uint8_t>& datagram, const udp::endpoint& to)
+{
+    boost::system::error_code ignored;
+    m_socket.send_to(boost::asio::buffer(datagram), to, 0, ignored);
+}
+
+void SimulatedDevice::sendRaw(const std::vector<uint8_t>& datagram, const std::string& hostAddress)
+{
+    const udp::endpoint to(boost::asio::ip::make_address_v4(hostAddress), m_replyPort.load());
+    boost::asio::post(m_io, [this, datagram, to] { sendNow(datagram, to); });
+}
+
+void SimulatedDevice::setCurrentPreset(const std::vector<uint8_t>& data)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_currentPreset = data;
+}
+
+std::vector<uint8_t> SimulatedDevice::currentPreset() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_currentPreset;
+}
+
+void SimulatedDevice::setCurrentPresetIndex(int index)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_currentIndex = index;
+}
+
+int SimulatedDevice::currentPresetIndex() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_currentIndex;
+}
+
+void SimulatedDevice::setStoredPreset(int index, const StoredPreset& preset)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stored[index] = preset;
+}
+
+std::optional<StoredPreset> SimulatedDevice::storedPreset(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto stored = m_stored.find(index);
+    if (stored == m_stored.end())
+        return std::nullopt;
+    return stored->second;
+}
+
+void SimulatedDevice::setBlock(uint32_t code, const std::vector<uint8_t>& data)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_blocks[code] = data;
+}
+
+std::vector<uint8_t> SimulatedDevice::pulledImage(uint32_t code) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto image = m_pulledImages.find(code);
+    return image == m_pulledImages.end() ? std::vector<uint8_t>() : image->second;
+}
+
+void SimulatedDevice::setStatusWord(uint32_t status)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_statusWord = status;
+}
+
+uint32_t SimulatedDevice::statusWord() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_statusWord;
+}
+
+void SimulatedDevice::setSilent(bool silent)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_silent = silent;
+}
+
+void SimulatedDevice::addFault(const Fault& fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.push_back(fault);
+    m_faultMatches.resize(m_faults.size(), 0);
+}
+
+void SimulatedDevice::damageReceivedChunks(int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_corruptReceived = count;
+}
+
+void SimulatedDevice::clearFaults()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_corruptReceived = 0;
+    m_faults.clear();
+    m_faultMatches.clear();
+    m_held.reset();
+}
+
+DeviceStats SimulatedDevice::stats() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stats;
+}
+
+void SimulatedDevice::resetStats()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stats = DeviceStats();
+}
+
+}  // namespace devsim

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "fault.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devsim {
+
+struct DeviceConfig
+{
+    std::string address = "127.0.0.1";
+    // 0 binds a free port (see commandPort()); the protocol's port is 13104.
+    unsigned short commandPort = 13104;
+    // Where replies go on the sender's address: 13105, polls 13106.
+    unsigned short replyPort = 13105;
+    unsigned short pollReplyPort = 13106;
+    std::string name = "Simulated";
+    uint32_t deviceType = 3;
+    uint32_t statusWord = 0x1F;
+    uint32_t resetStatus = 0;
+    // Bytes per chunk of the host-driven reads the device answers.
+    uint32_t chunkSize = 1024;
+    // Bytes the device asks for per request in device-pulled writes, how
+    // long it waits for each answer and how often it asks again.
+    uint32_t pullChunkSize = 1024;
+    int pullTimeoutMs = 300;
+    int pullAttempts = 5;
+    // Sends the 0x00150000 notice before pulling a block.
+    bool pullNotice = true;
+    int presetSlots = 8;
+    std::vector<uint32_t> levelChannels = {0, 1, 32, 33, 34, 35, 36, 37};
+};
+
+// What a device has seen, for tests.
+struct DeviceStats
+{
+    int keepAlives = 0;
+    int discoveryPolls = 0;
+    std::vector<std::chrono::steady_clock::time_point> keepAliveTimes;
+    std::map<uint32_t, int> systemCommands;  // by code
+    std::vector<std::pair<uint32_t, uint32_t>> parameters;  // address, value bits
+    std::vector<std::pair<uint32_t, uint32_t>> dataRequests;  // offset, size of host-driven reads
+    std::vector<uint32_t> requestIds;  // of every packet received, in order
+    std::optional<uint32_t> newAddress;
+    int answeredPullChunks = 0;
+    int badPullChunks = 0;
+    int completedPulls = 0;
+    int failedPulls = 0;
+};
+
+struct StoredPreset
+{
+    std::string name;
+    std::vector<uint8_t> data;
+};
+
+// One simulated device: a UDP socket bound to its own address at the
+// command port (address reuse on), a preset memory with named slots, block
+// reads served and block writes pulled, and per-test faults on what it
+// sends. Packets are dispatched by packet kind, system commands by code.
+// All handling runs on the io_context's thread; the accessors may be
+// called from any thread. Destroy the device only when the io_context is
+// not running (DeviceRunner does this).
+class SimulatedDevice
+{
+public:
+    SimulatedDevice(boost::asio::io_context& io, const std::string& address);
+    SimulatedDevice(boost::asio::io_context& io, const DeviceConfig& config);
+    ~SimulatedDevice();
+    SimulatedDevice(const SimulatedDevice&) = delete;
+    SimulatedDevice& operator=(const SimulatedDevice&) = delete;
+
+    unsigned short commandPort() const { return m_commandPort; }
+    // Where replies go on the sender's address (polls keep their own port).
+    void setReplyPort(unsigned short port) { m_replyPort = port; }
+    const DeviceConfig& config() const { return m_config; }
+
+    // Handles one received datagram; also the entry for datagrams that a
+    // shared socket receives on the device's behalf.
+    void handleDatagram(const uint8_t* data, std::size_t size, const boost::asio::ip::udp::endpoint& from);
+
+    void setCurrentPreset(const std::vector<uint8_t>& data);
+    std::vector<uint8_t> currentPreset() const;
+    void setCurrentPresetIndex(int index);
+    int currentPresetIndex() const;
+    void setStoredPreset(int index, const StoredPreset& preset);
+    std::optional<StoredPreset> storedPreset(int index) const;
+    // A block served by host-driven reads of the given code (other than the
+    // current preset and the preset list, which the device builds itself).
+    void setBlock(uint32_t code, const std::vector<uint8_t>& data);
+    // The last block pulled with the given code (6 DSP image, 7 FPGA image).
+    std::vector<uint8_t> pulledImage(uint32_t code) const;
+    void setStatusWord(uint32_t status);
+    uint32_t statusWord() const;
+    void setSilent(bool silent);
+
+    void addFault(const Fault& fault);
+    // The next `count` non-empty chunks of a device-pulled write fail the
+    // device's CRC-32 check, as if damaged on the way; the device asks for
+    // them again.
+    void damageReceivedChunks(int count);
+    void clearFaults();
+    DeviceStats stats() const;
+    void resetStats();
+
+    // Sends raw bytes from the device's socket to the host's reply port.
+    void sendRaw(const std::vector<uint8_t>& datagram, const std::string& hostAddress);
+
+private:
+    using Handler = std::function<void(const uint8_t*, std::size_t, const boost::asio::ip::udp::endpoint&)>;
+
+    struct PullTransfer
+    {
+        bool active = false;
+        uint32_t code = 0;
+        boost::asio::ip::udp::endpoint host;
+        std::vector<uint8_t> data;
+        int attemptsLeft = 0;
+        uint64_t generation = 0;
+    };
+
+    void startReceive();
+    void buildDispatch();
+    boost::asio::ip::udp::endpoint replyEndpoint(const boost::asio::ip::udp::endpoint& from) const;
+
+    void onPoll(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void onSystem(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void onParameter(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void onSetIp(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+
+    void replyStatus(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void replyLevels(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void replyChunk(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void replyAck(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void onStorePreset(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void onLoadPreset(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void onErasePreset(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void onStartPull(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void onPullAnswer(const uint8_t* p, std::size_t n);
+
+    void sendPullRequest();
+    void armPullTimer();
+    // The block a host-driven read of `code` reads, and the offset field of
+    // its final empty chunk. Called with m_mutex held.
+    std::vector<uint8_t> readableBlock(uint32_t code, uint32_t& finalOffset) const;
+
+    // Sends through the fault plan.
+    void send(std::vector<uint8_t> datagram, const boost::asio::ip::udp::endpoint& to);
+    void sendLater(std::vector<uint8_t> datagram, const boost::asio::ip::udp::endpoint& to, int delayMs);
+    void sendNow(const std::vector<uint8_t>& datagram, const boost::asio::ip::udp::endpoint& to);
+
+    boost::asio::io_context& m_io;
+    DeviceConfig m_config;
+    boost::asio::ip::udp::socket m_socket;
+    unsigned short m_commandPort = 0;
+    std::atomic<unsigned short> m_replyPort;
+    boost::asio::ip::udp::endpoint m_from;
+    std::vector<uint8_t> m_buffer;
+    std::map<uint32_t, Handler> m_kindHandlers;
+    std::map<uint32_t, Handler> m_systemHandlers;
+    boost::asio::steady_timer m_pullTimer;
+
+    mutable std::mutex m_mutex;
+    std::vector<uint8_t> m_currentPreset;
+    int m_currentIndex = 0;
+    std::map<int, StoredPreset> m_stored;
+    std::map<uint32_t, std::vector<uint8_t>> m_blocks;
+    std::map<uint32_t, std::vector<uint8_t>> m_pulledImages;
+    uint32_t m_statusWord = 0;
+    bool m_silent = false;
+    std::vector<Fault> m_faults;
+    std::vector<int> m_faultMatches;
+    int m_corruptReceived = 0;
+    DeviceStats m_stats;
+    PullTransfer m_pull;
+    // A datagram held back by a Reorder fault.
+    std::optional<std::pair<std::vector<uint8_t>, boost::asio::ip::udp::endpoint>> m_held;
+};
+
+}  // namespace devsim
