@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QLayout>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +16,7 @@ inline bool saveFormSnapshot(QWidget* widget, const QString& name)
     const QString folder = root + QStringLiteral("/forms");
     QDir().mkpath(folder);
     widget->show();
-    widget->adjustSize();
+    if (widget->layout())
+        widget->layout()->activate();
     return widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
