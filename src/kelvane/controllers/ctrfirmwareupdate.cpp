@@ -1,0 +1,282 @@
+#include "ctrfirmwareupdate.h"
+
+#include "binarydownloader.h"
+#include "commanddatarequest.h"
+#include "commandexecutor.h"
+#include "commandsystem.h"
+#include "kernel.h"
+#include "logger.h"
+#include "packetheader.h"
+#include "pollerpause.h"
+#include "udpdevicecomm.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kl::controllers {
+
+namespace {
+constexpr int FPGA_PREVIEW_BYTES = 200;
+}
+
+CtrFirmwareUpdate::CtrFirmwareUpdate(QObject* parent) : QObject(parent) {}
+
+CtrFirmwareUpdate::~CtrFirmwareUpdate()
+{
+    {
+        std::lock_guard<std::mutex> lock(finishedMutex);
+        stopping = true;
+    }
+    finishedCondition.notify_all();
+    joinWorker();
+}
+
+void CtrFirmwareUpdate::setTiming(const Timing& value)
+{
+    timing = value;
+}
+
+bool CtrFirmwareUpdate::isDownloading() const
+{
+    return workerRunning;
+}
+
+void CtrFirmwareUpdate::doDownload(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LOG_ERROR() << "Failed to open firmware file" << path;
+        return;
+    }
+    const QByteArray package = file.readAll();
+    file.close();
+    if (package.isEmpty()) {
+        LOG_ERROR() << "No data in firmware file";
+        return;
+    }
+    QString reason;
+    const QVector<FirmwareImage> images = readFirmwarePackage(package, &reason);
+    if (images.isEmpty()) {
+        LOG_ERROR() << "No files in firmware package" << reason;
+        emit downloadError(reason);
+        return;
+    }
+    // The GUI thread never waits for a running transfer: a second download
+    // is refused until the first has ended.
+    if (workerRunning) {
+        LOG_ERROR() << "Firmware downloading is already running";
+        emit downloadError(tr("A firmware download is already running"));
+        return;
+    }
+    joinWorker();
+    workerRunning = true;
+    worker = std::make_shared<std::thread>(&CtrFirmwareUpdate::threadProcDownload, this, images);
+}
+
+void CtrFirmwareUpdate::threadProcDownload(QVector<FirmwareImage> images)
+{
+    try {
+        // Resumes the poller on every way out of this scope.
+        PollerPause pause;
+        for (const FirmwareImage& image : images) {
+            bool ok = false;
+            if (image.kind == FirmwareImageFpga) {
+                emit fpgaDownloaded(image.data.left(FPGA_PREVIEW_BYTES));
+                ok = downloadFpga(image.data);
+            } else if (image.kind == FirmwareImageDsp) {
+                ok = downloadArm(image.data);
+            } else {
+                LOG_ERROR() << "Unsupported file type:" << image.kind;
+            }
+            if (!ok) {
+                LOG_ERROR() << "Firmware downloading failed!";
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        LOG_ERROR() << "CtrFirmwareUpdate::threadProcDownload exception" << e.what();
+    } catch (...) {
+        LOG_ERROR() << "CtrFirmwareUpdate::threadProcDownload unknown exception";
+    }
+    workerRunning = false;
+}
+
+bool CtrFirmwareUpdate::downloadFpga(const QByteArray& image)
+{
+    const bool ok = downloadImage(SYS_COMMAND_DOWNLOAD_FPGA, image);
+    if (ok)
+        emit fpgaDownloaded(image);
+    else
+        emit downloadError(tr("Failed to download FPGA binary"));
+    return ok;
+}
+
+bool CtrFirmwareUpdate::downloadArm(const QByteArray& image)
+{
+    const bool ok = downloadImage(SYS_COMMAND_DOWNLOAD_ARM, image);
+    if (!ok)
+        emit downloadError(tr("Failed to download ARM binary"));
+    return ok;
+}
+
+bool CtrFirmwareUpdate::downloadImage(uint32_t code, const QByteArray& image)
+{
+    {
+        std::lock_guard<std::mutex> lock(finishedMutex);
+        if (stopping)
+            return false;
+        finished = false;
+    }
+    kl::parts::BinaryDownloader downloader(code);
+    // The three handlers run on the thread that emits (this worker for the
+    // start, the communicator's thread for chunks and the end), so the
+    // progress carries the counts of this image even when the GUI thread
+    // lags behind, and the end of the transfer wakes this thread without
+    // the GUI thread. Their signals reach the dialog queued.
+    connect(&downloader, &kl::parts::BinaryDownloader::downloadStarted, this,
+            &CtrFirmwareUpdate::onDownloadStarted, Qt::DirectConnection);
+    connect(&downloader, &kl::parts::BinaryDownloader::downloadFinished, this,
+            &CtrFirmwareUpdate::onDownloadFinished, Qt::DirectConnection);
+    connect(&downloader, &kl::parts::BinaryDownloader::chunkSended, this,
+            &CtrFirmwareUpdate::onDownloadChunkSended, Qt::DirectConnection);
+
+    sentBytes = 0;
+    imageSize = image.size();
+    const std::shared_ptr<kl::parts::UdpDeviceComm> comm = kl::Kernel::deviceComm();
+    downloader.downloadData(image);
+    const bool ok = waitDownloadFinished(timing.imageWaitMs);
+    // The end is notified from inside the communicator's dispatch; taking
+    // its handler lock waits until that dispatch, and with it the
+    // downloader's last signal, is over before the downloader goes.
+    if (comm)
+        comm->unsubscribe(REQUEST_ID_DEVICE_PULL);
+    return ok;
+}
+
+bool CtrFirmwareUpdate::waitDownloadFinished(int ms)
+{
+    std::unique_lock<std::mutex> lock(finishedMutex);
+    const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(ms);
+    finishedCondition.wait_until(lock, deadline, [this] { return finished || stopping; });
+    return finished && !stopping;
+}
+
+void CtrFirmwareUpdate::notifyDownloadFinished()
+{
+    // Notified under the lock: once it is released the worker may go on
+    // and this object may be destroyed.
+    std::lock_guard<std::mutex> lock(finishedMutex);
+    finished = true;
+    finishedCondition.notify_one();
+}
+
+void CtrFirmwareUpdate::joinWorker()
+{
+    if (worker && worker->joinable()) {
+        worker->join();
+        worker.reset();
+    }
+}
+
+void CtrFirmwareUpdate::onDownloadStarted()
+{
+    LOG_TRACE() << "Download started...";
+    emit downloadStarted();
+}
+
+void CtrFirmwareUpdate::onDownloadChunkSended(int size)
+{
+    sentBytes += size;
+    LOG_TRACE() << "Download progress" << sentBytes << "of" << imageSize;
+    emit downloadProgress(sentBytes, imageSize);
+}
+
+void CtrFirmwareUpdate::onDownloadFinished()
+{
+    LOG_TRACE() << "Download finished...";
+    emit downloadFinished();
+    notifyDownloadFinished();
+}
+
+void CtrFirmwareUpdate::doUpgrade()
+{
+    std::shared_ptr<kl::parts::UdpDeviceComm> comm = kl::Kernel::deviceComm();
+    if (!comm)
+        return;
+    {
+        kl::parts::CommandExecutor executor(CommandSystem(SYS_COMMAND_FIRMWARE_UPGRADE_FPGA), true,
+                                            timing.upgradeWaitCount, timing.upgradeWaitMs);
+        if (!executor.execute(comm.get(), comm->udpServer())) {
+            LOG_ERROR() << "Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE_FPGA";
+            return;
+        }
+    }
+    kl::parts::CommandExecutor executor(CommandSystem(SYS_COMMAND_FIRMWARE_UPGRADE), true,
+                                        timing.upgradeWaitCount, timing.upgradeWaitMs);
+    if (!executor.execute(comm.get(), comm->udpServer()))
+        LOG_ERROR() << "Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE";
+}
+
+void CtrFirmwareUpdate::eraseChip()
+{
+    std::shared_ptr<kl::parts::UdpDeviceComm> comm = kl::Kernel::deviceComm();
+    if (!comm)
+        return;
+    CommandSystem command(SYS_COMMAND_CHIP_ERASE);
+    comm->sendCommand(&command);
+}
+
+void CtrFirmwareUpdate::readFlash(uint32_t offset, uint32_t size)
+{
+    std::shared_ptr<kl::parts::UdpDeviceComm> comm = kl::Kernel::deviceComm();
+    if (!comm)
+        return;
+    CommandDataRequest request(SYS_COMMAND_READ_FLASH, offset, size);
+    comm->sendRequest(&request, [this](const std::vector<unsigned char>& reply) { onReadFlashReply(reply); });
+}
+
+void CtrFirmwareUpdate::readFpga(uint32_t offset, uint32_t size)
+{
+    std::shared_ptr<kl::parts::UdpDeviceComm> comm = kl::Kernel::deviceComm();
+    if (!comm)
+        return;
+    CommandDataRequest request(SYS_COMMAND_READ_FPGA, offset, size);
+    comm->sendRequest(&request, [this](const std::vector<unsigned char>& reply) { onReadFpgaReply(reply); });
+}
+
+namespace {
+// The data of a read reply: `size` (offset 26) bytes from offset 34, cut to
+// what arrived. False when the reply is too short to hold its header.
+bool readReplyData(const std::vector<unsigned char>& reply, QByteArray& data)
+{
+    if (reply.size() < PacketOffset::Data) {
+        LOG_ERROR() << "Read reply too short, bytes:" << int(reply.size());
+        return false;
+    }
+    const uint32_t announced = kl::parts::readU32(reply.data() + PacketOffset::DataSize);
+    const std::size_t available = reply.size() - PacketOffset::Data;
+    const std::size_t size = std::min<std::size_t>(announced, available);
+    if (size < announced)
+        LOG_WARNING() << "Read reply announces" << announced << "bytes, holds" << int(available);
+    data = QByteArray(reinterpret_cast<const char*>(reply.data() + PacketOffset::Data), int(size));
+    return true;
+}
+}  // namespace
+
+void CtrFirmwareUpdate::onReadFlashReply(const std::vector<unsigned char>& reply)
+{
+    QByteArray data;
+    if (readReplyData(reply, data))
+        emit flashReaded(data);
+}
+
+void CtrFirmwareUpdate::onReadFpgaReply(const std::vector<unsigned char>& reply)
+{
+    QByteArray data;
+    if (readReplyData(reply, data))
+        emit fpgaReaded(data);
+}
+
+}  // namespace kl::controllers
