@@ -186,30 +186,30 @@ void SimulatedDevice::replyLevels(const uint8_t* p, std::size_t, const udp::endp
     send(std::move(reply), replyEndpoint(from));
 }
 
-std::vector<uint8_t> SimulatedDevice::readableBlock(uint32_t code, uint32_t& finalOffset) const
+const std::vector<uint8_t>* SimulatedDevice::readableBlock(uint32_t code, uint32_t& finalOffset)
 {
     if (code == CodeUploadPreset) {
         finalOffset = static_cast<uint32_t>(m_currentPreset.size());
-        return m_currentPreset;
+        return &m_currentPreset;
     }
     if (code == CodePresetsList) {
-        std::vector<uint8_t> names(PresetNameSlot * static_cast<std::size_t>(std::max(m_config.presetSlots, 0)), 0);
+        m_namesBlock.assign(PresetNameSlot * static_cast<std::size_t>(std::max(m_config.presetSlots, 0)), 0);
         for (const auto& [index, preset] : m_stored) {
             if (index < 0 || index >= m_config.presetSlots)
                 continue;
-            std::memcpy(&names[PresetNameSlot * index], preset.name.data(),
+            std::memcpy(&m_namesBlock[PresetNameSlot * index], preset.name.data(),
                         std::min(preset.name.size(), PresetNameSlot));
         }
         finalOffset = static_cast<uint32_t>(m_currentIndex);
-        return names;
+        return &m_namesBlock;
     }
     auto block = m_blocks.find(code);
     if (block == m_blocks.end()) {
         finalOffset = 0;
-        return {};
+        return nullptr;
     }
     finalOffset = static_cast<uint32_t>(block->second.size());
-    return block->second;
+    return &block->second;
 }
 
 void SimulatedDevice::replyChunk(const uint8_t* p, std::size_t n, const udp::endpoint& from)
@@ -224,15 +224,15 @@ void SimulatedDevice::replyChunk(const uint8_t* p, std::size_t n, const udp::end
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stats.dataRequests.emplace_back(offset, wanted);
         uint32_t finalOffset = 0;
-        const std::vector<uint8_t> block = readableBlock(code, finalOffset);
-        const uint32_t total = static_cast<uint32_t>(block.size());
+        const std::vector<uint8_t>* block = readableBlock(code, finalOffset);
+        const uint32_t total = block ? static_cast<uint32_t>(block->size()) : 0;
         const uint32_t size = offset >= total ? 0 : std::min({wanted, m_config.chunkSize, total - offset});
         reply = makePacket(34 + size, KindSystem, get32(p + 10), 16 + size);
         put32(&reply[18], code);
         put32(&reply[22], size ? offset : finalOffset);
         put32(&reply[26], size);
         if (size) {
-            std::memcpy(&reply[34], block.data() + offset, size);
+            std::memcpy(&reply[34], block->data() + offset, size);
             put32(&reply[30], crc32(&reply[34], size));
         }
     }

@@ -154,9 +154,9 @@ private:
 
     void sendPullRequest();
     void armPullTimer();
-    // The block a host-driven read of `code` reads, and the offset field of
-    // its final empty chunk. Called with m_mutex held.
-    std::vector<uint8_t> readableBlock(uint32_t code, uint32_t& finalOffset) const;
+    // The block a host-driven read of `code` reads (null: none), and the
+    // offset field of its final empty chunk. Called with m_mutex held.
+    const std::vector<uint8_t>* readableBlock(uint32_t code, uint32_t& finalOffset);
 
     // Sends through the fault plan.
     void send(std::vector<uint8_t> datagram, const boost::asio::ip::udp::endpoint& to);
@@ -179,6 +179,7 @@ private:
     int m_currentIndex = 0;
     std::map<int, StoredPreset> m_stored;
     std::map<uint32_t, std::vector<uint8_t>> m_blocks;
+    std::vector<uint8_t> m_namesBlock;
     std::map<uint32_t, std::vector<uint8_t>> m_pulledImages;
     uint32_t m_statusWord = 0;
     bool m_silent = false;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -12,12 +13,21 @@ uint32_t crc32(const uint8_t* data, int length)
 {
     if (length <= 0 || !data)
         return 0;
+    // One table lookup per byte: blocks of device memory are checked chunk
+    // by chunk while a transfer waits on them.
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : (c >> 1);
+            t[i] = c;
+        }
+        return t;
+    }();
     uint32_t crc = 0xFFFFFFFFu;
-    for (int i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : (crc >> 1);
-    }
+    for (int i = 0; i < length; ++i)
+        crc = table[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
