@@ -1,5 +1,7 @@
 #include "peqview.h"
 
+#include "tables.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +29,13 @@ double clampToRange(double value, const std::optional<ParamRange>& range)
     if (std::isnan(value))
         return range->minValue;
     return std::clamp(value, static_cast<double>(range->minValue), static_cast<double>(range->maxValue));
+}
+
+// A band without a colour of its own is drawn in the band colour of its
+// index (reused cyclically beyond the table).
+QColor colorOf(int index, const ViewBand& band)
+{
+    return band.color.isValid() ? band.color : bandColor(index);
 }
 
 QPen gridPen(const QColor& color, Qt::PenStyle style)
@@ -302,7 +311,7 @@ void PEQView::drawResponse(QPainter* painter, const QRect& plot)
                 started = true;
             }
         }
-        painter->strokePath(path, QPen(QBrush(viewBand.color), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->strokePath(path, QPen(QBrush(colorOf(index, viewBand)), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     }
 
     if (m_showSum) {
@@ -342,7 +351,7 @@ void PEQView::drawMarkers(QPainter* painter, const QRect&)
         if (r.isNull())
             continue;
         painter->setPen(gridPen(white, Qt::SolidLine));
-        painter->setBrush(QBrush(viewBand.color));
+        painter->setBrush(QBrush(colorOf(index, viewBand)));
         painter->drawRect(r);
         painter->drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, QString::number(index + 1));
     }

@@ -24,6 +24,14 @@ class PEQView : public QFrame
     Q_OBJECT
 
 public:
+    // One column of the combined curve: x in widget pixels and the sum of the
+    // enabled bands' levels there (the curve is drawn at level / count).
+    struct SumPoint
+    {
+        double x;
+        double level;
+    };
+
     explicit PEQView(QWidget* parent = nullptr);
 
     // Creates band `band` or replaces all its fields; repaints at once.
@@ -55,6 +63,8 @@ public:
     // The marker of a band in widget coordinates; a null rectangle when the
     // band is missing or the view is too small to plot.
     QRect markerRect(int band) const;
+    // The combined curve's columns of the last paint with the sum shown.
+    const QVector<SumPoint>& sumPoints() const { return m_sumPoints; }
 
 signals:
     void bandFreqChanged(int bandIndex, double freq);
@@ -70,12 +80,6 @@ protected:
     virtual void drawResponse(QPainter* painter, const QRect& plotRect);
 
 private:
-    struct SumPoint
-    {
-        double x;
-        double level;
-    };
-
     // Coefficients and per-column levels of one band, kept until the band's
     // response or the view's width changes.
     struct BandCurve
