@@ -47,6 +47,17 @@ void BM_RepaintWhileDragging(benchmark::State& state)
 }
 BENCHMARK(BM_RepaintWhileDragging)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Frame, grids and labels only: the part of a repaint that no band changes.
+void BM_RepaintNoBands(benchmark::State& state)
+{
+    PEQView view;
+    view.resize(800, 350);
+    QImage image(800, 350, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        view.render(&image);
+}
+BENCHMARK(BM_RepaintNoBands)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The curve computation alone, uncached: ten bands at 800 columns.
 void BM_TenBandCurvesUncached(benchmark::State& state)
 {

@@ -1,7 +1,9 @@
 #include "peqview.h"
 
+#include "polylinesimplifier.h"
 #include "tables.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +18,10 @@ namespace
 // Coordinates are kept within this distance of the widget before they are
 // handed to the painter or truncated to integers.
 constexpr double coordinateLimit = 1.0e5;
+
+// Curve points closer than this (in pixels) to the line through their
+// neighbours are left out of the stroked polyline.
+constexpr double curveTolerance = 0.1;
 
 double limitCoordinate(double v)
 {
@@ -156,9 +162,17 @@ QRect PEQView::markerRect(int band) const
     return QRect(left, top, 24, 24);
 }
 
+void PEQView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_grid = QImage();
+    QFrame::changeEvent(event);
+}
+
 void PEQView::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
+    m_grid = QImage();
     m_axis.resize(width(), height());
     m_curves.clear();
     updatePhasors();
@@ -186,9 +200,18 @@ const PEQView::BandCurve& PEQView::curve(int band, const ViewBand& viewBand)
     c.coefficients = BiquadResponse::coefficients(viewBand.filterType, viewBand.fc, viewBand.q, viewBand.boost);
     const int columns = m_z1.size();
     c.levels.resize(columns);
-    for (int x = 0; x < columns; ++x)
-        c.levels[x] = BiquadResponse::levelDb(BiquadResponse::response(c.coefficients, m_z1[x], m_z2[x]),
-                                              viewBand.gain);
+    QVector<QPointF> points;
+    points.reserve(columns);
+    const int left = m_axis.plotRect().left();
+    for (int x = 0; x < columns; ++x) {
+        const float level =
+            BiquadResponse::levelDb(BiquadResponse::response(c.coefficients, m_z1[x], m_z2[x]), viewBand.gain);
+        c.levels[x] = level;
+        // A level that is not finite has no drawable point.
+        if (std::isfinite(level))
+            points.append(QPointF(left + x, limitCoordinate(m_axis.levelToY(level))));
+    }
+    c.polyline = PolylineSimplifier::simplify(points, curveTolerance);
     return c;
 }
 
@@ -210,9 +233,21 @@ void PEQView::paintEvent(QPaintEvent*)
 
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRect plot = m_axis.plotRect();
-    painter.fillRect(plot, QColor(40, 40, 60));
-    drawFrequencyGrid(&painter, plot);
-    drawLevelGrid(&painter, plot);
+    // The plot's background, grids and labels change only with the size and
+    // the font; they are drawn once into an image and reused.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (m_grid.isNull() || m_grid.devicePixelRatioF() != ratio) {
+        m_grid = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_grid.setDevicePixelRatio(ratio);
+        m_grid.fill(Qt::transparent);
+        QPainter gridPainter(&m_grid);
+        gridPainter.setFont(font());
+        gridPainter.setRenderHint(QPainter::Antialiasing, true);
+        gridPainter.fillRect(plot, QColor(40, 40, 60));
+        drawFrequencyGrid(&gridPainter, plot);
+        drawLevelGrid(&gridPainter, plot);
+    }
+    painter.drawImage(QPoint(0, 0), m_grid);
     drawResponse(&painter, plot);
     drawMarkers(&painter, plot);
 }
@@ -291,51 +326,35 @@ void PEQView::drawResponse(QPainter* painter, const QRect& plot)
             continue;
         ++enabledCount;
         const BandCurve& c = curve(index, viewBand);
-        QPainterPath path;
-        bool started = false;
-        for (int x = 0; x < columns; ++x) {
-            const float level = c.levels[x];
-            if (m_showSum) {
-                if (enabledCount == 1)
-                    m_sumPoints.append({double(plot.left() + x), double(level)});
-                else
-                    m_sumPoints[x].level += level;
-            }
-            if (!std::isfinite(level))
-                continue;
-            const QPointF point(plot.left() + x, limitCoordinate(m_axis.levelToY(level)));
-            if (started) {
-                path.lineTo(point);
+        if (m_showSum) {
+            if (enabledCount == 1) {
+                m_sumPoints.resize(columns);
+                for (int x = 0; x < columns; ++x)
+                    m_sumPoints[x] = {double(plot.left() + x), double(c.levels[x])};
             } else {
-                path.moveTo(point);
-                started = true;
+                for (int x = 0; x < columns; ++x)
+                    m_sumPoints[x].level += c.levels[x];
             }
         }
-        painter->strokePath(path, QPen(QBrush(colorOf(index, viewBand)), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->setPen(QPen(QBrush(colorOf(index, viewBand)), 3.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->drawPolyline(c.polyline.constData(), c.polyline.size());
     }
 
     if (m_showSum) {
-        const QPen sumPen(QBrush(QColor(255, 255, 255, 200)), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        QPainterPath path;
+        painter->setPen(QPen(QBrush(QColor(255, 255, 255, 200)), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         if (enabledCount > 0) {
-            bool started = false;
+            QVector<QPointF> points;
+            points.reserve(m_sumPoints.size());
             for (const SumPoint& point : qAsConst(m_sumPoints)) {
                 const double level = point.level / enabledCount;
-                if (!std::isfinite(level))
-                    continue;
-                const QPointF p(point.x, limitCoordinate(m_axis.levelToY(level)));
-                if (started) {
-                    path.lineTo(p);
-                } else {
-                    path.moveTo(p);
-                    started = true;
-                }
+                if (std::isfinite(level))
+                    points.append(QPointF(point.x, limitCoordinate(m_axis.levelToY(level))));
             }
+            const QVector<QPointF> curve = PolylineSimplifier::simplify(points, curveTolerance);
+            painter->drawPolyline(curve.constData(), curve.size());
         } else {
-            path.moveTo(plot.left(), m_axis.zeroDbY());
-            path.lineTo(plot.right(), m_axis.zeroDbY());
+            painter->drawLine(QPointF(plot.left(), m_axis.zeroDbY()), QPointF(plot.right(), m_axis.zeroDbY()));
         }
-        painter->strokePath(path, sumPen);
     }
     painter->restore();
 }

@@ -6,6 +6,7 @@
 #include "viewband.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QPoint>
 #include <QVector>
 
@@ -77,6 +78,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     virtual void drawResponse(QPainter* painter, const QRect& plotRect);
 
 private:
@@ -86,6 +88,7 @@ private:
     {
         BiquadCoefficients coefficients;
         QVector<float> levels;
+        QVector<QPointF> polyline; // the drawable points, simplified
     };
 
     ViewBand& bandRef(int band);
@@ -111,6 +114,7 @@ private:
     std::optional<ParamRange> m_gainRange;
 
     std::map<int, BandCurve> m_curves;
+    QImage m_grid; // plot background, grids and labels at the current size
     QVector<std::complex<double>> m_z1; // e^(-jw) per pixel column
     QVector<std::complex<double>> m_z2; // e^(-2jw) per pixel column
 };
