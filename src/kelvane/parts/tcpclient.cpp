@@ -3,7 +3,6 @@
 #include "tcpsession.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace kl
 {
@@ -52,11 +51,11 @@ void TcpClient::sendAsync(const std::vector<unsigned char>& data,
             if (callback)
                 callback(answer);
         } catch (const std::exception& e) {
-            std::cout << "TcpSession::error: " << e.what() << "\r\n";
+            TcpSession::printLine(std::string("TcpSession::error: ") + e.what());
         } catch (...) {
-            std::cout << "TcpSession::error: unknown exception" << "\r\n";
+            TcpSession::printLine("TcpSession::error: unknown exception");
         }
-        std::cout << "Thread finished" << "\r\n";
+        TcpSession::printLine("Thread finished");
         done->store(true);
     });
     threads.push_back(Exchange{thread, done});

@@ -6,12 +6,20 @@
 #include <boost/system/system_error.hpp>
 
 #include <iostream>
+#include <mutex>
 
 namespace kl
 {
 namespace parts
 {
 using boost::asio::ip::tcp;
+
+void TcpSession::printLine(const std::string& text)
+{
+    static std::mutex outputMutex;
+    std::lock_guard<std::mutex> lock(outputMutex);
+    std::cout << text << "\r\n" << std::flush;
+}
 
 TcpSession::TcpSession(const tcp::endpoint& endpoint, std::chrono::milliseconds timeout)
     : socket(ioContext), endpoint(endpoint), resolver(ioContext), timeout(timeout)
@@ -39,7 +47,7 @@ void TcpSession::runUntilDone(const char* context)
 
 std::vector<unsigned char> TcpSession::start(const std::vector<unsigned char>& data)
 {
-    std::cout << "TcpSession::start" << "\r\n";
+    printLine("TcpSession::start");
     deadline = std::chrono::steady_clock::now() + timeout;
     try {
         boost::system::error_code ec;
@@ -75,10 +83,10 @@ std::vector<unsigned char> TcpSession::start(const std::vector<unsigned char>& d
         if (ec)
             throw boost::system::system_error(ec, "read");
 
-        std::cout << "TcpSession::finished" << "\r\n";
+        printLine("TcpSession::finished");
         return answer;
     } catch (const std::exception& e) {
-        std::cout << "TcpSession::error: " << e.what() << "\r\n";
+        printLine(std::string("TcpSession::error: ") + e.what());
         return {};
     }
 }

@@ -5,6 +5,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace kl
@@ -18,6 +19,10 @@ namespace parts
 class TcpSession
 {
 public:
+    // Writes one line to the standard output; lines of concurrent
+    // exchanges never interleave.
+    static void printLine(const std::string& text);
+
     TcpSession(const boost::asio::ip::tcp::endpoint& endpoint, std::chrono::milliseconds timeout);
     virtual ~TcpSession();
 
