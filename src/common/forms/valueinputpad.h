@@ -29,10 +29,6 @@ public:
     double signedValue() const;
     void setSignedValue(double v);
 
-    // The typed magnitude (not limited to the display's range).
-    double value() const { return m_value; }
-    QDoubleSpinBox* source() const { return m_source; }
-
 signals:
     void valueChanged(double value);
 
