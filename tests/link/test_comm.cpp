@@ -56,9 +56,9 @@ TEST_F(CommTest, RequestsAreMatchedToRepliesById)
         std::lock_guard<std::mutex> lock(mutex);
         return replies.size() == 4;
     }));
+    EXPECT_EQ(comm->pendingRequestCount(), 0u);
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(replies, (std::vector<uint32_t>{1, SYS_COMMAND_STATUS, 2, SYS_COMMAND_CHANNEL_RTA}));
-    EXPECT_EQ(comm->pendingRequestCount(), 0u);
 }
 
 TEST_F(CommTest, ErrorStatusIsDroppedAndLoggedAcceptedStatusesPass)
@@ -122,9 +122,10 @@ TEST_F(CommTest, StandingHandlerSeesEveryReplyAndMayUnsubscribeItself)
     std::atomic<int> oneShot{0};
     std::atomic<int> standing{0};
     CommandSystem status(SYS_COMMAND_STATUS);
-    comm->subscribe(1, [&](const std::vector<unsigned char>&) {
+    UdpDeviceComm* link = comm.get();
+    comm->subscribe(1, [&standing, link](const std::vector<unsigned char>&) {
         if (++standing == 2)
-            comm->unsubscribe(1);
+            link->unsubscribe(1);
     });
     comm->sendRequest(&status, [&](const std::vector<unsigned char>&) { ++oneShot; });
     ASSERT_EQ(status.requestId(), 1u);
@@ -154,15 +155,20 @@ TEST_F(CommTest, DestroyingWithPendingRequestsCallsNone)
 TEST_F(CommTest, LastReferenceDroppedOnTheServiceThreadDoesNotJoinItself)
 {
     startLink();
+    device->setSilent(true);
     std::weak_ptr<UdpDeviceComm> watch = comm;
     auto holder = std::make_shared<std::shared_ptr<UdpDeviceComm>>(comm);
-    comm.reset();
     std::atomic<bool> ran{false};
     CommandSystem status(SYS_COMMAND_STATUS);
-    (*holder)->sendRequest(&status, [holder, &ran](const std::vector<unsigned char>&) {
+    comm->sendRequest(&status, [holder, &ran](const std::vector<unsigned char>&) {
         holder->reset();  // the last reference goes here, on the service thread
         ran = true;
     });
+    comm.reset();
+    // The reply comes only now that the handler holds the only reference.
+    std::vector<uint8_t> reply = devsim::makePacket(30, 5, status.requestId(), 12);
+    devsim::put32(&reply[18], SYS_COMMAND_STATUS);
+    device->sendRaw(reply, "127.0.0.1");
     ASSERT_TRUE(waitUntil([&] { return ran.load() && watch.expired(); }));
 }
 

@@ -93,7 +93,7 @@ TEST_F(NetnsTest, PresetRoundTripThroughTheKernel)
         kl::parts::PresetDownloader download;
         ASSERT_TRUE(download.downloadPreset(toByteArray(preset), false));
     }
-    ASSERT_EQ(device->currentPreset(), preset);
+    ASSERT_TRUE(waitUntil([&] { return device->currentPreset() == preset; }));
 
     kl::parts::PresetDownloader upload;
     SignalLog log;

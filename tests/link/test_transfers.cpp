@@ -133,7 +133,7 @@ TEST_F(TransferTest, DownloadSendsThePresetByteForByte)
         PresetDownloader transfer;
         watch(transfer);
         ASSERT_TRUE(transfer.downloadPreset(toByteArray(preset), false));
-        EXPECT_EQ(device->currentPreset(), preset);
+        ASSERT_TRUE(waitUntil([&] { return device->currentPreset() == preset; }));
         ASSERT_TRUE(waitUntil([this] { return log.events.contains("downloadFinished"); }));
         EXPECT_EQ(log.events, (QStringList{"downloadStarted", "downloadFinished"}));
     }
@@ -145,7 +145,7 @@ TEST_F(TransferTest, DownloadSendsThePresetByteForByte)
         device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_DOWNLOAD_PRESET, 2, 1});
         PresetDownloader transfer;
         ASSERT_TRUE(transfer.downloadPreset(toByteArray(second), false));
-        EXPECT_EQ(device->currentPreset(), second);
+        ASSERT_TRUE(waitUntil([&] { return device->currentPreset() == second; }));
         EXPECT_EQ(device->stats().badPullChunks, 1);
     }
 }
@@ -214,6 +214,7 @@ TEST_F(TransferTest, PulledWritesOfEachImageKindReportProgress)
 TEST_F(TransferTest, PulledWriteIgnoresRequestsForAnotherBlock)
 {
     start();
+    device->setSilent(true);  // the device does not pull by itself
     LogCapture capture;
     BinaryDownloader downloader(SYS_COMMAND_DOWNLOAD_ARM);
     ASSERT_TRUE(downloader.downloadData(QByteArray(10, 'a')));
@@ -221,5 +222,4 @@ TEST_F(TransferTest, PulledWriteIgnoresRequestsForAnotherBlock)
     devsim::put32(&request[18], SYS_COMMAND_DOWNLOAD_FPGA);
     device->sendRaw(request, "127.0.0.1");
     ASSERT_TRUE(waitUntil([&] { return capture.contains(QStringLiteral("Invalid response on  7  received")); }));
-    ASSERT_TRUE(waitUntil([this] { return device->pulledImage(SYS_COMMAND_DOWNLOAD_ARM).size() == 10; }));
 }

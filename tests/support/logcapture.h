@@ -3,9 +3,9 @@
 #include "abstractappender.h"
 #include "logger.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStringList>
+
+#include <mutex>
 
 // Registers itself with the logger for its lifetime and keeps every
 // message, so a test can check what a piece of code logged.
@@ -21,18 +21,18 @@ public:
 
     QStringList messages() const
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         return m_messages;
     }
     QList<Logger::LogLevel> levels() const
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         return m_levels;
     }
     // True when some message contains the text.
     bool contains(const QString& text) const
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         for (const QString& m : m_messages)
             if (m.contains(text))
                 return true;
@@ -40,7 +40,7 @@ public:
     }
     void clear()
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_messages.clear();
         m_levels.clear();
     }
@@ -49,13 +49,13 @@ protected:
     void append(const QDateTime&, Logger::LogLevel level, const char*, int, const char*,
                 const QString& message) override
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_messages.append(message);
         m_levels.append(level);
     }
 
 private:
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     QStringList m_messages;
     QList<Logger::LogLevel> m_levels;
 };

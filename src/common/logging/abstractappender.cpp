@@ -1,16 +1,15 @@
 #include "abstractappender.h"
 
-#include <QMutexLocker>
 
 Logger::LogLevel AbstractAppender::detailsLevel() const
 {
-    QMutexLocker locker(&m_levelLock);
+    std::lock_guard<std::mutex> locker(m_levelLock);
     return m_detailsLevel;
 }
 
 void AbstractAppender::setDetailsLevel(Logger::LogLevel level)
 {
-    QMutexLocker locker(&m_levelLock);
+    std::lock_guard<std::mutex> locker(m_levelLock);
     m_detailsLevel = level;
 }
 
@@ -19,6 +18,6 @@ void AbstractAppender::write(const QDateTime& time, Logger::LogLevel level, cons
 {
     if (level < detailsLevel())
         return;
-    QMutexLocker locker(&m_writeLock);
+    std::lock_guard<std::recursive_mutex> locker(m_writeLock);
     append(time, level, file, line, function, message);
 }

@@ -3,8 +3,8 @@
 #include "logger.h"
 
 #include <QDateTime>
-#include <QMutex>
-#include <QRecursiveMutex>
+
+#include <mutex>
 
 // Receives every log record at or above its detail level.
 class AbstractAppender
@@ -27,7 +27,7 @@ protected:
                         int line, const char* function, const QString& message) = 0;
 
 private:
-    QRecursiveMutex m_writeLock;
-    mutable QMutex m_levelLock;
+    std::recursive_mutex m_writeLock;
+    mutable std::mutex m_levelLock;
     Logger::LogLevel m_detailsLevel = Logger::Debug;
 };

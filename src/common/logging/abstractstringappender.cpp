@@ -1,6 +1,5 @@
 #include "abstractstringappender.h"
 
-#include <QMutexLocker>
 #include <QThread>
 
 namespace
@@ -20,13 +19,13 @@ AbstractStringAppender::AbstractStringAppender() : m_format(defaultFormat) {}
 
 QString AbstractStringAppender::format() const
 {
-    QMutexLocker locker(&m_formatLock);
+    std::lock_guard<std::mutex> locker(m_formatLock);
     return m_format;
 }
 
 void AbstractStringAppender::setFormat(const QString& format)
 {
-    QMutexLocker locker(&m_formatLock);
+    std::lock_guard<std::mutex> locker(m_formatLock);
     m_format = format;
 }
 

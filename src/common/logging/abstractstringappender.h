@@ -19,6 +19,6 @@ public:
                             int line, const char* function, const QString& message) const;
 
 private:
-    mutable QMutex m_formatLock;
+    mutable std::mutex m_formatLock;
     QString m_format;
 };

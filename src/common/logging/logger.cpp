@@ -3,7 +3,6 @@
 #include "abstractappender.h"
 
 #include <QDateTime>
-#include <QMutexLocker>
 
 #include <cstdio>
 
@@ -52,7 +51,7 @@ QString Logger::levelToString(LogLevel level)
 
 void Logger::registerAppender(AbstractAppender* appender)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::recursive_mutex> locker(m_lock);
     if (!appender || m_appenders.contains(appender))
         return;
     m_appenders.append(appender);
@@ -64,7 +63,7 @@ void Logger::registerAppender(AbstractAppender* appender)
 
 void Logger::removeAppender(AbstractAppender* appender)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::recursive_mutex> locker(m_lock);
     m_appenders.removeAll(appender);
 }
 
@@ -72,7 +71,7 @@ void Logger::write(LogLevel level, const char* file, int line, const char* funct
                    const QString& message)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::recursive_mutex> locker(m_lock);
     if (m_appenders.isEmpty()) {
         if (level >= Warning)
             std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());

@@ -2,8 +2,9 @@
 
 #include <QDebug>
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
+
+#include <mutex>
 
 class AbstractAppender;
 
@@ -32,7 +33,8 @@ public:
                const QString& message);
 
 private:
-    QRecursiveMutex m_lock;
+    // Standard mutexes, so that ThreadSanitizer sees the locking.
+    std::recursive_mutex m_lock;
     QList<AbstractAppender*> m_appenders;
     bool m_qtHandlerInstalled = false;
 };

@@ -16,17 +16,11 @@ BinaryDownloader::BinaryDownloader(uint32_t code, QObject* parent) : QObject(par
 
 BinaryDownloader::~BinaryDownloader()
 {
-    bool subscribed = false;
-    {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        subscribed = m_subscribed;
-    }
     // Only this object's own subscription, on the communicator it was made
-    // with; once it has ended, the id may belong to a newer transfer.
-    if (subscribed) {
-        if (auto comm = subscribedComm.lock())
-            comm->unsubscribe(REQUEST_ID_DEVICE_PULL);
-    }
+    // with (once it has ended, the id may belong to a newer transfer);
+    // unsubscribing also waits for a handler call that is still running.
+    if (auto comm = subscribedComm.lock())
+        comm->unsubscribe(REQUEST_ID_DEVICE_PULL, subscriptionToken);
 }
 
 bool BinaryDownloader::downloadData(const QByteArray& data)
@@ -39,12 +33,8 @@ bool BinaryDownloader::downloadData(const QByteArray& data)
     emit downloadStarted();
     blockData = data;
     subscribedComm = comm;
-    {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        m_subscribed = true;
-    }
     UdpDeviceComm* subscribed = comm.get();
-    comm->subscribe(REQUEST_ID_DEVICE_PULL, [this, subscribed](const std::vector<unsigned char>& packet) {
+    subscriptionToken = comm->subscribe(REQUEST_ID_DEVICE_PULL, [this, subscribed](const std::vector<unsigned char>& packet) {
         onRequestDownload(*subscribed, packet);
     });
     CommandSystem start(code);
@@ -76,11 +66,8 @@ void BinaryDownloader::onRequestDownload(UdpDeviceComm& comm, const std::vector<
     comm.sendCommand(&answer);
     emit chunkSended(static_cast<int>(length));
     if (length == 0) {
+        // Within its own dispatch the subscription of the id is this one.
         comm.unsubscribe(REQUEST_ID_DEVICE_PULL);
-        {
-            std::lock_guard<std::mutex> lock(m_stateMutex);
-            m_subscribed = false;
-        }
         emit downloadFinished();
     }
 }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace kl::parts {
@@ -37,8 +36,7 @@ private:
     uint32_t code;
     QByteArray blockData;
     std::weak_ptr<UdpDeviceComm> subscribedComm;
-    std::mutex m_stateMutex;
-    bool m_subscribed = false;
+    uint64_t subscriptionToken = 0;
 };
 
 }  // namespace kl::parts

@@ -22,17 +22,12 @@ PresetDownloader::PresetDownloader(int uploadAttempts, int uploadWaitMs, int dow
 
 PresetDownloader::~PresetDownloader()
 {
+    // Only this object's own subscriptions; unsubscribing also waits for a
+    // handler call of this object that is still running.
     if (auto comm = uploadComm.lock())
-        comm->unsubscribe(REQUEST_ID_CHUNKED_READ);
-    bool downloadOpen = false;
-    {
-        std::lock_guard<std::mutex> lock(transferMutex);
-        downloadOpen = downloadStartedHere && !downloadDone;
-    }
-    if (downloadOpen) {
-        if (auto comm = downloadComm.lock())
-            comm->unsubscribe(REQUEST_ID_DEVICE_PULL);
-    }
+        comm->unsubscribe(REQUEST_ID_CHUNKED_READ, uploadToken);
+    if (auto comm = downloadComm.lock())
+        comm->unsubscribe(REQUEST_ID_DEVICE_PULL, downloadToken);
     if (uploadThread && uploadThread->joinable())
         uploadThread->join();
 }
@@ -56,8 +51,8 @@ bool PresetDownloader::uploadPreset()
         replyReceived = false;
         lastReply.clear();
     }
-    comm->subscribe(REQUEST_ID_CHUNKED_READ,
-                    [this](const std::vector<unsigned char>& packet) { onUploadResponse(packet); });
+    uploadToken = comm->subscribe(REQUEST_ID_CHUNKED_READ,
+                                  [this](const std::vector<unsigned char>& packet) { onUploadResponse(packet); });
     uploadThread = std::make_shared<std::thread>([this] { threadProcUpload(); });
     return true;
 }
@@ -134,7 +129,7 @@ void PresetDownloader::runUpload()
             LOG_ERROR() << "Preset data reply shorter than its size field, bytes:" << reply.size();
         } else if (chunk.size == 0) {
             if (auto comm = uploadComm.lock())
-                comm->unsubscribe(REQUEST_ID_CHUNKED_READ);
+                comm->unsubscribe(REQUEST_ID_CHUNKED_READ, uploadToken);
             emit uploadFinished();
             return;
         } else if (chunk.offset == lastOffset) {
@@ -189,13 +184,12 @@ bool PresetDownloader::downloadPreset(const QByteArray& preset, bool noWait)
     {
         std::lock_guard<std::mutex> lock(transferMutex);
         downloadDone = false;
-        downloadStartedHere = true;
     }
     emit downloadStarted();
     presetData = preset;
     downloadComm = comm;
     UdpDeviceComm* subscribed = comm.get();
-    comm->subscribe(REQUEST_ID_DEVICE_PULL, [this, subscribed](const std::vector<unsigned char>& packet) {
+    downloadToken = comm->subscribe(REQUEST_ID_DEVICE_PULL, [this, subscribed](const std::vector<unsigned char>& packet) {
         onRequestDownload(*subscribed, packet);
     });
     CommandSystem start(SYS_COMMAND_DOWNLOAD_PRESET);
@@ -235,6 +229,7 @@ void PresetDownloader::onRequestDownload(UdpDeviceComm& comm, const std::vector<
     answer.setRequestId(REQUEST_ID_DEVICE_PULL);
     comm.sendCommand(&answer);
     if (length == 0) {
+        // Within its own dispatch the subscription of the id is this one.
         comm.unsubscribe(REQUEST_ID_DEVICE_PULL);
         {
             std::lock_guard<std::mutex> lock(transferMutex);

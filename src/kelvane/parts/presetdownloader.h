@@ -67,12 +67,13 @@ private:
     std::mutex transferMutex;
     bool replyReceived = false;
     bool downloadDone = false;
-    bool downloadStartedHere = false;
     std::vector<unsigned char> lastReply;
     // The communicators the transfers subscribed with: unsubscribing and
     // sending go to these, never to one that replaced them meanwhile.
     std::weak_ptr<UdpDeviceComm> uploadComm;
     std::weak_ptr<UdpDeviceComm> downloadComm;
+    uint64_t uploadToken = 0;
+    uint64_t downloadToken = 0;
 };
 
 }  // namespace kl::parts

@@ -106,18 +106,28 @@ void UdpDeviceComm::sendRequest(CommandBase* packet, ReplyHandler handler, std::
     sendCommand(packet);
 }
 
-void UdpDeviceComm::subscribe(uint32_t requestId, const ReplyHandler& handler)
+uint64_t UdpDeviceComm::subscribe(uint32_t requestId, const ReplyHandler& handler)
 {
     if (!handler)
-        return;
+        return 0;
     std::lock_guard<std::recursive_mutex> lock(handlersMutex);
-    subscriptions[requestId] = handler;
+    const uint64_t token = m_nextToken++;
+    subscriptions[requestId] = Subscription{handler, token};
+    return token;
 }
 
 void UdpDeviceComm::unsubscribe(uint32_t requestId)
 {
     std::lock_guard<std::recursive_mutex> lock(handlersMutex);
     subscriptions.erase(requestId);
+}
+
+void UdpDeviceComm::unsubscribe(uint32_t requestId, uint64_t token)
+{
+    std::lock_guard<std::recursive_mutex> lock(handlersMutex);
+    auto subscription = subscriptions.find(requestId);
+    if (subscription != subscriptions.end() && subscription->second.token == token)
+        subscriptions.erase(subscription);
 }
 
 std::size_t UdpDeviceComm::pendingRequestCount() const
@@ -170,7 +180,7 @@ void UdpDeviceComm::onMessage(const std::string& sender, const std::vector<unsig
     sweepExpired(now);
     auto subscription = subscriptions.find(requestId);
     if (subscription != subscriptions.end()) {
-        const ReplyHandler handler = subscription->second;
+        const ReplyHandler handler = subscription->second.handler;
         handler(data);
     }
 }

@@ -67,10 +67,14 @@ public:
     // packet unchanged.
     void sendRequest(CommandBase* packet, ReplyHandler handler,
                      std::chrono::milliseconds timeout = DEFAULT_REQUEST_TIMEOUT);
-    void subscribe(uint32_t requestId, const ReplyHandler& handler);
-    // Returns after a call of the handler that is running on another thread
-    // has finished; the handler is not called afterwards.
+    // Returns a token that names this subscription (0 for an empty handler).
+    uint64_t subscribe(uint32_t requestId, const ReplyHandler& handler);
+    // Both return after a handler call that is running on another thread
+    // has finished; the removed handler is not called afterwards. The
+    // second removes the subscription only while it is still the one that
+    // `token` names, not one that replaced it.
     void unsubscribe(uint32_t requestId);
+    void unsubscribe(uint32_t requestId, uint64_t token);
 
     std::shared_ptr<UdpServer> udpServer() const { return server; }
     const std::string& deviceAddress() const { return m_deviceAddress; }
@@ -102,7 +106,13 @@ private:
     uint32_t nextRequestId = 1;
     std::map<uint32_t, PendingRequest> pendingRequests;
     mutable std::recursive_mutex handlersMutex;
-    std::map<uint32_t, ReplyHandler> subscriptions;
+    struct Subscription
+    {
+        ReplyHandler handler;
+        uint64_t token = 0;
+    };
+    std::map<uint32_t, Subscription> subscriptions;
+    uint64_t m_nextToken = 1;
     std::shared_ptr<std::thread> keepAliveThread;
     std::chrono::steady_clock::time_point m_lastSweep;
     std::chrono::milliseconds m_keepAlivePeriod;
