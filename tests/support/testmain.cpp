@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFont>
 
 #include <gtest/gtest.h>
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("HalvernTest"));
     QApplication::setApplicationName(QStringLiteral("KelvaneTests"));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
     return RUN_ALL_TESTS();
 }
