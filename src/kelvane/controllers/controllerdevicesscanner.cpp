@@ -113,8 +113,13 @@ void ControllerDevicesScanner::threadProcScanning()
         // steer them.
         boost::system::error_code sendError;
         socket.set_option(boost::asio::ip::multicast::outbound_interface(interfaceAddress), sendError);
-        if (!sendError)
+        if (!sendError) {
             socket.bind(udp::endpoint(interfaceAddress, 0), sendError);
+            if (sendError)
+                LOG_ERROR() << "Failed to bind the poll socket to"
+                            << QString::fromStdString(interfaceAddress.to_string())
+                            << QString::fromStdString(sendError.message());
+        }
 
         const udp::endpoint destination(iface.useLimitedBroadcast
                                             ? boost::asio::ip::address_v4::broadcast()
