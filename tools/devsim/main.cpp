@@ -77,8 +77,9 @@ int main(int argc, char** argv)
             device.address = boost::asio::ip::address_v4(first + static_cast<uint32_t>(i)).to_string();
             if (count > 1)
                 device.name = baseName + "-" + std::to_string(i + 1);
-            runner.addDevice(device).setCurrentPreset(preset);
-            std::cout << "devsim: " << device.name << " at " << device.address << ":" << device.commandPort
+            devsim::SimulatedDevice& added = runner.addDevice(device);
+            added.setCurrentPreset(preset);
+            std::cout << "devsim: " << device.name << " at " << device.address << ":" << added.commandPort()
                       << std::endl;
         }
         boost::asio::signal_set signals(runner.io(), SIGINT, SIGTERM);
