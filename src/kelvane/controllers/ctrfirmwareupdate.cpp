@@ -144,15 +144,11 @@ bool CtrFirmwareUpdate::downloadImage(uint32_t code, const QByteArray& image)
 
     sentBytes = 0;
     imageSize = image.size();
-    const std::shared_ptr<kl::parts::UdpDeviceComm> comm = kl::Kernel::deviceComm();
     downloader.downloadData(image);
-    const bool ok = waitDownloadFinished(timing.imageWaitMs);
-    // The end is notified from inside the communicator's dispatch; taking
-    // its handler lock waits until that dispatch, and with it the
-    // downloader's last signal, is over before the downloader goes.
-    if (comm)
-        comm->unsubscribe(REQUEST_ID_DEVICE_PULL);
-    return ok;
+    // The end is notified from inside the communicator's dispatch; the
+    // downloader's destruction takes the communicator's handler lock, so it
+    // waits until that dispatch, with the downloader's last signal, is over.
+    return waitDownloadFinished(timing.imageWaitMs);
 }
 
 bool CtrFirmwareUpdate::waitDownloadFinished(int ms)
