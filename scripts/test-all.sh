@@ -21,48 +21,50 @@ configure() { # dir, extra cmake args...
         { cat "$dir.configure.log"; return 1; }
 }
 mkdir -p "$out"
+start=$SECONDS
+stage() { echo "== [$((SECONDS - start)) s] $*"; }
 
-echo "== build: release with debug info"
+stage "build: release with debug info"
 configure "$out/normal" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/normal" -j "$jobs"
-echo "== tests: normal build"
+stage "tests: normal build"
 ctest --test-dir "$out/normal" --output-on-failure -j "$jobs"
 
-echo "== benchmarks (short)"
+stage "benchmarks (short)"
 for b in "$out"/normal/bench/*/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue
     "$b" --benchmark_min_time=0.05
 done
 
-echo "== build: address and undefined-behaviour sanitizers"
+stage "build: address and undefined-behaviour sanitizers"
 configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug "-DKL_SANITIZE=address;undefined" -DKL_BENCH=OFF
 cmake --build "$out/asan" -j "$jobs"
-echo "== tests: asan/ubsan"
+stage "tests: asan/ubsan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
     ctest --test-dir "$out/asan" --output-on-failure -j "$jobs"
 
-echo "== build: thread sanitizer"
+stage "build: thread sanitizer"
 configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=thread -DKL_BENCH=OFF
 cmake --build "$out/tsan" -j "$jobs"
-echo "== tests: tsan (threaded tests)"
+stage "tests: tsan (threaded tests)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan.supp" \
     ctest --test-dir "$out/tsan" --output-on-failure -j "$jobs" -L threaded --no-tests=ignore
 
-echo "== build: fuzz targets"
+stage "build: fuzz targets"
 configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DKL_FUZZ=ON "-DKL_SANITIZE=address;undefined" -DKL_TESTS=OFF -DKL_BENCH=OFF
-cmake --build "$out/fuzz" -j "$jobs"
+cmake --build "$out/fuzz" -j "$jobs" --target fuzz/all
 for f in "$out"/fuzz/fuzz/*/fuzz_*; do
     [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
     corpus="$root/fuzz/corpus/${name#fuzz_}"
     work="$out/fuzz/corpus-$name"
     mkdir -p "$work"
-    echo "== fuzz: $name for ${fuzz_seconds}s"
+    stage "fuzz: $name for ${fuzz_seconds}s"
     LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
         "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         "$work" "$corpus" 2>&1 | tail -n 12
 done
 
-echo "== all tests passed"
+stage "all tests passed"
