@@ -163,6 +163,26 @@ TEST_F(FaderTest, SliderAndBoxStayInStepAndReportOnce)
     }
 }
 
+TEST_F(FaderTest, EveryTenthOfADecibelFromTheModelLandsOnItsOwnPosition)
+{
+    // Gains arrive as floats; 0.7f lies just below 0.7 and must still put
+    // the slider at 7, not 6, or the echo would report 0.6 dB.
+    for (int tenths = -960; tenths <= 120; ++tenths) {
+        const float gain = tenths / 10.0f;
+        fader.setGain(gain);
+        ASSERT_EQ(slider()->value(), tenths) << gain;
+        ASSERT_FLOAT_EQ(static_cast<float>(spin()->value()), gain) << gain;
+    }
+    fader.setGain(0.0f);
+    QSignalSpy spy(&fader, &VolWidget::valueChanged);
+    fader.setGain(0.7f);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_FLOAT_EQ(spy.at(0).at(0).toFloat(), 0.7f);
+    fader.setRange(1.4f, -0.7f);
+    EXPECT_EQ(slider()->minimum(), -7);
+    EXPECT_EQ(slider()->maximum(), 14);
+}
+
 TEST_F(FaderTest, MuteAndTitle)
 {
     QSignalSpy spy(&fader, &VolWidget::muteChanged);

@@ -17,6 +17,16 @@ int sliderPosition(double dB)
     constexpr double limit = 1.0e9;
     return static_cast<int>(std::clamp(dB * 10.0, -limit, limit));
 }
+
+// The same for a gain held as a float (the model's values), multiplied in
+// single precision: 0.7f is 0.69999998..., which in double precision gives
+// 6.9999998 and would put the slider a tenth low, while 0.7f * 10 rounds to
+// 7 exactly, as it does for every tenth of a dB.
+int sliderPosition(float dB)
+{
+    constexpr float limit = 1.0e9f;
+    return static_cast<int>(std::clamp(dB * 10.0f, -limit, limit));
+}
 } // namespace
 
 VolWidget::VolWidget(QWidget* parent)
