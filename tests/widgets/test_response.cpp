@@ -314,6 +314,28 @@ TEST_F(ViewTest, CombinedCurveIsTheMeanOfTheEnabledBands)
     EXPECT_TRUE(view.sumPoints().isEmpty());
 }
 
+TEST_F(ViewTest, CombinedCurveWithoutEnabledBandsIsTheZeroDecibelLine)
+{
+    // A disabled band counts as none.
+    view.addBand(0, FilterPeaking, 1000, 1, 12, 0, bandColor(0), false);
+    QImage withSum(800, 350, QImage::Format_ARGB32);
+    QImage withoutSum(800, 350, QImage::Format_ARGB32);
+    view.render(&withSum);
+    view.setShowSum(false);
+    view.render(&withoutSum);
+    QRect line;
+    for (int y = 0; y < 350; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (withSum.pixel(x, y) != withoutSum.pixel(x, y))
+                line |= QRect(x, y, 1, 1);
+    // Across the whole plot (curves are clipped to it) on the 0 dB row.
+    ASSERT_FALSE(line.isNull());
+    EXPECT_EQ(line.left(), 40);
+    EXPECT_EQ(line.right(), 759);
+    EXPECT_GE(line.top(), 114 - 2);
+    EXPECT_LE(line.bottom(), 114 + 2);
+}
+
 TEST_F(ViewTest, ViewsSmallerThanTheirMarginsDrawAndDragNothing)
 {
     view.addBand(0, FilterPeaking, 1000, 1, 0, 0, bandColor(0), true);
