@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 TEST(Logging, ItemsAreSeparatedByBlanksAndTextsUnquoted)
@@ -76,4 +79,46 @@ TEST(Logging, FormatCarriesLevelFileLineAndFunction)
     EXPECT_EQ(parts[2].toInt(), line);
     EXPECT_TRUE(parts[3].contains(QStringLiteral("TestBody"))) << parts[3].toStdString();
     EXPECT_EQ(parts[4], QStringLiteral("x "));
+}
+
+TEST(Logging, LinesFromSeveralThreadsStayWholeAndInOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("threads.log"));
+    constexpr int threadCount = 4;
+    constexpr int linesPerThread = 200;
+    {
+        FileAppender appender(path);
+        appender.setFormat(QStringLiteral("[%{threadid}] %{message}\n"));
+        loggerInstance()->registerAppender(&appender);
+        std::vector<std::thread> writers;
+        for (int t = 0; t < threadCount; ++t) {
+            writers.emplace_back([t] {
+                for (int i = 0; i < linesPerThread; ++i)
+                    LOG_INFO() << "writer" << t << "line" << i;
+            });
+        }
+        // Appenders come and go while the writers run.
+        for (int i = 0; i < 50; ++i) {
+            LogCapture capture;
+            capture.setDetailsLevel(i % 2 ? Logger::Error : Logger::Trace);
+        }
+        for (std::thread& writer : writers)
+            writer.join();
+        loggerInstance()->removeAppender(&appender);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), threadCount * linesPerThread);
+    const QRegularExpression shape(QStringLiteral("^\\[\\d+\\] writer (\\d) line (\\d+) $"));
+    int next[threadCount] = {};
+    for (const QString& line : lines) {
+        const auto match = shape.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        const int t = match.captured(1).toInt();
+        ASSERT_LT(t, threadCount);
+        EXPECT_EQ(match.captured(2).toInt(), next[t]++);
+    }
 }

@@ -91,3 +91,22 @@ TEST_F(SettingsTest, TopLevelKeysAndTheirDefaults)
     EXPECT_EQ(file.value("main_wnd/geometry").toByteArray(), QByteArray("\x01\x02", 2));
     EXPECT_FALSE(file.contains("preset_pass_phrase"));
 }
+
+TEST_F(SettingsTest, SecondAskReadsTheStoredRangeBack)
+{
+    AppSettings store;
+    const ParamRange first = store.paramRange(paramKeyDelayOutput, defaultDelayOutputRange);
+    EXPECT_EQ(first.maxValue, 32.0f);
+    // Other defaults on the second ask: the stored range wins, nothing is
+    // rewritten.
+    ParamRange other = defaultDelayOutputRange;
+    other.maxValue = 64.0f;
+    other.suffix = "s";
+    const ParamRange second = store.paramRange(paramKeyDelayOutput, other);
+    EXPECT_EQ(second.maxValue, 32.0f);
+    EXPECT_EQ(second.suffix, "ms");
+    EXPECT_FLOAT_EQ(second.tuningMinValue, -5.0f);
+    EXPECT_DOUBLE_EQ(second.step, static_cast<double>(0.1));
+    QSettings file(store.fileName(), QSettings::IniFormat);
+    EXPECT_DOUBLE_EQ(file.value("delay_output/max_value").toDouble(), 32.0);
+}
