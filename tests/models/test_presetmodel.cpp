@@ -68,6 +68,10 @@ TEST(PresetRecords, Builders)
     EXPECT_EQ(reinterpret_cast<PEQ_BAND*>(ten + 1)[3].filterType, 1u);
     std::free(ten);
 
+    // A count whose record the int32 size field cannot describe builds nothing.
+    EXPECT_EQ(createPEQRecord("PEQ", 100000000), nullptr);
+    EXPECT_EQ(createXOverRecord("X", INT32_MAX), nullptr);
+
     NODE_XOVER* xover = createXOverRecord("X", 4);
     const XOVER_BAND* band = reinterpret_cast<XOVER_BAND*>(xover + 1);
     EXPECT_EQ(xover->head.size, 36 + 4 * 20);

@@ -11,6 +11,10 @@ namespace
 template <typename Record>
 Record* allocateRecord(size_t size)
 {
+    // The record's size field is an int32: a record it cannot describe is
+    // not built.
+    if (size > static_cast<size_t>(INT32_MAX))
+        return nullptr;
     return static_cast<Record*>(std::calloc(1, size));
 }
 

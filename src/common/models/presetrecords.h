@@ -179,6 +179,7 @@ static_assert(sizeof(LIMITER_EXT) == 68, "extended limiter layout");
 // Record builders: each returns a zero-filled record from calloc that the
 // caller releases with free. A name that does not fit its field (with its
 // terminating NUL) is cut on a UTF-8 character boundary; null is empty.
+// A count whose record would not fit the int32 size field gives null.
 PRESET_HEADER* createPresetHeader(const char* name, int8_t deviceType, int32_t inputsCount,
                                   int32_t outputsCount, uint32_t word76, uint32_t word80,
                                   uint32_t word92);
