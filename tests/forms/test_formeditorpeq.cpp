@@ -496,6 +496,11 @@ TEST(FormEditorPEQ, NoBandsAndManyBands)
     watchAll(&rec, none.get());
     none->setGain(2.0f);
     EXPECT_EQ(rec.lines(), QStringList{"gainChanged(2)"});
+    rec.clear();
+    none->setDelay(4.0f);
+    EXPECT_TRUE(rec.lines().isEmpty());
+    none->findChild<ValueInput*>(QStringLiteral("delayControl"))->spinBox()->setValue(2.5);
+    EXPECT_EQ(rec.lines(), QStringList{"delayChanged(2.5)"});
 
     // More bands than colours: the colours repeat.
     auto many = makeEditor(13);

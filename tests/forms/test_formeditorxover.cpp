@@ -234,6 +234,11 @@ TEST(FormEditorXOver, DragsStayInsideTheFrequencyRange)
     ASSERT_FALSE(rec.lines().isEmpty());
     EXPECT_EQ(rec.lines().last(), QStringLiteral("valueChanged(0, 3, 20000)"));
     EXPECT_EQ(view->band(1).fc, 20000.0);
+
+    // A step that leaves the box at its maximum emits once.
+    rec.clear();
+    dragTo(QPoint(view->width() - 43, from.y()));
+    EXPECT_EQ(rec.lines(), QStringList{"valueChanged(0, 3, 20000)"});
 }
 
 TEST(FormEditorXOver, CopyBytesAndPasteRoundTrip)
