@@ -34,11 +34,12 @@ PresetDownloader::~PresetDownloader()
 
 bool PresetDownloader::uploadPreset()
 {
-    presetData.clear();
     if (uploadThread) {
+        // Its worker may still be filling presetData: leave it alone.
         LOG_ERROR() << "An upload was already started on this object";
         return false;
     }
+    presetData.clear();
     std::shared_ptr<UdpDeviceComm> comm = kl::Kernel::deviceComm();
     if (!comm) {
         LOG_ERROR() << "Not connected to the device";
