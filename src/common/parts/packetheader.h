@@ -28,12 +28,17 @@ constexpr std::size_t Data = 34;
 constexpr uint8_t PACKET_MAGIC = 0x5A;
 constexpr uint32_t PACKET_SIGNATURE = 0x01000001;
 
-enum PacketKind : uint32_t {
-    PacketKindPoll = 1,
-    PacketKindSystem = 5,
-    PacketKindParameter = 6,
-    PacketKindSetIp = 7,
+enum class PacketKind : uint32_t {
+    Poll = 1,
+    System = 5,
+    Parameter = 6,
+    SetIp = 7,
 };
+// The kinds as plain numbers, for the kind word of a packet or a reply.
+constexpr uint32_t PacketKindPoll = static_cast<uint32_t>(PacketKind::Poll);
+constexpr uint32_t PacketKindSystem = static_cast<uint32_t>(PacketKind::System);
+constexpr uint32_t PacketKindParameter = static_cast<uint32_t>(PacketKind::Parameter);
+constexpr uint32_t PacketKindSetIp = static_cast<uint32_t>(PacketKind::SetIp);
 
 enum SystemCommand : uint32_t {
     SYS_COMMAND_STATUS = 1,
