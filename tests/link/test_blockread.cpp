@@ -99,3 +99,34 @@ TEST_F(BlockReadTest, RepliesCarryingAStatusAreIgnored)
     EXPECT_FALSE(reader.uploadData());
     EXPECT_TRUE(reader.data().isEmpty());
 }
+
+TEST_F(LinkFixture, BlockReadEndingAtOnceAndStoppingAfterADuplicate)
+{
+    // An empty list: the first reply is the final one and carries the
+    // device's current preset index.
+    devsim::DeviceConfig config;
+    config.presetSlots = 0;
+    startLink(kl::parts::UdpDeviceComm::KEEP_ALIVE_PERIOD, config);
+    device->setCurrentPresetIndex(3);
+    {
+        BinaryUploader reader(SYS_COMMAND_PRESETS_LIST, comm.get(), comm->udpServer(), 1, 100);
+        ASSERT_TRUE(reader.uploadData());
+        EXPECT_TRUE(reader.data().isEmpty());
+        EXPECT_EQ(reader.receivedSize(), 3u);
+    }
+
+    // After a duplicated chunk the reader only waits: with no further reply
+    // it fails once its attempts are spent, having asked twice in all.
+    device->setBlock(SYS_COMMAND_READ_FLASH, randomBytes(3000));
+    device->resetStats();
+    device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_READ_FLASH, 0, 1, 10});
+    device->addFault({devsim::Fault::Kind::Drop, SYS_COMMAND_READ_FLASH, 1, -1});
+    LogCapture log;
+    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 3, 40);
+    QString error;
+    QObject::connect(&reader, &BinaryUploader::uploadError, [&error](const QString& message) { error = message; });
+    EXPECT_FALSE(reader.uploadData());
+    EXPECT_EQ(error, QStringLiteral("No response from device"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Duplicated data offset received!")));
+    EXPECT_EQ(device->stats().dataRequests.size(), 2u);
+}

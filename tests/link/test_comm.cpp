@@ -178,3 +178,18 @@ TEST(Comm, ConstructorReportsBadAddressAndTakenPort)
     auto first = UdpDeviceComm::create("127.0.0.1", 9, 0);
     EXPECT_THROW(UdpDeviceComm::create("127.0.0.1", 9, first->udpServer()->localPort()), boost::system::system_error);
 }
+
+TEST_F(CommTest, AThrowingHandlerStopsAllFurtherDispatching)
+{
+    startLink();
+    LogCapture log;
+    CommandSystem status(SYS_COMMAND_STATUS);
+    comm->sendRequest(&status, [](const std::vector<unsigned char>&) { throw std::runtime_error("handler failed"); });
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("UdpServer::do_receive unknown exception")); }));
+    std::atomic<int> calls{0};
+    CommandSystem again(SYS_COMMAND_STATUS);
+    comm->sendRequest(&again, [&](const std::vector<unsigned char>&) { ++calls; });
+    ASSERT_TRUE(waitUntil([this] { return device->stats().systemCommands[SYS_COMMAND_STATUS] == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(calls.load(), 0);
+}

@@ -1,8 +1,12 @@
 #include "binarydownloader.h"
+#include "binaryuploadernew.h"
+#include "commandsystem.h"
 #include "linktestsupport.h"
 #include "logcapture.h"
 #include "packetheader.h"
 #include "presetdownloader.h"
+
+#include <atomic>
 
 using kl::parts::BinaryDownloader;
 using kl::parts::PresetDownloader;
@@ -36,6 +40,11 @@ protected:
 
     SignalLog log;
 };
+
+int packetsWithId(const devsim::DeviceStats& stats, uint32_t id)
+{
+    return static_cast<int>(std::count(stats.requestIds.begin(), stats.requestIds.end(), id));
+}
 
 }  // namespace
 
@@ -180,8 +189,19 @@ TEST_F(TransferTest, DestroyingARunningUploadJoinsItsWorker)
     device->setSilent(true);
     auto transfer = std::make_unique<PresetDownloader>(3, 30);
     ASSERT_TRUE(transfer->uploadPreset());
+    ASSERT_TRUE(waitUntil([this] { return packetsWithId(device->stats(), REQUEST_ID_CHUNKED_READ) >= 1; }));
     transfer.reset();  // unsubscribes, then waits for the worker's time-out
-    SUCCEED();
+
+    // The subscription went with the object: a late reply reaches nothing
+    // (a handler left behind would write into freed memory here).
+    std::vector<uint8_t> late = devsim::makePacket(34, 5, REQUEST_ID_CHUNKED_READ, 16);
+    devsim::put32(&late[18], SYS_COMMAND_UPLOAD_PRESET);
+    device->sendRaw(late, "127.0.0.1");
+    CommandSystem status(SYS_COMMAND_STATUS);
+    std::atomic<bool> answered{false};
+    device->setSilent(false);
+    comm->sendRequest(&status, [&answered](const std::vector<unsigned char>&) { answered = true; });
+    EXPECT_TRUE(waitUntil([&answered] { return answered.load(); }));  // dispatch goes on
 }
 
 TEST_F(TransferTest, PulledWritesOfEachImageKindReportProgress)
@@ -222,4 +242,70 @@ TEST_F(TransferTest, PulledWriteIgnoresRequestsForAnotherBlock)
     devsim::put32(&request[18], SYS_COMMAND_DOWNLOAD_FPGA);
     device->sendRaw(request, "127.0.0.1");
     ASSERT_TRUE(waitUntil([&] { return capture.contains(QStringLiteral("Invalid response on  7  received")); }));
+}
+
+
+TEST_F(TransferTest, UploadReplyForAnotherCommandEndsTheUpload)
+{
+    start();
+    device->setSilent(true);
+    LogCapture capture;
+    PresetDownloader transfer(10, 400);
+    watch(transfer);
+    ASSERT_TRUE(transfer.uploadPreset());
+    ASSERT_TRUE(waitUntil([this] { return packetsWithId(device->stats(), REQUEST_ID_CHUNKED_READ) == 1; }));
+    std::vector<uint8_t> reply = devsim::makePacket(34, 5, REQUEST_ID_CHUNKED_READ, 16);
+    devsim::put32(&reply[18], SYS_COMMAND_PRESETS_LIST);
+    device->sendRaw(reply, "127.0.0.1");
+    ASSERT_TRUE(waitUntil([this] { return ended(); }));
+    EXPECT_EQ(log.events, (QStringList{"uploadStarted", "uploadError: Invalid response on command from device"}));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Invalid response on SYS_COMMAND_UPLOAD_PRESET received")));
+}
+
+TEST_F(TransferTest, DownloadAnswersOnlyValidRequestsAndEndsOnAnEmptyOne)
+{
+    start();
+    device->setSilent(true);  // the device does not pull by itself; the test asks
+    LogCapture capture;
+    PresetDownloader transfer;
+    watch(transfer);
+    ASSERT_TRUE(transfer.downloadPreset(QByteArray(100, 'p'), true));  // returns before any request
+    EXPECT_EQ(log.events, QStringList{"downloadStarted"});
+    ASSERT_TRUE(waitUntil([this] { return packetsWithId(device->stats(), REQUEST_ID_DEVICE_PULL) == 1; }));
+
+    auto request = [](uint32_t kindWord, uint32_t code, uint32_t offset, uint32_t size) {
+        std::vector<uint8_t> packet = devsim::makePacket(30, kindWord, REQUEST_ID_DEVICE_PULL, 12);
+        devsim::put32(&packet[18], code);
+        devsim::put32(&packet[22], offset);
+        devsim::put32(&packet[26], size);
+        return packet;
+    };
+    device->sendRaw(request(KIND_WORD_PULL_NOTICE, 0, 0, 0), "127.0.0.1");                      // ignored silently
+    device->sendRaw(request(5, SYS_COMMAND_DOWNLOAD_FPGA, 0, 10), "127.0.0.1");                 // wrong block
+    device->sendRaw(request(5, SYS_COMMAND_DOWNLOAD_PRESET, 40, 0), "127.0.0.1");               // size 0: the end
+    ASSERT_TRUE(waitUntil([this] { return log.events.contains("downloadFinished"); }));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Invalid response on SYS_COMMAND_DOWNLOAD_PRESET received")));
+    // The start command and the one empty answer; nothing for the others.
+    ASSERT_TRUE(waitUntil([this] { return packetsWithId(device->stats(), REQUEST_ID_DEVICE_PULL) == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(packetsWithId(device->stats(), REQUEST_ID_DEVICE_PULL), 2);
+
+    // Unsubscribed: a later request is not answered.
+    device->sendRaw(request(5, SYS_COMMAND_DOWNLOAD_PRESET, 0, 10), "127.0.0.1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(packetsWithId(device->stats(), REQUEST_ID_DEVICE_PULL), 2);
+}
+
+TEST_F(TransferTest, SingleDataRequestLogsTheAnswer)
+{
+    start();
+    device->setBlock(SYS_COMMAND_READ_FLASH, randomBytes(5000));
+    kl::parts::BinaryUploaderNew(SYS_COMMAND_READ_FLASH, nullptr).uploadData(0, 0x40000);  // sends nothing
+
+    LogCapture capture;
+    kl::parts::BinaryUploaderNew(SYS_COMMAND_READ_FLASH, comm).uploadData(0, 0x40000);  // may go at once
+    ASSERT_TRUE(waitUntil([&] { return capture.contains(QStringLiteral("Received offset: 0 Size: 1024")); }));
+    const devsim::DeviceStats stats = device->stats();
+    ASSERT_EQ(stats.dataRequests.size(), 1u);
+    EXPECT_EQ(stats.dataRequests[0], (std::pair<uint32_t, uint32_t>(0, 0x40000)));
 }
