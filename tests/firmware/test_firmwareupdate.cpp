@@ -324,3 +324,26 @@ TEST_F(FirmwareUpdateTest, ClosingTheDialogDuringATransferReturnsPromptlyAndResu
     EXPECT_FALSE(paused());
     EXPECT_EQ(device->stats().systemCommands.count(6), 0u);
 }
+
+TEST_F(FirmwareUpdateTest, AReadReplyAfterTheDialogClosedReachesNothing)
+{
+    device->setBlock(25, {0x0A, 0xFF});
+    devsim::Fault slow;
+    slow.kind = devsim::Fault::Kind::Delay;
+    slow.code = 25;
+    slow.count = -1;
+    slow.delayMs = 300;
+    device->addFault(slow);
+    const auto comm = kl::Kernel::deviceComm();
+    {
+        auto dialog = std::make_unique<FormConfig>();
+        dialog->findChild<QLineEdit*>("editSize")->setText("2");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFlash"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 1; }, 3000));
+        ASSERT_EQ(comm->pendingRequestCount(), 1u);
+    }
+    // The late reply is taken by the communicator and its handler finds
+    // nobody to hand it to.
+    EXPECT_TRUE(waitFor([&] { return comm->pendingRequestCount() == 0; }, 3000));
+    QTest::qWait(50);
+}

@@ -21,10 +21,26 @@ namespace {
 constexpr int FPGA_PREVIEW_BYTES = 200;
 }
 
-CtrFirmwareUpdate::CtrFirmwareUpdate(QObject* parent) : QObject(parent) {}
+// Cleared by the destructor; a reply handler calls the owner only under the
+// lock, so the destructor waits for a running call and later ones do nothing.
+struct CtrFirmwareUpdate::ReplyTarget
+{
+    std::mutex mutex;
+    CtrFirmwareUpdate* owner = nullptr;
+};
+
+CtrFirmwareUpdate::CtrFirmwareUpdate(QObject* parent)
+    : QObject(parent), replyTarget(std::make_shared<ReplyTarget>())
+{
+    replyTarget->owner = this;
+}
 
 CtrFirmwareUpdate::~CtrFirmwareUpdate()
 {
+    {
+        std::lock_guard<std::mutex> lock(replyTarget->mutex);
+        replyTarget->owner = nullptr;
+    }
     {
         std::lock_guard<std::mutex> lock(finishedMutex);
         stopping = true;
@@ -230,7 +246,11 @@ void CtrFirmwareUpdate::readFlash(uint32_t offset, uint32_t size)
     if (!comm)
         return;
     CommandDataRequest request(SYS_COMMAND_READ_FLASH, offset, size);
-    comm->sendRequest(&request, [this](const std::vector<unsigned char>& reply) { onReadFlashReply(reply); });
+    comm->sendRequest(&request, [target = replyTarget](const std::vector<unsigned char>& reply) {
+        std::lock_guard<std::mutex> lock(target->mutex);
+        if (target->owner)
+            target->owner->onReadFlashReply(reply);
+    });
 }
 
 void CtrFirmwareUpdate::readFpga(uint32_t offset, uint32_t size)
@@ -239,7 +259,11 @@ void CtrFirmwareUpdate::readFpga(uint32_t offset, uint32_t size)
     if (!comm)
         return;
     CommandDataRequest request(SYS_COMMAND_READ_FPGA, offset, size);
-    comm->sendRequest(&request, [this](const std::vector<unsigned char>& reply) { onReadFpgaReply(reply); });
+    comm->sendRequest(&request, [target = replyTarget](const std::vector<unsigned char>& reply) {
+        std::lock_guard<std::mutex> lock(target->mutex);
+        if (target->owner)
+            target->owner->onReadFpgaReply(reply);
+    });
 }
 
 namespace {

@@ -75,6 +75,11 @@ private:
     void onReadFlashReply(const std::vector<unsigned char>& reply);
     void onReadFpgaReply(const std::vector<unsigned char>& reply);
 
+    // What a read's reply handler reaches this object through: the reply
+    // may come on the communicator's thread after the dialog has gone.
+    struct ReplyTarget;
+    std::shared_ptr<ReplyTarget> replyTarget;
+
     int sentBytes = 0;
     int imageSize = 0;
     std::shared_ptr<std::thread> worker;
