@@ -7,6 +7,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <string>
 
 namespace kl
 {
@@ -52,12 +53,17 @@ std::vector<unsigned char> TcpSession::start(const std::vector<unsigned char>& d
     try {
         boost::system::error_code ec;
 
+        // The peer is a numeric address: resolving it must not ask a name
+        // server (a reverse lookup could outlast the time-out on a network
+        // without one).
         tcp::resolver::results_type endpoints;
-        resolver.async_resolve(endpoint, [&](const boost::system::error_code& e,
-                                             tcp::resolver::results_type results) {
-            ec = e;
-            endpoints = results;
-        });
+        resolver.async_resolve(endpoint.protocol(), endpoint.address().to_string(),
+                               std::to_string(endpoint.port()),
+                               tcp::resolver::numeric_host | tcp::resolver::numeric_service,
+                               [&](const boost::system::error_code& e, tcp::resolver::results_type results) {
+                                   ec = e;
+                                   endpoints = results;
+                               });
         runUntilDone("resolve");
         if (ec)
             throw boost::system::system_error(ec, "resolve");
