@@ -61,6 +61,39 @@ devsim::DeviceConfig device(const char* address, const char* name, uint32_t type
     return config;
 }
 
+// Takes the datagrams sent to one destination address at the command port
+// (a socket bound to a broadcast address gets only what was sent to it).
+class DestinationCatcher
+{
+public:
+    explicit DestinationCatcher(const char* address) : socket(io)
+    {
+        using boost::asio::ip::udp;
+        socket.open(udp::v4());
+        socket.set_option(udp::socket::reuse_address(true));
+        socket.bind(udp::endpoint(boost::asio::ip::make_address_v4(address), 13104));
+        socket.non_blocking(true);
+    }
+    // Every datagram received so far.
+    const std::vector<std::vector<unsigned char>>& datagrams()
+    {
+        std::vector<unsigned char> buffer(2048);
+        boost::system::error_code ec;
+        for (;;) {
+            const std::size_t n = socket.receive(boost::asio::buffer(buffer), 0, ec);
+            if (ec)
+                break;
+            received.emplace_back(buffer.begin(), buffer.begin() + long(n));
+        }
+        return received;
+    }
+
+private:
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket socket;
+    std::vector<std::vector<unsigned char>> received;
+};
+
 // Three simulated devices on 10.0.0.2 to 10.0.0.4 that answer broadcast
 // polls, and the interface chooser's record for veth0.
 class ScannerTest : public ::testing::Test
@@ -220,4 +253,27 @@ TEST_F(ScannerTest, NothingSelectedGivesTypeZeroAndATakenPortIsLogged)
     QTest::qWait(100);
     ControllerDevicesScanner second;
     EXPECT_TRUE(waitFor([&] { return log.contains("Error in io_service:"); }, 2000));
+}
+
+TEST_F(ScannerTest, PollsGoToTheDirectedOrTheLimitedBroadcastAddress)
+{
+    const std::vector<unsigned char> discoveryPoll = {0x00, 0x5A, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00,
+                                                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    for (const bool limited : {false, true}) {
+        setInterface(limited);
+        DestinationCatcher directed("10.255.255.255");
+        DestinationCatcher all("255.255.255.255");
+        DestinationCatcher& chosen = limited ? all : directed;
+        {
+            ControllerDevicesScanner scanner;
+            scanner.setDialogRunner([&](FormDevicesList&) {
+                EXPECT_TRUE(waitFor([&] { return !chosen.datagrams().empty(); }, 3000));
+                return int(QDialog::Rejected);
+            });
+            EXPECT_FALSE(scanner.selectDevice());
+        }
+        ASSERT_FALSE(chosen.datagrams().empty()) << limited;
+        EXPECT_EQ(chosen.datagrams().front(), discoveryPoll);
+        EXPECT_TRUE((limited ? directed : all).datagrams().empty()) << limited;
+    }
 }
