@@ -55,16 +55,32 @@ stage "build: fuzz targets"
 configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DKL_FUZZ=ON "-DKL_SANITIZE=address;undefined" -DKL_TESTS=OFF -DKL_BENCH=OFF
 cmake --build "$out/fuzz" -j "$jobs" --target fuzz/all
+# The targets run side by side, each on one core for a bounded time.
+stage "fuzz: every target for ${fuzz_seconds}s"
+pids=()
+names=()
 for f in "$out"/fuzz/fuzz/*/fuzz_*; do
     [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
     corpus="$root/fuzz/corpus/${name#fuzz_}"
     work="$out/fuzz/corpus-$name"
     mkdir -p "$work"
-    stage "fuzz: $name for ${fuzz_seconds}s"
     LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
         "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        "$work" "$corpus" 2>&1 | tail -n 12
+        "$work" "$corpus" > "$out/fuzz/$name.log" 2>&1 &
+    pids+=($!)
+    names+=("$name")
 done
+failed=0
+for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+        echo "-- ${names[$i]}: $(grep -E '^Done [0-9]+ runs' "$out/fuzz/${names[$i]}.log" || echo done)"
+    else
+        echo "-- ${names[$i]} FAILED:"
+        tail -n 60 "$out/fuzz/${names[$i]}.log"
+        failed=1
+    fi
+done
+[ "$failed" -eq 0 ]
 
 stage "all tests passed"
