@@ -1,14 +1,13 @@
 #include "binarydownloader.h"
 
-#include "commanddatapacket.h"
 #include "commandsystem.h"
+#include "devicepull.h"
 #include "devicereplies.h"
 #include "kernel.h"
 #include "logger.h"
 #include "packetheader.h"
 #include "udpdevicecomm.h"
 
-#include <algorithm>
 
 namespace kl::parts {
 
@@ -58,12 +57,7 @@ void BinaryDownloader::onRequestDownload(UdpDeviceComm& comm, const std::vector<
         LOG_ERROR() << "Invalid response on " << request.code << " received";
         return;
     }
-    const uint32_t total = static_cast<uint32_t>(blockData.size());
-    const uint32_t length = request.offset >= total ? 0 : std::min(request.size, total - request.offset);
-    const auto* chunk = reinterpret_cast<const unsigned char*>(blockData.constData()) + (length ? request.offset : 0);
-    CommandDataPacket answer(code, request.offset, chunk, length);
-    answer.setRequestId(REQUEST_ID_DEVICE_PULL);
-    comm.sendCommand(&answer);
+    const uint32_t length = answerPullRequest(comm, code, blockData, request);
     emit chunkSended(static_cast<int>(length));
     if (length == 0) {
         // Within its own dispatch the subscription of the id is this one.

@@ -1,8 +1,8 @@
 #include "presetdownloader.h"
 
-#include "commanddatapacket.h"
 #include "commanddatarequest.h"
 #include "commandsystem.h"
+#include "devicepull.h"
 #include "devicereplies.h"
 #include "kernel.h"
 #include "logger.h"
@@ -10,7 +10,6 @@
 #include "udpdevicecomm.h"
 #include "utilities.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace kl::parts {
@@ -223,12 +222,7 @@ void PresetDownloader::onRequestDownload(UdpDeviceComm& comm, const std::vector<
         LOG_ERROR() << "Invalid response on SYS_COMMAND_DOWNLOAD_PRESET received";
         return;
     }
-    const uint32_t total = static_cast<uint32_t>(presetData.size());
-    const uint32_t length = request.offset >= total ? 0 : std::min(request.size, total - request.offset);
-    const auto* chunk = reinterpret_cast<const unsigned char*>(presetData.constData()) + (length ? request.offset : 0);
-    CommandDataPacket answer(SYS_COMMAND_DOWNLOAD_PRESET, request.offset, chunk, length);
-    answer.setRequestId(REQUEST_ID_DEVICE_PULL);
-    comm.sendCommand(&answer);
+    const uint32_t length = answerPullRequest(comm, SYS_COMMAND_DOWNLOAD_PRESET, presetData, request);
     if (length == 0) {
         // Within its own dispatch the subscription of the id is this one.
         comm.unsubscribe(REQUEST_ID_DEVICE_PULL);

@@ -1,0 +1,23 @@
+#include "devicepull.h"
+
+#include "commanddatapacket.h"
+#include "packetheader.h"
+#include "udpdevicecomm.h"
+
+#include <algorithm>
+
+namespace kl::parts {
+
+uint32_t answerPullRequest(UdpDeviceComm& comm, uint32_t code, const QByteArray& data,
+                           const DeviceDataRequest& request)
+{
+    const uint32_t total = static_cast<uint32_t>(data.size());
+    const uint32_t length = request.offset >= total ? 0 : std::min(request.size, total - request.offset);
+    const auto* chunk = reinterpret_cast<const unsigned char*>(data.constData()) + (length ? request.offset : 0);
+    CommandDataPacket answer(code, request.offset, chunk, length);
+    answer.setRequestId(REQUEST_ID_DEVICE_PULL);
+    comm.sendCommand(&answer);
+    return length;
+}
+
+}  // namespace kl::parts
