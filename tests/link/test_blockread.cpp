@@ -83,11 +83,13 @@ TEST_F(BlockReadTest, FaultsEndAsTheyShould)
         QString error;
         QObject::connect(&reader, &BinaryUploader::uploadError, [&error](const QString& message) { error = message; });
         EXPECT_EQ(reader.uploadData(), c.succeeds);
-        if (c.succeeds)
+        if (c.succeeds) {
             EXPECT_EQ(reader.data(), toByteArray(block));
+        }
         EXPECT_EQ(error, QString::fromLatin1(c.error));
-        if (*c.logLine)
+        if (*c.logLine) {
             EXPECT_TRUE(log.contains(QString::fromLatin1(c.logLine)));
+        }
     }
 }
 

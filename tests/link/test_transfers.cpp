@@ -83,8 +83,9 @@ TEST_F(TransferTest, UploadBringsThePresetByteForByteThroughFaults)
         ASSERT_TRUE(waitUntil([this] { return ended(); }));
         EXPECT_EQ(log.events, (QStringList{"uploadStarted", "uploadFinished"}));
         EXPECT_EQ(transfer.data(), toByteArray(preset));
-        if (*c.logLine)
+        if (*c.logLine) {
             EXPECT_TRUE(capture.contains(QString::fromLatin1(c.logLine)));
+        }
     }
 }
 

@@ -23,7 +23,7 @@ SimulatedDevice::SimulatedDevice(boost::asio::io_context& io, const std::string&
 }
 
 SimulatedDevice::SimulatedDevice(boost::asio::io_context& io, const DeviceConfig& config)
-    : m_io(io), m_config(config), m_socket(io), m_buffer(65536), m_replyPort(config.replyPort), m_pullTimer(io),
+    : m_io(io), m_config(config), m_socket(io), m_replyPort(config.replyPort), m_buffer(65536), m_pullTimer(io),
       m_statusWord(config.statusWord)
 {
     m_socket.open(udp::v4());
