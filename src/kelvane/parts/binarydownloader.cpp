@@ -46,13 +46,9 @@ void BinaryDownloader::onRequestDownload(UdpDeviceComm& comm, const std::vector<
 {
     // Runs inside the dispatch of the communicator subscribed with, which
     // is therefore alive; the answer goes to the device that asked.
-    if (packet.size() >= PacketOffset::Kind + 4 && readU32(packet.data() + PacketOffset::Kind) == KIND_WORD_PULL_NOTICE)
-        return;
     DeviceDataRequest request;
-    if (!readDeviceDataRequest(packet, request)) {
-        LOG_WARNING() << "Device data request too short, bytes:" << packet.size();
+    if (!readPullRequest(packet, request))
         return;
-    }
     if (request.code != code) {
         LOG_ERROR() << "Invalid response on " << request.code << " received";
         return;

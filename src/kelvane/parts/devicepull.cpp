@@ -1,12 +1,24 @@
 #include "devicepull.h"
 
 #include "commanddatapacket.h"
+#include "logger.h"
 #include "packetheader.h"
 #include "udpdevicecomm.h"
 
 #include <algorithm>
 
 namespace kl::parts {
+
+bool readPullRequest(const std::vector<unsigned char>& packet, DeviceDataRequest& request)
+{
+    if (packet.size() >= PacketOffset::Kind + 4 && readU32(packet.data() + PacketOffset::Kind) == KIND_WORD_PULL_NOTICE)
+        return false;
+    if (!readDeviceDataRequest(packet, request)) {
+        LOG_WARNING() << "Device data request too short, bytes:" << packet.size();
+        return false;
+    }
+    return true;
+}
 
 uint32_t answerPullRequest(UdpDeviceComm& comm, uint32_t code, const QByteArray& data,
                            const DeviceDataRequest& request)

@@ -211,13 +211,9 @@ void PresetDownloader::onRequestDownload(UdpDeviceComm& comm, const std::vector<
     // The handler runs inside the dispatch of the communicator it was
     // subscribed with, so that communicator is alive here; the answer goes
     // to the device that asked.
-    if (packet.size() >= PacketOffset::Kind + 4 && readU32(packet.data() + PacketOffset::Kind) == KIND_WORD_PULL_NOTICE)
-        return;
     DeviceDataRequest request;
-    if (!readDeviceDataRequest(packet, request)) {
-        LOG_WARNING() << "Device data request too short, bytes:" << packet.size();
+    if (!readPullRequest(packet, request))
         return;
-    }
     if (request.code != SYS_COMMAND_DOWNLOAD_PRESET) {
         LOG_ERROR() << "Invalid response on SYS_COMMAND_DOWNLOAD_PRESET received";
         return;
