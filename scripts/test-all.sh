@@ -31,7 +31,7 @@ stage "tests: normal build"
 ctest --test-dir "$out/normal" --output-on-failure -j "$jobs"
 
 stage "benchmarks (short)"
-for b in "$out"/normal/bench/*/bench_*; do
+for b in "$out"/normal/bench/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue
     "$b" --benchmark_min_time=0.05
 done
@@ -59,7 +59,7 @@ cmake --build "$out/fuzz" -j "$jobs" --target fuzz/all
 stage "fuzz: every target for ${fuzz_seconds}s"
 pids=()
 names=()
-for f in "$out"/fuzz/fuzz/*/fuzz_*; do
+for f in "$out"/fuzz/fuzz/fuzz_*; do
     [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
     corpus="$root/fuzz/corpus/${name#fuzz_}"

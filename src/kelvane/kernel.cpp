@@ -1,8 +1,8 @@
-#include "kernel.h"
+#include "kelvane/kernel.h"
 
-#include "controllerdevicestate.h"
-#include "logger.h"
-#include "udpdevicecomm.h"
+#include "kelvane/controllers/controllerdevicestate.h"
+#include "common/logging/logger.h"
+#include "kelvane/parts/udpdevicecomm.h"
 
 #include <boost/system/system_error.hpp>
 

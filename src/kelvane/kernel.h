@@ -1,6 +1,6 @@
 #pragma once
 
-#include "networkinterfaceinfo.h"
+#include "common/models/networkinterfaceinfo.h"
 
 #include <QString>
 

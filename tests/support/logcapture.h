@@ -1,7 +1,7 @@
 #pragma once
 
-#include "abstractappender.h"
-#include "logger.h"
+#include "common/logging/abstractappender.h"
+#include "common/logging/logger.h"
 
 #include <QStringList>
 

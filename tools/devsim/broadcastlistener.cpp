@@ -1,7 +1,7 @@
-#include "broadcastlistener.h"
+#include "devsim/broadcastlistener.h"
 
-#include "devsimprotocol.h"
-#include "simulateddevice.h"
+#include "devsim/devsimprotocol.h"
+#include "devsim/simulateddevice.h"
 
 #include <boost/asio/socket_base.hpp>
 

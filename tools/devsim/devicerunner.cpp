@@ -1,4 +1,4 @@
-#include "devicerunner.h"
+#include "devsim/devicerunner.h"
 
 #include <iostream>
 

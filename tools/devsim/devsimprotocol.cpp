@@ -1,4 +1,4 @@
-#include "devsimprotocol.h"
+#include "devsim/devsimprotocol.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 // With --count N the devices take N consecutive addresses from --address on
 // and are named Amp1-1 ... Amp1-N.
 
-#include "devicerunner.h"
+#include "devsim/devicerunner.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/signal_set.hpp>

@@ -1,6 +1,6 @@
-#include "simulateddevice.h"
+#include "devsim/simulateddevice.h"
 
-#include "devsimprotocol.h"
+#include "devsim/devsimprotocol.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/socket_base.hpp>

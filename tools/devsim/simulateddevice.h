@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fault.h"
+#include "devsim/fault.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>

@@ -1,4 +1,4 @@
-#include "bandmapscodec.h"
+#include "common/forms/bandmapscodec.h"
 
 #include <QBuffer>
 #include <QDataStream>

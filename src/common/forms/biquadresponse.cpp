@@ -1,4 +1,4 @@
-#include "biquadresponse.h"
+#include "common/forms/biquadresponse.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "channelinfo.h"
+#include "common/forms/channelinfo.h"
 
 #include "ui_channelinfo.h"
 

@@ -1,7 +1,7 @@
-#include "doublespinex.h"
+#include "common/forms/doublespinex.h"
 
-#include "fittoscreen.h"
-#include "valueinputpad.h"
+#include "common/forms/fittoscreen.h"
+#include "common/forms/valueinputpad.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "fittoscreen.h"
+#include "common/forms/fittoscreen.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

@@ -1,4 +1,4 @@
-#include "formdeviceslist.h"
+#include "common/forms/formdeviceslist.h"
 
 #include <QAction>
 #include <QCoreApplication>

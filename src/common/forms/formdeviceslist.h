@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicesmeta.h"
+#include "common/models/devicesmeta.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "formeditorpeq.h"
+#include "common/forms/formeditorpeq.h"
 
-#include "doublespinex.h"
-#include "logger.h"
-#include "peqbandsclipboard.h"
+#include "common/forms/doublespinex.h"
+#include "common/logging/logger.h"
+#include "common/forms/peqbandsclipboard.h"
 #include "ui_formeditorpeq.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bandparamsblock.h"
-#include "paramrange.h"
-#include "tables.h"
+#include "common/forms/bandparamsblock.h"
+#include "common/models/paramrange.h"
+#include "common/models/tables.h"
 
 #include <QDialog>
 #include <QMetaType>

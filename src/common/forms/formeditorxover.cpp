@@ -1,9 +1,9 @@
-#include "formeditorxover.h"
+#include "common/forms/formeditorxover.h"
 
-#include "doublespinex.h"
-#include "logger.h"
+#include "common/forms/doublespinex.h"
+#include "common/logging/logger.h"
 #include "ui_formeditorxover.h"
-#include "xoverbandsclipboard.h"
+#include "common/forms/xoverbandsclipboard.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "paramrange.h"
-#include "presetrecords.h"
-#include "tables.h"
+#include "common/models/paramrange.h"
+#include "common/models/presetrecords.h"
+#include "common/models/tables.h"
 
 #include <QDialog>
 

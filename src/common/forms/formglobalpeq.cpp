@@ -1,4 +1,4 @@
-#include "formglobalpeq.h"
+#include "common/forms/formglobalpeq.h"
 
 #include "ui_formglobalpeq.h"
 

@@ -1,4 +1,4 @@
-#include "forminputmixer.h"
+#include "common/forms/forminputmixer.h"
 
 #include "ui_forminputmixer.h"
 

@@ -1,6 +1,6 @@
-#include "formlimiterparams.h"
+#include "common/forms/formlimiterparams.h"
 
-#include "tables.h"
+#include "common/models/tables.h"
 #include "ui_formlimiterparams.h"
 
 FormLimiterParams::FormLimiterParams(QWidget* parent) : QDialog(parent), ui(new Ui::FormLimiterParams)

@@ -1,4 +1,4 @@
-#include "formprogress.h"
+#include "common/forms/formprogress.h"
 
 #include "ui_formprogress.h"
 

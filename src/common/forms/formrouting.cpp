@@ -1,6 +1,6 @@
-#include "formrouting.h"
+#include "common/forms/formrouting.h"
 
-#include "logger.h"
+#include "common/logging/logger.h"
 #include "ui_formrouting.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "formselectnetworkiface.h"
+#include "common/forms/formselectnetworkiface.h"
 
-#include "appsettings.h"
+#include "common/models/appsettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

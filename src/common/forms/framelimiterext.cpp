@@ -1,4 +1,4 @@
-#include "framelimiterext.h"
+#include "common/forms/framelimiterext.h"
 
 #include "ui_framelimiterext.h"
 

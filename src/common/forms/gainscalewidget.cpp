@@ -1,6 +1,6 @@
-#include "gainscalewidget.h"
+#include "common/forms/gainscalewidget.h"
 
-#include "tables.h"
+#include "common/models/tables.h"
 
 #include <QPainter>
 

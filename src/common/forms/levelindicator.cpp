@@ -1,4 +1,4 @@
-#include "levelindicator.h"
+#include "common/forms/levelindicator.h"
 
 #include <QLinearGradient>
 #include <QPainter>

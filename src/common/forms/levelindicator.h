@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tables.h"
+#include "common/models/tables.h"
 
 #include <QFrame>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "networkinterfaceselector.h"
+#include "common/forms/networkinterfaceselector.h"
 
-#include "formselectnetworkiface.h"
+#include "common/forms/formselectnetworkiface.h"
 
 #include <QNetworkInterface>
 

@@ -1,6 +1,6 @@
-#include "peqbandsclipboard.h"
+#include "common/forms/peqbandsclipboard.h"
 
-#include "bandmapscodec.h"
+#include "common/forms/bandmapscodec.h"
 
 #include <QSet>
 

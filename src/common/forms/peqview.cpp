@@ -1,7 +1,7 @@
-#include "peqview.h"
+#include "common/forms/peqview.h"
 
-#include "polylinesimplifier.h"
-#include "tables.h"
+#include "common/forms/polylinesimplifier.h"
+#include "common/models/tables.h"
 
 #include <QImage>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "biquadresponse.h"
-#include "paramrange.h"
-#include "responseaxis.h"
-#include "viewband.h"
+#include "common/forms/biquadresponse.h"
+#include "common/models/paramrange.h"
+#include "common/forms/responseaxis.h"
+#include "common/forms/viewband.h"
 
 #include <QFrame>
 #include <QImage>

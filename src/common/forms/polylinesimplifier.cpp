@@ -1,4 +1,4 @@
-#include "polylinesimplifier.h"
+#include "common/forms/polylinesimplifier.h"
 
 #include <cmath>
 #include <utility>

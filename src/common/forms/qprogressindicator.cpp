@@ -1,4 +1,4 @@
-#include "qprogressindicator.h"
+#include "common/forms/qprogressindicator.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "responseaxis.h"
+#include "common/forms/responseaxis.h"
 
 #include <cmath>
 

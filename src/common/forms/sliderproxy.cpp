@@ -1,4 +1,4 @@
-#include "sliderproxy.h"
+#include "common/forms/sliderproxy.h"
 
 int SliderProxy::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {

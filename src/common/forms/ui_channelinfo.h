@@ -1,6 +1,6 @@
 #pragma once
 
-#include "levelindicator.h"
+#include "common/forms/levelindicator.h"
 
 #include <QCoreApplication>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "peqview.h"
-#include "valueinput.h"
-#include "volwidget.h"
+#include "common/forms/peqview.h"
+#include "common/forms/valueinput.h"
+#include "common/forms/volwidget.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "doublespinex.h"
-#include "xoverview.h"
+#include "common/forms/doublespinex.h"
+#include "common/forms/xoverview.h"
 
 #include <QAction>
 #include <QComboBox>

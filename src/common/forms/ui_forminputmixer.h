@@ -1,6 +1,6 @@
 #pragma once
 
-#include "volwidget.h"
+#include "common/forms/volwidget.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "doublespinex.h"
+#include "common/forms/doublespinex.h"
 
 #include <QCoreApplication>
 #include <QDialog>

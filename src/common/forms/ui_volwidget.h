@@ -1,8 +1,8 @@
 #pragma once
 
-#include "doublespinex.h"
-#include "gainscalewidget.h"
-#include "volindicatorwidget.h"
+#include "common/forms/doublespinex.h"
+#include "common/forms/gainscalewidget.h"
+#include "common/forms/volindicatorwidget.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "valueinput.h"
+#include "common/forms/valueinput.h"
 
-#include "doublespinex.h"
-#include "fittoscreen.h"
-#include "valueinputpad.h"
+#include "common/forms/doublespinex.h"
+#include "common/forms/fittoscreen.h"
+#include "common/forms/valueinputpad.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "valueinputpad.h"
+#include "common/forms/valueinputpad.h"
 
 #include "ui_valueinputpad.h"
 

@@ -1,4 +1,4 @@
-#include "volindicatorwidget.h"
+#include "common/forms/volindicatorwidget.h"
 
 #include <QLinearGradient>
 #include <QPainter>

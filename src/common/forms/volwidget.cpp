@@ -1,6 +1,6 @@
-#include "volwidget.h"
+#include "common/forms/volwidget.h"
 
-#include "sliderproxy.h"
+#include "common/forms/sliderproxy.h"
 #include "ui_volwidget.h"
 
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
-#include "xoverbandsclipboard.h"
+#include "common/forms/xoverbandsclipboard.h"
 
-#include "bandmapscodec.h"
+#include "common/forms/bandmapscodec.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "paramrange.h"
-#include "tables.h"
+#include "common/models/paramrange.h"
+#include "common/models/tables.h"
 
 #include <QByteArray>
 #include <QString>

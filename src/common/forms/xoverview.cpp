@@ -1,4 +1,4 @@
-#include "xoverview.h"
+#include "common/forms/xoverview.h"
 
 XOverView::XOverView(QWidget* parent)
     : PEQView(parent)

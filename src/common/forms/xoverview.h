@@ -1,6 +1,6 @@
 #pragma once
 
-#include "peqview.h"
+#include "common/forms/peqview.h"
 
 // The response view of the crossover editor: the same plot; the editor turns
 // the combined curve off and restricts dragging to frequencies.

@@ -1,4 +1,4 @@
-#include "abstractappender.h"
+#include "common/logging/abstractappender.h"
 
 
 Logger::LogLevel AbstractAppender::detailsLevel() const

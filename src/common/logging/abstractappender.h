@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logger.h"
+#include "common/logging/logger.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "abstractstringappender.h"
+#include "common/logging/abstractstringappender.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "abstractappender.h"
+#include "common/logging/abstractappender.h"
 
 #include <QString>
 

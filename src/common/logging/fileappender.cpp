@@ -1,4 +1,4 @@
-#include "fileappender.h"
+#include "common/logging/fileappender.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "abstractstringappender.h"
+#include "common/logging/abstractstringappender.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,6 +1,6 @@
-#include "logger.h"
+#include "common/logging/logger.h"
 
-#include "abstractappender.h"
+#include "common/logging/abstractappender.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "appsettings.h"
+#include "common/models/appsettings.h"
 
 #include <QCoreApplication>
 

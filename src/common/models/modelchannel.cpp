@@ -1,11 +1,11 @@
-#include "modelchannel.h"
+#include "common/models/modelchannel.h"
 
-#include "logger.h"
-#include "modelnode.h"
-#include "modelnodelimiterext.h"
-#include "modelnodemixer.h"
-#include "modelnodepeq.h"
-#include "modelnodexover.h"
+#include "common/logging/logger.h"
+#include "common/models/modelnode.h"
+#include "common/models/modelnodelimiterext.h"
+#include "common/models/modelnodemixer.h"
+#include "common/models/modelnodepeq.h"
+#include "common/models/modelnodexover.h"
 
 #include <QIODevice>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modelnodebase.h"
-#include "presetrecords.h"
+#include "common/models/modelnodebase.h"
+#include "common/models/presetrecords.h"
 
 #include <QString>
 

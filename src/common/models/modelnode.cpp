@@ -1,6 +1,6 @@
-#include "modelnode.h"
+#include "common/models/modelnode.h"
 
-#include "logger.h"
+#include "common/logging/logger.h"
 
 #include <cstring>
 

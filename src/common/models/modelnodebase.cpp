@@ -1,6 +1,6 @@
-#include "modelnodebase.h"
+#include "common/models/modelnodebase.h"
 
-#include "logger.h"
+#include "common/logging/logger.h"
 
 #include <QIODevice>
 

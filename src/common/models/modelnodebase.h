@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presetrecords.h"
+#include "common/models/presetrecords.h"
 
 #include <QByteArray>
 #include <QString>

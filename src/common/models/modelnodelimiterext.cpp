@@ -1,6 +1,6 @@
-#include "modelnodelimiterext.h"
+#include "common/models/modelnodelimiterext.h"
 
-#include "logger.h"
+#include "common/logging/logger.h"
 
 #include <QIODevice>
 

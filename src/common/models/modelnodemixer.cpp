@@ -1,4 +1,4 @@
-#include "modelnodemixer.h"
+#include "common/models/modelnodemixer.h"
 
 namespace kl::models
 {

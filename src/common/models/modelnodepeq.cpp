@@ -1,4 +1,4 @@
-#include "modelnodepeq.h"
+#include "common/models/modelnodepeq.h"
 
 namespace kl::models
 {

@@ -1,4 +1,4 @@
-#include "modelnodexover.h"
+#include "common/models/modelnodexover.h"
 
 namespace kl::models
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modelnodebase.h"
+#include "common/models/modelnodebase.h"
 
 namespace kl::models
 {

@@ -1,6 +1,6 @@
-#include "modelpreset.h"
+#include "common/models/modelpreset.h"
 
-#include "logger.h"
+#include "common/logging/logger.h"
 
 #include <QIODevice>
 

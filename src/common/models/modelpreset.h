@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modelchannel.h"
-#include "presetrecords.h"
+#include "common/models/modelchannel.h"
+#include "common/models/presetrecords.h"
 
 #include <QString>
 

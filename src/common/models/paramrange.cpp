@@ -1,4 +1,4 @@
-#include "paramrange.h"
+#include "common/models/paramrange.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "presetcrypto.h"
+#include "common/models/presetcrypto.h"
 
-#include "appsettings.h"
+#include "common/models/appsettings.h"
 
 #include <QDebug>
 

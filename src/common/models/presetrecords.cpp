@@ -1,4 +1,4 @@
-#include "presetrecords.h"
+#include "common/models/presetrecords.h"
 
 #include <QIODevice>
 

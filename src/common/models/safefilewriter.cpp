@@ -1,4 +1,4 @@
-#include "safefilewriter.h"
+#include "common/models/safefilewriter.h"
 
 #include <QSaveFile>
 

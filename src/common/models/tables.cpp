@@ -1,4 +1,4 @@
-#include "tables.h"
+#include "common/models/tables.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paramrange.h"
+#include "common/models/paramrange.h"
 
 #include <QColor>
 #include <QList>

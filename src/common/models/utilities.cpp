@@ -1,4 +1,4 @@
-#include "utilities.h"
+#include "common/models/utilities.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "binaryuploader.h"
+#include "common/parts/binaryuploader.h"
 
-#include "commanddatarequest.h"
-#include "devicereplies.h"
-#include "icommandsender.h"
-#include "logger.h"
-#include "packetheader.h"
-#include "replymailbox.h"
-#include "udpserver.h"
-#include "utilities.h"
+#include "common/parts/commanddatarequest.h"
+#include "common/parts/devicereplies.h"
+#include "common/parts/icommandsender.h"
+#include "common/logging/logger.h"
+#include "common/parts/packetheader.h"
+#include "common/parts/replymailbox.h"
+#include "common/parts/udpserver.h"
+#include "common/models/utilities.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "commandbase.h"
+#include "common/parts/commandbase.h"
 
-#include "packetheader.h"
+#include "common/parts/packetheader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "commanddatapacket.h"
+#include "common/parts/commanddatapacket.h"
 
-#include "packetheader.h"
-#include "utilities.h"
+#include "common/parts/packetheader.h"
+#include "common/models/utilities.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "commanddatarequest.h"
+#include "common/parts/commanddatarequest.h"
 
-#include "packetheader.h"
+#include "common/parts/packetheader.h"
 
 CommandDataRequest::CommandDataRequest(uint32_t code, uint32_t offset, uint32_t size)
     : CommandBase(30, PacketKindSystem, 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandbase.h"
+#include "common/parts/commandbase.h"
 
 // Asks the device for a range of a block (30 bytes, kind 5): the block's
 // code, the offset and the number of bytes wanted.

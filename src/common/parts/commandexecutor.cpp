@@ -1,8 +1,8 @@
-#include "commandexecutor.h"
+#include "common/parts/commandexecutor.h"
 
-#include "icommandsender.h"
-#include "packetheader.h"
-#include "udpserver.h"
+#include "common/parts/icommandsender.h"
+#include "common/parts/packetheader.h"
+#include "common/parts/udpserver.h"
 
 #include <atomic>
 #include <chrono>

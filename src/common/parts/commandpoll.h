@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandbase.h"
+#include "common/parts/commandbase.h"
 
 // The keep-alive poll of the communicator (18 bytes, kind 1, request id 0,
 // length word 18). A discovery poll is the same with a length word of 0.

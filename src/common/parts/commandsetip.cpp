@@ -1,6 +1,6 @@
-#include "commandsetip.h"
+#include "common/parts/commandsetip.h"
 
-#include "packetheader.h"
+#include "common/parts/packetheader.h"
 
 CommandSetIP::CommandSetIP(uint32_t newAddress) : CommandBase(PACKET_HEADER_SIZE, PacketKindSetIp, newAddress)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandbase.h"
+#include "common/parts/commandbase.h"
 
 // Gives the device a new IPv4 address (18 bytes, kind 7, request id
 // 0xFFFFFFEF); the address is a host-order number in the place of the

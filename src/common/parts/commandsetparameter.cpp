@@ -1,6 +1,6 @@
-#include "commandsetparameter.h"
+#include "common/parts/commandsetparameter.h"
 
-#include "packetheader.h"
+#include "common/parts/packetheader.h"
 
 namespace {
 constexpr uint32_t ValueOffset = 22;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandbase.h"
+#include "common/parts/commandbase.h"
 
 // Sets one parameter of the device (26 bytes, kind 6): the parameter
 // address (makeParameterAddress) and the value, a float for every

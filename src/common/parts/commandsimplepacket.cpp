@@ -1,6 +1,6 @@
-#include "commandsimplepacket.h"
+#include "common/parts/commandsimplepacket.h"
 
-#include "packetheader.h"
+#include "common/parts/packetheader.h"
 
 CommandSimplePacket::CommandSimplePacket(uint32_t code, uint32_t argument) : CommandBase(26, PacketKindSystem, 0)
 {

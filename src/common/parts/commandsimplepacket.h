@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandbase.h"
+#include "common/parts/commandbase.h"
 
 // A system command with one argument, such as a preset index (26 bytes,
 // kind 5).

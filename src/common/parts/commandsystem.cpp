@@ -1,6 +1,6 @@
-#include "commandsystem.h"
+#include "common/parts/commandsystem.h"
 
-#include "packetheader.h"
+#include "common/parts/packetheader.h"
 
 CommandSystem::CommandSystem(uint32_t code) : CommandBase(22, PacketKindSystem, 4)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandbase.h"
+#include "common/parts/commandbase.h"
 
 // A system command without arguments (22 bytes, kind 5, length word 4).
 class CommandSystem : public CommandBase

@@ -1,6 +1,6 @@
-#include "devicereplies.h"
+#include "common/parts/devicereplies.h"
 
-#include "packetheader.h"
+#include "common/parts/packetheader.h"
 
 #include <algorithm>
 #include <cstring>

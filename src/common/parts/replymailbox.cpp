@@ -1,4 +1,4 @@
-#include "replymailbox.h"
+#include "common/parts/replymailbox.h"
 
 namespace kl::parts {
 

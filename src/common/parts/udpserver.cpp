@@ -1,6 +1,6 @@
-#include "udpserver.h"
+#include "common/parts/udpserver.h"
 
-#include "logger.h"
+#include "common/logging/logger.h"
 
 #include <boost/asio/error.hpp>
 

@@ -1,10 +1,10 @@
-#include "controllerdevicesscanner.h"
+#include "kelvane/controllers/controllerdevicesscanner.h"
 
-#include "formdeviceslist.h"
-#include "kernel.h"
-#include "logger.h"
-#include "packetheader.h"
-#include "udpserver.h"
+#include "common/forms/formdeviceslist.h"
+#include "kelvane/kernel.h"
+#include "common/logging/logger.h"
+#include "common/parts/packetheader.h"
+#include "common/parts/udpserver.h"
 
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>

@@ -1,4 +1,4 @@
-#include "controllerdevicestate.h"
+#include "kelvane/controllers/controllerdevicestate.h"
 
 namespace kl::controllers {
 

@@ -1,14 +1,14 @@
-#include "ctrfirmwareupdate.h"
+#include "kelvane/controllers/ctrfirmwareupdate.h"
 
-#include "binarydownloader.h"
-#include "commanddatarequest.h"
-#include "commandexecutor.h"
-#include "commandsystem.h"
-#include "kernel.h"
-#include "logger.h"
-#include "packetheader.h"
-#include "pollerpause.h"
-#include "udpdevicecomm.h"
+#include "kelvane/parts/binarydownloader.h"
+#include "common/parts/commanddatarequest.h"
+#include "common/parts/commandexecutor.h"
+#include "common/parts/commandsystem.h"
+#include "kelvane/kernel.h"
+#include "common/logging/logger.h"
+#include "common/parts/packetheader.h"
+#include "kelvane/controllers/pollerpause.h"
+#include "kelvane/parts/udpdevicecomm.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmwarepackage.h"
+#include "kelvane/parts/firmwarepackage.h"
 
 #include <QByteArray>
 #include <QObject>

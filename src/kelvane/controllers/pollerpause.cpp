@@ -1,7 +1,7 @@
-#include "pollerpause.h"
+#include "kelvane/controllers/pollerpause.h"
 
-#include "controllerdevicestate.h"
-#include "kernel.h"
+#include "kelvane/controllers/controllerdevicestate.h"
+#include "kelvane/kernel.h"
 
 namespace kl::controllers {
 

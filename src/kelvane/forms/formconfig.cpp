@@ -1,6 +1,6 @@
-#include "formconfig.h"
+#include "kelvane/forms/formconfig.h"
 
-#include "ctrfirmwareupdate.h"
+#include "kelvane/controllers/ctrfirmwareupdate.h"
 
 #include <QApplication>
 #include <QCoreApplication>

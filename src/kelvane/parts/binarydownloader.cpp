@@ -1,12 +1,12 @@
-#include "binarydownloader.h"
+#include "kelvane/parts/binarydownloader.h"
 
-#include "commandsystem.h"
-#include "devicepull.h"
-#include "devicereplies.h"
-#include "kernel.h"
-#include "logger.h"
-#include "packetheader.h"
-#include "udpdevicecomm.h"
+#include "common/parts/commandsystem.h"
+#include "kelvane/parts/devicepull.h"
+#include "common/parts/devicereplies.h"
+#include "kelvane/kernel.h"
+#include "common/logging/logger.h"
+#include "common/parts/packetheader.h"
+#include "kelvane/parts/udpdevicecomm.h"
 
 
 namespace kl::parts {

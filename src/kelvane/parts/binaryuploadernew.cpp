@@ -1,9 +1,9 @@
-#include "binaryuploadernew.h"
+#include "kelvane/parts/binaryuploadernew.h"
 
-#include "commanddatarequest.h"
-#include "devicereplies.h"
-#include "packetheader.h"
-#include "udpdevicecomm.h"
+#include "common/parts/commanddatarequest.h"
+#include "common/parts/devicereplies.h"
+#include "common/parts/packetheader.h"
+#include "kelvane/parts/udpdevicecomm.h"
 
 #include <QDebug>
 

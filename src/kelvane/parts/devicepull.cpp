@@ -1,9 +1,9 @@
-#include "devicepull.h"
+#include "kelvane/parts/devicepull.h"
 
-#include "commanddatapacket.h"
-#include "logger.h"
-#include "packetheader.h"
-#include "udpdevicecomm.h"
+#include "common/parts/commanddatapacket.h"
+#include "common/logging/logger.h"
+#include "common/parts/packetheader.h"
+#include "kelvane/parts/udpdevicecomm.h"
 
 #include <algorithm>
 

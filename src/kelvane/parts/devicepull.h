@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicereplies.h"
+#include "common/parts/devicereplies.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "firmwarepackage.h"
+#include "kelvane/parts/firmwarepackage.h"
 
 #include <QStringList>
 #include <QtEndian>

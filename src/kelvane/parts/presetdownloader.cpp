@@ -1,14 +1,14 @@
-#include "presetdownloader.h"
+#include "kelvane/parts/presetdownloader.h"
 
-#include "commanddatarequest.h"
-#include "commandsystem.h"
-#include "devicepull.h"
-#include "devicereplies.h"
-#include "kernel.h"
-#include "logger.h"
-#include "packetheader.h"
-#include "udpdevicecomm.h"
-#include "utilities.h"
+#include "common/parts/commanddatarequest.h"
+#include "common/parts/commandsystem.h"
+#include "kelvane/parts/devicepull.h"
+#include "common/parts/devicereplies.h"
+#include "kelvane/kernel.h"
+#include "common/logging/logger.h"
+#include "common/parts/packetheader.h"
+#include "kelvane/parts/udpdevicecomm.h"
+#include "common/models/utilities.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
-#include "tcpclient.h"
+#include "kelvane/parts/tcpclient.h"
 
-#include "tcpsession.h"
+#include "kelvane/parts/tcpsession.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tcpsession.h"
+#include "kelvane/parts/tcpsession.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>

@@ -1,10 +1,10 @@
-#include "udpdevicecomm.h"
+#include "kelvane/parts/udpdevicecomm.h"
 
-#include "commandbase.h"
-#include "commandpoll.h"
-#include "logger.h"
-#include "packetheader.h"
-#include "udpserver.h"
+#include "common/parts/commandbase.h"
+#include "common/parts/commandpoll.h"
+#include "common/logging/logger.h"
+#include "common/parts/packetheader.h"
+#include "common/parts/udpserver.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/socket_base.hpp>

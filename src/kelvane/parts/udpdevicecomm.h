@@ -1,6 +1,6 @@
 #pragma once
 
-#include "icommandsender.h"
+#include "common/parts/icommandsender.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "common/models/presetrecords.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// Builds chunk streams for the tests out of the record builders.
+class PresetStream
+{
+public:
+    // Appends a record from a builder and frees it.
+    template <typename Record>
+    PresetStream& add(Record* record)
+    {
+        const CHUNK_HEAD* head = reinterpret_cast<const CHUNK_HEAD*>(record);
+        m_bytes.append(reinterpret_cast<const char*>(record), head->size);
+        std::free(record);
+        return *this;
+    }
+    PresetStream& raw(const QByteArray& bytes)
+    {
+        m_bytes.append(bytes);
+        return *this;
+    }
+    // A bare chunk head.
+    PresetStream& head(uint32_t type, int32_t size)
+    {
+        const CHUNK_HEAD h{type, size};
+        m_bytes.append(reinterpret_cast<const char*>(&h), sizeof(h));
+        return *this;
+    }
+    QByteArray bytes() const { return m_bytes; }
+
+    // Header, an input channel with a gain node and an output channel with
+    // a PEQ and a routing node: the preset sealed in the known-answer file.
+    static QByteArray smallPreset()
+    {
+        return PresetStream()
+            .add(createPresetHeader("KAT preset", DeviceM3xV, 2, 2, 0x11, 0x22, 0x33))
+            .add(createChannelRecord("In A", 0))
+            .add(createNodeRecord("Gain", NodeGain, -3.5f))
+            .add(createChannelRecord("Out 1", 32))
+            .add(createPEQRecord("PEQ", 2))
+            .add(createNodeRecord("Routing", NodeRouting, 0.0f))
+            .bytes();
+    }
+
+private:
+    QByteArray m_bytes;
+};

@@ -1,0 +1,134 @@
+#include "common/parts/binaryuploader.h"
+#include "tests/support/linktestsupport.h"
+#include "tests/support/logcapture.h"
+#include "common/parts/packetheader.h"
+#include "common/models/utilities.h"
+
+using kl::parts::BinaryUploader;
+
+namespace {
+
+class BlockReadTest : public LinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        startLink();
+        block = randomBytes(5000);
+        device->setBlock(SYS_COMMAND_READ_FLASH, block);
+    }
+    std::vector<uint8_t> block;
+};
+
+}  // namespace
+
+TEST_F(BlockReadTest, ReadsTheWholeBlockChunkByChunk)
+{
+    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 10, 200);
+    SignalLog log;
+    QObject::connect(&reader, &BinaryUploader::uploadFinished, &log, [&] { log.events << "finished"; });
+    ASSERT_TRUE(reader.uploadData());
+    EXPECT_EQ(reader.data(), toByteArray(block));
+    EXPECT_EQ(reader.receivedSize(), 5000u);
+    EXPECT_EQ(log.events, QStringList{"finished"});
+    EXPECT_EQ(device->stats().dataRequests.size(), 6u);  // five chunks and the final empty one
+}
+
+TEST_F(BlockReadTest, PresetListCarriesNamesAndTheCurrentIndex)
+{
+    device->setStoredPreset(1, {"Stage left", {1, 2, 3}});
+    device->setCurrentPresetIndex(1);
+    BinaryUploader reader(SYS_COMMAND_PRESETS_LIST, comm.get(), comm->udpServer(), 10, 200);
+    ASSERT_TRUE(reader.uploadData());
+    const QStringList names = namesFromBlock(reader.data());
+    ASSERT_EQ(names.size(), 8);
+    EXPECT_EQ(names[1], "Stage left");
+    EXPECT_EQ(reader.receivedSize(), 1u);
+}
+
+TEST_F(BlockReadTest, FaultsEndAsTheyShould)
+{
+    using Kind = devsim::Fault::Kind;
+    struct Case
+    {
+        const char* name;
+        std::vector<devsim::Fault> faults;
+        bool succeeds;
+        const char* logLine;
+        const char* error;
+    };
+    const Case cases[] = {
+        // The copy of the second chunk arrives before the (delayed) third.
+        {"duplicate chunk",
+         {{Kind::Duplicate, SYS_COMMAND_READ_FLASH, 1, 1, 5}, {Kind::Delay, SYS_COMMAND_READ_FLASH, 2, 1, 25}},
+         true, "Duplicated data offset received!", ""},
+        {"reordered chunks", {{Kind::Reorder, SYS_COMMAND_READ_FLASH, 1, 1}}, true, "", ""},
+        {"wrong offset", {{Kind::WrongOffset, SYS_COMMAND_READ_FLASH, 2, 1, 0, 0, 7}}, true,
+         "Unexpected data chunk received", ""},
+        {"lost chunk", {{Kind::Drop, SYS_COMMAND_READ_FLASH, 2, 1}}, true, "", ""},
+        {"corrupted crc", {{Kind::CorruptCrc, SYS_COMMAND_READ_FLASH, 1, 1}}, false, "Invalid crc32. Should be",
+         "Invalid CRC32"},
+        {"silent device", {{Kind::Drop, 0, 0, -1}}, false, "Failed to upload data from device, timeout",
+         "No response from device"},
+        {"endless bad offsets", {{Kind::WrongOffset, SYS_COMMAND_READ_FLASH, 1, -1, 0, 0, 0x80000000u}}, false,
+         "Too many invalid replies from device", "Too many invalid replies from device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->clearFaults();
+        for (const auto& fault : c.faults)
+            device->addFault(fault);
+        LogCapture log;
+        BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 3, 40);
+        QString error;
+        QObject::connect(&reader, &BinaryUploader::uploadError, [&error](const QString& message) { error = message; });
+        EXPECT_EQ(reader.uploadData(), c.succeeds);
+        if (c.succeeds) {
+            EXPECT_EQ(reader.data(), toByteArray(block));
+        }
+        EXPECT_EQ(error, QString::fromLatin1(c.error));
+        if (*c.logLine) {
+            EXPECT_TRUE(log.contains(QString::fromLatin1(c.logLine)));
+        }
+    }
+}
+
+TEST_F(BlockReadTest, RepliesCarryingAStatusAreIgnored)
+{
+    // Only kind-5 replies with status 0 are taken.
+    device->addFault({devsim::Fault::Kind::ErrorStatus, SYS_COMMAND_READ_FLASH, 0, -1, 0, 0x13});
+    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 1, 50);
+    EXPECT_FALSE(reader.uploadData());
+    EXPECT_TRUE(reader.data().isEmpty());
+}
+
+TEST_F(LinkFixture, BlockReadEndingAtOnceAndStoppingAfterADuplicate)
+{
+    // An empty list: the first reply is the final one and carries the
+    // device's current preset index.
+    devsim::DeviceConfig config;
+    config.presetSlots = 0;
+    startLink(kl::parts::UdpDeviceComm::KEEP_ALIVE_PERIOD, config);
+    device->setCurrentPresetIndex(3);
+    {
+        BinaryUploader reader(SYS_COMMAND_PRESETS_LIST, comm.get(), comm->udpServer(), 1, 100);
+        ASSERT_TRUE(reader.uploadData());
+        EXPECT_TRUE(reader.data().isEmpty());
+        EXPECT_EQ(reader.receivedSize(), 3u);
+    }
+
+    // After a duplicated chunk the reader only waits: with no further reply
+    // it fails once its attempts are spent, having asked twice in all.
+    device->setBlock(SYS_COMMAND_READ_FLASH, randomBytes(3000));
+    device->resetStats();
+    device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_READ_FLASH, 0, 1, 10});
+    device->addFault({devsim::Fault::Kind::Drop, SYS_COMMAND_READ_FLASH, 1, -1});
+    LogCapture log;
+    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 3, 40);
+    QString error;
+    QObject::connect(&reader, &BinaryUploader::uploadError, [&error](const QString& message) { error = message; });
+    EXPECT_FALSE(reader.uploadData());
+    EXPECT_EQ(error, QStringLiteral("No response from device"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Duplicated data offset received!")));
+    EXPECT_EQ(device->stats().dataRequests.size(), 2u);
+}

@@ -1,0 +1,81 @@
+#include "common/parts/commandexecutor.h"
+#include "common/parts/commandsetip.h"
+#include "common/parts/commandsimplepacket.h"
+#include "tests/support/linktestsupport.h"
+#include "common/parts/packetheader.h"
+
+using kl::parts::CommandExecutor;
+
+namespace {
+class ExecutorTest : public LinkFixture
+{
+};
+
+int packetsWithCode(const devsim::DeviceStats& stats, uint32_t code)
+{
+    auto it = stats.systemCommands.find(code);
+    return it == stats.systemCommands.end() ? 0 : it->second;
+}
+}  // namespace
+
+TEST_F(ExecutorTest, AnsweredExchangeReturnsTrueWithConsecutiveIds)
+{
+    startLink();
+    CommandSimplePacket load(SYS_COMMAND_LOAD_PRESET, 2);
+    CommandExecutor first(load, true, 10, 200);
+    CommandExecutor second(load, true, 10, 200);
+    EXPECT_GE(first.requestId(), EXECUTOR_REQUEST_ID_FIRST);
+    EXPECT_EQ(second.requestId(), first.requestId() + 1);
+    EXPECT_EQ(load.requestId(), 0u);  // the caller's packet is untouched
+    ASSERT_TRUE(first.execute(comm.get(), comm->udpServer()));
+    EXPECT_EQ(kl::parts::readU32(first.response().data() + 10), first.requestId());
+}
+
+TEST_F(ExecutorTest, SilentDeviceTimesOutAfterAllPeriodsWithOneSend)
+{
+    startLink();
+    device->setSilent(true);
+    CommandSimplePacket erase(SYS_COMMAND_ERASE_PRESET, 1);
+    CommandExecutor executor(erase, true, 10, 20);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(executor.execute(comm.get(), comm->udpServer()));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(190));
+    const devsim::DeviceStats stats = device->stats();
+    EXPECT_EQ(std::count(stats.requestIds.begin(), stats.requestIds.end(), executor.requestId()), 1);
+}
+
+TEST_F(ExecutorTest, LateReplyWithinTheWaitAndErrorStatusStillCount)
+{
+    startLink();
+    // Delayed past the first two periods; carries an error status, which
+    // the executor does not examine.
+    device->addFault({devsim::Fault::Kind::Delay, SYS_COMMAND_ERASE_PRESET, 0, 1, 50});
+    device->addFault({devsim::Fault::Kind::ErrorStatus, SYS_COMMAND_ERASE_PRESET, 0, 1, 0, 0x01});
+    CommandSimplePacket erase(SYS_COMMAND_ERASE_PRESET, 1);
+    CommandExecutor executor(erase, true, 10, 20);
+    EXPECT_TRUE(executor.execute(comm.get(), comm->udpServer()));
+    EXPECT_EQ(packetsWithCode(device->stats(), SYS_COMMAND_ERASE_PRESET), 1);
+}
+
+TEST_F(ExecutorTest, KeepsTheFixedIdWithoutAssignment)
+{
+    startLink();
+    CommandSetIP setIp(0x0A000005);
+    CommandExecutor executor(setIp, false, 10, 100);
+    EXPECT_EQ(executor.requestId(), REQUEST_ID_SET_IP);
+    EXPECT_TRUE(executor.execute(comm.get(), comm->udpServer()));
+    EXPECT_EQ(device->stats().newAddress.value_or(0), 0x0A000005u);
+}
+
+TEST_F(ExecutorTest, RefusesWithoutSenderOrReceiverAndZeroPeriodsReturnAtOnce)
+{
+    startLink();
+    CommandSimplePacket load(SYS_COMMAND_LOAD_PRESET, 0);
+    CommandExecutor noSender(load, true, 10, 100);
+    EXPECT_FALSE(noSender.execute(nullptr, comm->udpServer()));
+    CommandExecutor noReceiver(load, true, 10, 100);
+    EXPECT_FALSE(noReceiver.execute(comm.get(), nullptr));
+    CommandExecutor zero(load, true, 0, 100);
+    EXPECT_FALSE(zero.execute(comm.get(), comm->udpServer()));
+    ASSERT_TRUE(waitUntil([this] { return packetsWithCode(device->stats(), SYS_COMMAND_LOAD_PRESET) == 1; }));
+}

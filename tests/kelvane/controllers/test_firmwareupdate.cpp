@@ -1,0 +1,349 @@
+#include "kelvane/controllers/controllerdevicestate.h"
+#include "kelvane/controllers/ctrfirmwareupdate.h"
+#include "devsim/devicerunner.h"
+#include "kelvane/parts/firmwarepackage.h"
+#include "kelvane/forms/formconfig.h"
+#include "kelvane/kernel.h"
+#include "tests/support/logcapture.h"
+#include "kelvane/parts/udpdevicecomm.h"
+#include "common/parts/udpserver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using kl::controllers::CtrFirmwareUpdate;
+
+namespace
+{
+bool waitFor(const std::function<bool()>& condition, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 7 + seed) & 0xFF);
+    return data;
+}
+
+std::vector<uint8_t> bytes(const QByteArray& data)
+{
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+QString outputPath(const QString& name)
+{
+    const QString root = qEnvironmentVariableIsSet("KL_TEST_OUTPUT") ? qEnvironmentVariable("KL_TEST_OUTPUT")
+                                                                     : QDir::tempPath() + "/kl-test-output";
+    QDir().mkpath(root + "/firmware");
+    return root + "/firmware/" + name;
+}
+
+// A simulated device on 127.0.0.1 connected through the kernel's
+// communicator, with the kernel's poller present.
+class FirmwareUpdateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        devsim::DeviceConfig config;
+        config.address = "127.0.0.1";
+        config.commandPort = 0;
+        config.pullChunkSize = 1000;
+        device = &runner.addDevice(config);
+        runner.start();
+        auto comm = kl::parts::UdpDeviceComm::create("127.0.0.1", device->commandPort(), 0);
+        device->setReplyPort(comm->udpServer()->localPort());
+        kl::Kernel::setDeviceComm(comm, 3);
+        kl::Kernel::createDeviceState();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { kl::Kernel::release(); }
+
+    QString writeFile(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+    static bool paused() { return kl::Kernel::deviceState()->isPaused(); }
+    static CtrFirmwareUpdate::Timing fast()
+    {
+        CtrFirmwareUpdate::Timing timing;
+        timing.imageWaitMs = 600;
+        timing.upgradeWaitCount = 2;
+        timing.upgradeWaitMs = 100;
+        return timing;
+    }
+
+    devsim::DeviceRunner runner;
+    devsim::SimulatedDevice* device = nullptr;
+    QTemporaryDir dir;
+};
+} // namespace
+
+TEST_F(FirmwareUpdateTest, SendsEveryImageWithThePollerPaused)
+{
+    const QByteArray fpga = pattern(4500, 1);
+    const QByteArray dsp = pattern(2000, 2);
+    const QString path = writeFile("fw.zip", writeFirmwarePackage("Release 7", {{FirmwareImageFpga, fpga},
+                                                                                 {FirmwareImageDsp, dsp}}));
+    CtrFirmwareUpdate update;
+    QSignalSpy started(&update, &CtrFirmwareUpdate::downloadStarted);
+    QSignalSpy finished(&update, &CtrFirmwareUpdate::downloadFinished);
+    QSignalSpy progress(&update, &CtrFirmwareUpdate::downloadProgress);
+    QSignalSpy fpgaShown(&update, &CtrFirmwareUpdate::fpgaDownloaded);
+    QSignalSpy errors(&update, &CtrFirmwareUpdate::downloadError);
+    QList<bool> pausedDuringTransfer;
+    QObject::connect(&update, &CtrFirmwareUpdate::downloadProgress, [&] { pausedDuringTransfer << paused(); });
+
+    update.doDownload(path);
+    ASSERT_TRUE(update.isDownloading());
+    ASSERT_TRUE(waitFor([&] { return !update.isDownloading() && finished.count() == 2; }));
+    EXPECT_FALSE(paused());
+
+    EXPECT_EQ(device->pulledImage(7), bytes(fpga));
+    EXPECT_EQ(device->pulledImage(6), bytes(dsp));
+    const devsim::DeviceStats stats = device->stats();
+    EXPECT_EQ(stats.badPullChunks, 0);
+    EXPECT_EQ(stats.completedPulls, 2);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(started.count(), 2);
+
+    ASSERT_EQ(fpgaShown.count(), 2);
+    EXPECT_EQ(fpgaShown[0][0].toByteArray(), fpga.left(200));
+    EXPECT_EQ(fpgaShown[1][0].toByteArray(), fpga);
+
+    // 5 chunks of the FPGA image, its empty end, 2 of the DSP image and its end.
+    QList<QPair<int, int>> steps;
+    for (const auto& args : progress)
+        steps << qMakePair(args[0].toInt(), args[1].toInt());
+    EXPECT_EQ(steps, (QList<QPair<int, int>>{{1000, 4500}, {2000, 4500}, {3000, 4500}, {4000, 4500}, {4500, 4500},
+                                             {4500, 4500}, {1000, 2000}, {2000, 2000}, {2000, 2000}}));
+    EXPECT_FALSE(pausedDuringTransfer.isEmpty());
+    EXPECT_FALSE(pausedDuringTransfer.contains(false));
+}
+
+TEST_F(FirmwareUpdateTest, FailuresAreReportedAndThePollerResumed)
+{
+    LogCapture log;
+    CtrFirmwareUpdate update;
+    update.setTiming(fast());
+    QSignalSpy errors(&update, &CtrFirmwareUpdate::downloadError);
+
+    // File-level failures start no worker.
+    update.doDownload(dir.filePath("missing.zip"));
+    EXPECT_TRUE(log.contains("Failed to open firmware file " + dir.filePath("missing.zip")));
+    update.doDownload(writeFile("empty.zip", QByteArray()));
+    EXPECT_TRUE(log.contains("No data in firmware file"));
+    update.doDownload(writeFile("bad.zip", "not a package"));
+    EXPECT_TRUE(log.contains("No files in firmware package"));
+    EXPECT_FALSE(update.isDownloading());
+
+    // The LCD image is not sent, and nothing after it.
+    update.doDownload(writeFile("lcd.zip", writeFirmwarePackage("", {{FirmwareImageLcd, pattern(10, 3)},
+                                                                      {FirmwareImageFpga, pattern(10, 4)}})));
+    ASSERT_TRUE(waitFor([&] { return !update.isDownloading(); }));
+    EXPECT_TRUE(log.contains("Unsupported file type: 3"));
+    EXPECT_TRUE(log.contains("Firmware downloading failed!"));
+    EXPECT_EQ(device->stats().systemCommands.count(7), 0u);
+    EXPECT_FALSE(paused());
+
+    // A device that stops pulling the DSP image: the FPGA image after it is not sent.
+    devsim::Fault drop;
+    drop.code = 6;
+    drop.count = -1;
+    device->addFault(drop);
+    log.clear();
+    update.doDownload(writeFile("dsp.zip", writeFirmwarePackage("", {{FirmwareImageDsp, pattern(3000, 5)},
+                                                                      {FirmwareImageFpga, pattern(10, 6)}})));
+    ASSERT_TRUE(waitFor([&] { return !update.isDownloading(); }));
+    ASSERT_GE(errors.count(), 2);
+    EXPECT_EQ(errors.last()[0].toString(), "Failed to download ARM binary");
+    EXPECT_TRUE(log.contains("Firmware downloading failed!"));
+    EXPECT_EQ(device->stats().systemCommands.count(7), 0u);
+    EXPECT_FALSE(paused());
+
+    // No device connected: the FPGA image times out.
+    kl::Kernel::setDeviceComm(nullptr, -1);
+    update.doDownload(writeFile("fpga.zip", writeFirmwarePackage("", {{FirmwareImageFpga, pattern(10, 7)}})));
+    ASSERT_TRUE(waitFor([&] { return !update.isDownloading(); }));
+    EXPECT_EQ(errors.last()[0].toString(), "Failed to download FPGA binary");
+    EXPECT_FALSE(paused());
+}
+
+TEST_F(FirmwareUpdateTest, UpgradeCommandsGoInOrderAndStopAtTheFirstSilence)
+{
+    LogCapture log;
+    CtrFirmwareUpdate update;
+    update.setTiming(fast());
+    update.doUpgrade();
+    auto stats = device->stats();
+    EXPECT_EQ(stats.systemCommands[23], 1);
+    EXPECT_EQ(stats.systemCommands[19], 1);
+    EXPECT_FALSE(log.contains("Failed to execute"));
+
+    // The upgrade of the program waits for the FPGA upgrade's answer.
+    devsim::Fault drop;
+    drop.code = 23;
+    drop.count = -1;
+    device->addFault(drop);
+    device->resetStats();
+    update.doUpgrade();
+    stats = device->stats();
+    EXPECT_EQ(stats.systemCommands[23], 1);
+    EXPECT_EQ(stats.systemCommands.count(19), 0u);
+    EXPECT_TRUE(log.contains("Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE_FPGA"));
+
+    device->clearFaults();
+    drop.code = 19;
+    device->addFault(drop);
+    log.clear();
+    update.doUpgrade();
+    EXPECT_TRUE(log.contains("Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE"));
+    EXPECT_FALSE(log.contains("Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE_FPGA"));
+
+    update.eraseChip();
+    EXPECT_TRUE(waitFor([&] { return device->stats().systemCommands[18] == 1; }, 2000));
+}
+
+TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
+{
+    device->setBlock(25, {0x0A, 0xFF, 0x00, 0x5C});
+    device->setBlock(26, {0x01, 0x02});
+    auto dialog = std::make_unique<FormConfig>();
+    dialog->firmwareUpdate()->setTiming(fast());
+    QStringList warnings;
+    dialog->setWarner([&](QWidget*, const QString& text) { warnings << text; });
+    QString chosen;
+    int asked = 0;
+    dialog->setFileAsker([&](QWidget*) {
+        ++asked;
+        return chosen;
+    });
+    auto* address = dialog->findChild<QLineEdit*>("editAddrFrom");
+    auto* size = dialog->findChild<QLineEdit*>("editSize");
+    auto* flashText = dialog->findChild<QPlainTextEdit*>("plainFpga");
+    auto* sourceText = dialog->findChild<QPlainTextEdit*>("plainSource");
+    auto* bar = dialog->findChild<QProgressBar*>("progressUpdate");
+    EXPECT_EQ(dialog->windowTitle(), "Configuration");
+
+    // The address field starts at 0xA0000.
+    size->setText("2");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFlash"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 1; }, 3000));
+    EXPECT_EQ(device->stats().dataRequests[0], std::make_pair(0xA0000u, 2u));
+
+    address->setText("00000000");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFlash"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !flashText->toPlainText().isEmpty(); }, 3000));
+    EXPECT_EQ(flashText->toPlainText(), "0AFF");
+
+    // Addresses from 0x80000000 on are read as unsigned; an empty size asks for 0 bytes.
+    address->setText("800A0010");
+    size->clear();
+    QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFpga"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 3; }, 3000));
+    EXPECT_EQ(device->stats().dataRequests[2], std::make_pair(0x800A0010u, 0u));
+
+    // A cancelled file dialog starts nothing.
+    QTest::mouseClick(dialog->findChild<QPushButton*>("buttonDownloadFirmware"), Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(dialog->firmwareUpdate()->isDownloading());
+
+    const QByteArray fpga = pattern(2500, 9);
+    chosen = writeFile("fw.zip", writeFirmwarePackage("", {{FirmwareImageFpga, fpga}}));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("buttonDownloadFirmware"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !dialog->firmwareUpdate()->isDownloading(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(sourceText->toPlainText(), QString::fromLatin1(fpga.toHex().toUpper()));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->maximum(), 2500);
+    EXPECT_TRUE(warnings.isEmpty());
+    dialog->resize(954, 549);
+    dialog->show();
+    bar->setValue(1000); // as seen in the middle of a transfer
+    dialog->grab().save(outputPath("service-dialog.png"));
+
+    // A failing image resets the bar and warns with the message.
+    devsim::Fault drop;
+    drop.code = 7;
+    drop.count = -1;
+    device->addFault(drop);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("buttonDownloadFirmware"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !warnings.isEmpty(); }));
+    EXPECT_EQ(warnings, QStringList{"Failed to download FPGA binary"});
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(FirmwareUpdateTest, ClosingTheDialogDuringATransferReturnsPromptlyAndResumesPolling)
+{
+    devsim::Fault slow;
+    slow.kind = devsim::Fault::Kind::Delay;
+    slow.code = 7;
+    slow.count = -1;
+    slow.delayMs = 200;
+    device->addFault(slow);
+
+    auto dialog = std::make_unique<FormConfig>();
+    dialog->setFileAsker([&](QWidget*) {
+        return writeFile("big.zip", writeFirmwarePackage("", {{FirmwareImageFpga, pattern(20000, 1)},
+                                                              {FirmwareImageDsp, pattern(100, 2)}}));
+    });
+    QTest::mouseClick(dialog->findChild<QPushButton*>("buttonDownloadFirmware"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return device->stats().answeredPullChunks >= 1; }, 5000));
+    EXPECT_TRUE(paused());
+
+    QElapsedTimer closing;
+    closing.start();
+    dialog.reset();
+    EXPECT_LT(closing.elapsed(), 1000);
+    EXPECT_FALSE(paused());
+    EXPECT_EQ(device->stats().systemCommands.count(6), 0u);
+}
+
+TEST_F(FirmwareUpdateTest, AReadReplyAfterTheDialogClosedReachesNothing)
+{
+    device->setBlock(25, {0x0A, 0xFF});
+    devsim::Fault slow;
+    slow.kind = devsim::Fault::Kind::Delay;
+    slow.code = 25;
+    slow.count = -1;
+    slow.delayMs = 300;
+    device->addFault(slow);
+    const auto comm = kl::Kernel::deviceComm();
+    {
+        auto dialog = std::make_unique<FormConfig>();
+        dialog->findChild<QLineEdit*>("editSize")->setText("2");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFlash"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 1; }, 3000));
+        ASSERT_EQ(comm->pendingRequestCount(), 1u);
+    }
+    // The late reply is taken by the communicator and its handler finds
+    // nobody to hand it to.
+    EXPECT_TRUE(waitFor([&] { return comm->pendingRequestCount() == 0; }, 3000));
+    QTest::qWait(50);
+}

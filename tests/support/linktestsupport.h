@@ -1,0 +1,86 @@
+#pragma once
+
+#include "devsim/devicerunner.h"
+#include "devsim/devsimprotocol.h"
+#include "kelvane/kernel.h"
+#include "kelvane/parts/udpdevicecomm.h"
+#include "common/parts/udpserver.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+// Waits, handling queued signals, until the condition holds or the time is
+// up; returns the condition's last value.
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs = 3000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline std::vector<uint8_t> randomBytes(std::size_t size, unsigned seed = 7)
+{
+    std::mt19937 generator(seed);
+    std::vector<uint8_t> bytes(size);
+    for (auto& b : bytes)
+        b = static_cast<uint8_t>(generator());
+    return bytes;
+}
+
+inline QByteArray toByteArray(const std::vector<uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+// Records signals on the test thread: emissions from other threads arrive
+// queued and are seen while waitUntil handles events.
+class SignalLog : public QObject
+{
+public:
+    QStringList events;
+    QList<int> sizes;
+};
+
+// A simulated device on 127.0.0.1 at a free port and a communicator whose
+// receiver is on a free port, so loopback tests run side by side.
+class LinkFixture : public ::testing::Test
+{
+protected:
+    void startLink(std::chrono::milliseconds keepAlive = kl::parts::UdpDeviceComm::KEEP_ALIVE_PERIOD,
+                   devsim::DeviceConfig config = devsim::DeviceConfig())
+    {
+        config.address = "127.0.0.1";
+        config.commandPort = 0;
+        config.replyPort = 0;
+        device = &runner.addDevice(config);
+        runner.start();
+        comm = kl::parts::UdpDeviceComm::create("127.0.0.1", device->commandPort(), 0, keepAlive);
+        device->setReplyPort(comm->udpServer()->localPort());
+    }
+
+    void TearDown() override
+    {
+        kl::Kernel::setDeviceComm(nullptr, -1);
+        comm.reset();
+        runner.stop();
+    }
+
+    devsim::DeviceRunner runner;
+    devsim::SimulatedDevice* device = nullptr;
+    std::shared_ptr<kl::parts::UdpDeviceComm> comm;
+};
