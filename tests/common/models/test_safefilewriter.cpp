@@ -56,10 +56,14 @@ TEST(SafeFileWriter, AFailedSaveKeepsThePreviousFile)
     struct rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    // Larger than the file's buffer, and smaller (held in the buffer until
+    // the end).
     const FileWriteResult result = writeFileReplacing(path, QByteArray(1 << 16, 'x'));
+    const FileWriteResult buffered = writeFileReplacing(path, QByteArray(2048, 'x'));
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, FileWriteResult::WriteFailed);
+    EXPECT_EQ(buffered, FileWriteResult::WriteFailed);
     EXPECT_EQ(contents(path), QByteArray("kept"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"show.vxpr"});
 
