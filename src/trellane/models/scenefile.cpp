@@ -1,0 +1,122 @@
+#include "trellane/models/scenefile.h"
+
+#include "common/logging/logger.h"
+#include "common/models/safefilewriter.h"
+#include "trellane/models/modelscene.h"
+#include "trellane/models/scenereadlog.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QXmlStreamReader>
+
+namespace tl
+{
+
+namespace
+{
+// Walks the document once without building it: the DOM parser recurses per
+// nesting level and expands entities, so depth and declarations are checked
+// first. Empty when the document may be parsed, else the reason.
+QString structureProblem(const QByteArray& xml)
+{
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return QStringLiteral("it has a document type declaration");
+        case QXmlStreamReader::StartElement:
+            if (++depth > SceneFile::maxDepth)
+                return QStringLiteral("elements are nested deeper than %1 levels").arg(SceneFile::maxDepth);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return QStringLiteral("not well-formed XML at line %1, column %2: %3")
+            .arg(reader.lineNumber())
+            .arg(reader.columnNumber())
+            .arg(reader.errorString());
+    return {};
+}
+} // namespace
+
+std::shared_ptr<ModelScene> SceneFile::fromXml(const QByteArray& xml)
+{
+    if (xml.size() > maxFileSize) {
+        LOG_ERROR() << "Scene file refused:" << xml.size() << "bytes, more than" << maxFileSize;
+        return {};
+    }
+    const QString problem = structureProblem(xml);
+    if (!problem.isEmpty()) {
+        LOG_ERROR() << "Scene file refused:" << problem;
+        return {};
+    }
+    QDomDocument document;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(xml, &error, &line, &column)) {
+        LOG_ERROR() << "Scene file refused: not well-formed XML at line" << line << "column" << column << error;
+        return {};
+    }
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("scene")) {
+        LOG_ERROR() << "Scene file refused: the root element is not \"scene\"";
+        return {};
+    }
+    SceneReadLog log;
+    auto scene = std::make_shared<ModelScene>(root, log);
+    log.finish();
+    return scene;
+}
+
+QByteArray SceneFile::toXml(const ModelScene& scene)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("scene"));
+    document.appendChild(root);
+    scene.save(root);
+    return document.toByteArray(1);
+}
+
+std::shared_ptr<ModelScene> SceneFile::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LOG_ERROR() << "Failed to open scene file" << path << ":" << file.errorString();
+        return {};
+    }
+    // One byte more than the limit tells a file that is too large without
+    // reading all of it (a device or pipe may have no size).
+    const QByteArray xml = file.read(qint64(maxFileSize) + 1);
+    if (file.error() != QFileDevice::NoError) {
+        LOG_ERROR() << "Failed to read scene file" << path << ":" << file.errorString();
+        return {};
+    }
+    auto scene = fromXml(xml);
+    if (!scene)
+        LOG_ERROR() << "Scene file not opened:" << path;
+    return scene;
+}
+
+bool SceneFile::write(const ModelScene& scene, const QString& path)
+{
+    switch (writeFileReplacing(path, toXml(scene))) {
+    case FileWriteResult::Written:
+        return true;
+    case FileWriteResult::OpenFailed:
+        LOG_ERROR() << "Failed to create scene file" << path;
+        return false;
+    case FileWriteResult::WriteFailed:
+        LOG_ERROR() << "Failed to write scene file" << path;
+        return false;
+    }
+    return false;
+}
+
+} // namespace tl

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tl
+{
+
+// The page of the scene widget, and the mode of racks and groups. Stored in
+// scene files by value.
+enum class ProgramMode : int32_t { Setup = 0, System = 1 };
+
+// What the rack rows show on the Setup page. Stored by value.
+enum class SetupViewModes : int32_t { Preset = 0, IpAddr = 1, Input = 2, Output = 3, Routing = 4, Status = 5 };
+
+// What the rack rows show on the System page. Stored by value.
+enum class SysViewModes : int32_t { Preset = 0, Mute = 1, Input = 2, Output = 3, Gain = 4, Delay = 5, Polarity = 6 };
+
+// Whether a stored number names a value of the enumeration.
+constexpr bool isProgramMode(int value)
+{
+    return value >= 0 && value <= 1;
+}
+
+constexpr bool isSetupViewMode(int value)
+{
+    return value >= 0 && value <= 5;
+}
+
+constexpr bool isSysViewMode(int value)
+{
+    return value >= 0 && value <= 6;
+}
+
+} // namespace tl
