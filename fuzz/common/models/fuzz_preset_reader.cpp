@@ -1,11 +1,11 @@
 // Feeds arbitrary bytes to the preset chunk reader. A stream it accepts
 // must write back and read again to the same bytes, and every entry the
 // model reports must be reachable.
-#include "common/logging/abstractappender.h"
 #include "common/models/modelnodemixer.h"
 #include "common/models/modelnodepeq.h"
 #include "common/models/modelnodexover.h"
 #include "common/models/modelpreset.h"
+#include "fuzz/support/quietlog.h"
 
 #include <QBuffer>
 
@@ -14,16 +14,6 @@
 
 namespace
 {
-// Keeps the reader's error lines off the terminal.
-class NullAppender : public AbstractAppender
-{
-protected:
-    void append(const QDateTime&, Logger::LogLevel, const char*, int, const char*,
-                const QString&) override
-    {
-    }
-};
-
 QByteArray write(kl::models::ModelPreset& preset)
 {
     QByteArray out;
@@ -58,12 +48,7 @@ void touchEntries(kl::models::ModelPreset& preset)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static NullAppender* appender = [] {
-        auto* a = new NullAppender;
-        loggerInstance()->registerAppender(a);
-        return a;
-    }();
-    (void)appender;
+    silenceLog();
 
     QBuffer input;
     input.setData(reinterpret_cast<const char*>(data), static_cast<int>(size));
