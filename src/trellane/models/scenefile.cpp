@@ -15,12 +15,13 @@ namespace tl
 namespace
 {
 // Walks the document once without building it: the DOM parser recurses per
-// nesting level and expands entities, so depth and declarations are checked
-// first. Empty when the document may be parsed, else the reason.
+// nesting level, expands entities and spends memory per element, so depth,
+// declarations and the count of elements and attributes are checked first. Empty when the document may be parsed, else the reason.
 QString structureProblem(const QByteArray& xml)
 {
     QXmlStreamReader reader(xml);
     int depth = 0;
+    int nodes = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -28,6 +29,9 @@ QString structureProblem(const QByteArray& xml)
         case QXmlStreamReader::StartElement:
             if (++depth > SceneFile::maxDepth)
                 return QStringLiteral("elements are nested deeper than %1 levels").arg(SceneFile::maxDepth);
+            nodes += 1 + reader.attributes().size();
+            if (nodes > SceneFile::maxNodes)
+                return QStringLiteral("it has more than %1 elements and attributes").arg(SceneFile::maxNodes);
             break;
         case QXmlStreamReader::EndElement:
             --depth;

@@ -22,11 +22,17 @@ public:
     static constexpr int maxFileSize = 8 * 1024 * 1024;
     // Deepest element nesting taken; the format itself needs five levels.
     static constexpr int maxDepth = 32;
+    // Most elements and attributes taken together: the document tree costs
+    // memory and time for each (about 6 us, so this bounds the parse to a
+    // few seconds). A scene of 256 devices in 64 groups of two 64-band
+    // channels has about 100000.
+    static constexpr int maxNodes = 400000;
 
     // The scene in the bytes, or empty when they are not a scene: too large,
     // not well-formed XML, a document type declaration (scene files have
     // none, and its entities could expand without bound), nesting deeper
-    // than maxDepth, or a root element other than "scene". Within a good
+    // than maxDepth, more than maxNodes elements and attributes, or a root
+    // element other than "scene". Within a good
     // document damage is repaired and logged (ModelScene).
     static std::shared_ptr<ModelScene> fromXml(const QByteArray& xml);
     static QByteArray toXml(const ModelScene& scene);

@@ -66,6 +66,10 @@ std::vector<DamageCase> damageCases()
          "<scene><rack name=\"&b;\"/></scene>",
          "document type declaration", {}},
         {"deep nesting", deeplyNested(200000), "nested deeper", {}},
+        {"too many elements", "<scene>" + QByteArray("<a/>").repeated(SceneFile::maxNodes) + "</scene>",
+         "more than 400000 elements and attributes", {}},
+        {"too many attributes", "<scene><rack id=\"{r}\"/>" + QByteArray("<a b=\"\"/>").repeated(SceneFile::maxNodes / 2) + "</scene>",
+         "more than 400000 elements and attributes", {}},
         {"oversized", "<scene>" + QByteArray(SceneFile::maxFileSize, ' ') + "</scene>", "more than", {}},
         {"raw control character", "<scene><rack name=\"a\x01\"/></scene>", "not well-formed", {}},
 
