@@ -35,7 +35,7 @@ ModelScene::ModelScene(const QDomElement& element, SceneReadLog& log)
     m_programMode = static_cast<ProgramMode>(readMode(element, QStringLiteral("program_mode"), isProgramMode, log));
     m_viewMode = static_cast<SetupViewModes>(readMode(element, QStringLiteral("view_mode"), isSetupViewMode, log));
     m_sysViewMode = static_cast<SysViewModes>(readMode(element, QStringLiteral("sys_view_mode"), isSysViewMode, log));
-    m_sceneRect = readRectF(element, QStringLiteral("scene_rect"), m_sceneRect, QStringLiteral("scene"), log);
+    m_sceneRect = readRect(element, QStringLiteral("scene_rect"), m_sceneRect.toRect(), QStringLiteral("scene"), log);
     m_scrollPos = readPoint(element, QStringLiteral("scroll_pos"), m_scrollPos, QStringLiteral("scene"), log);
 
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {

@@ -137,16 +137,6 @@ QRect readRect(const QDomElement& element, const QString& name, const QRect& fal
     return QRect(parts[0], parts[1], parts[2], parts[3]);
 }
 
-QRectF readRectF(const QDomElement& element, const QString& name, const QRectF& fallback, const QString& where,
-                 SceneReadLog& log)
-{
-    const QRect integral = fallback.toRect();
-    int parts[4] = {integral.left(), integral.top(), integral.width(), integral.height()};
-    if (!readParts(element, name, 4, parts, where, log))
-        return fallback;
-    return QRectF(parts[0], parts[1], parts[2], parts[3]);
-}
-
 QPoint readPoint(const QDomElement& element, const QString& name, const QPoint& fallback, const QString& where,
                  SceneReadLog& log)
 {

@@ -43,8 +43,6 @@ float readReal(const QDomElement& element, const QString& name, const QString& w
 // fallback's, an absent attribute gives the fallback.
 QRect readRect(const QDomElement& element, const QString& name, const QRect& fallback, const QString& where,
                SceneReadLog& log);
-QRectF readRectF(const QDomElement& element, const QString& name, const QRectF& fallback, const QString& where,
-                 SceneReadLog& log);
 QPoint readPoint(const QDomElement& element, const QString& name, const QPoint& fallback, const QString& where,
                  SceneReadLog& log);
 

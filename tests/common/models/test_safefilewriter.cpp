@@ -1,4 +1,5 @@
 #include "common/models/safefilewriter.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,10 +7,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace
 {
@@ -49,19 +46,17 @@ TEST(SafeFileWriter, AFailedSaveKeepsThePreviousFile)
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
 
-    // The disk fills up mid-write (a file size limit stands in for it).
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    // Larger than the file's buffer, and smaller (held in the buffer until
-    // the end).
-    const FileWriteResult result = writeFileReplacing(path, QByteArray(1 << 16, 'x'));
-    const FileWriteResult buffered = writeFileReplacing(path, QByteArray(2048, 'x'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    // The disk fills up mid-write (a file size limit stands in for it), for
+    // data larger than the file's buffer and for data held in the buffer
+    // until the end.
+    FileWriteResult result;
+    FileWriteResult buffered;
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        result = writeFileReplacing(path, QByteArray(1 << 16, 'x'));
+        buffered = writeFileReplacing(path, QByteArray(2048, 'x'));
+    }
     EXPECT_EQ(result, FileWriteResult::WriteFailed);
     EXPECT_EQ(buffered, FileWriteResult::WriteFailed);
     EXPECT_EQ(contents(path), QByteArray("kept"));

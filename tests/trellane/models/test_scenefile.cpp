@@ -1,3 +1,4 @@
+#include "tests/support/filesizelimit.h"
 #include "tests/support/logcapture.h"
 #include "tests/trellane/models/xmlcompare.h"
 #include "trellane/models/modeldevice.h"
@@ -12,10 +13,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 using namespace tl;
 
@@ -312,16 +309,12 @@ TEST(SceneFile, FailedSaveReportsFailureAndKeepsTheOldFile)
     const QByteArray before = contents(path);
 
     // The disk fills up mid-write (a file size limit stands in for it).
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = SceneFile::write(*makeFullScene(), path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
+    bool written = true;
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        written = SceneFile::write(*makeFullScene(), path);
+    }
     EXPECT_FALSE(written);
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to write scene file")));
     EXPECT_EQ(contents(path), before);
