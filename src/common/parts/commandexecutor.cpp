@@ -1,5 +1,6 @@
 #include "common/parts/commandexecutor.h"
 
+#include "common/parts/devicereplies.h"
 #include "common/parts/icommandsender.h"
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
@@ -26,7 +27,7 @@ CommandExecutor::~CommandExecutor()
 {
     // Disconnecting waits for nothing; a call already running works on the
     // exchange, which it keeps alive.
-    std::lock_guard<std::mutex> lock(m_exchange->transferMutex);
+    std::lock_guard<std::mutex> lock(m_exchange->connectionMutex);
     m_exchange->connection.disconnect();
 }
 
@@ -35,24 +36,20 @@ bool CommandExecutor::execute(kl::ICommandSender* sender, const std::shared_ptr<
     if (!sender || !server)
         return false;
     {
-        std::lock_guard<std::mutex> lock(m_exchange->transferMutex);
-        m_exchange->replyReceived = false;
+        std::lock_guard<std::mutex> lock(m_exchange->connectionMutex);
+        m_exchange->answered = false;
+        m_exchange->mailbox.clear();
         m_exchange->connection.disconnect();
         std::shared_ptr<Exchange> exchange = m_exchange;
         m_exchange->connection = server->messageReceived.connect(
             [exchange](const std::string&, const std::vector<unsigned char>& data) { exchange->onResponse(data); });
     }
     sender->sendCommand(&m_command);
-    if (m_waitCount <= 0)
-        return false;
 
-    std::unique_lock<std::mutex> lock(m_exchange->transferMutex);
+    // Waiting periods only slice the waiting time; nothing is sent again.
     for (int period = 0; period < m_waitCount; ++period) {
-        const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(m_waitMs);
-        if (m_exchange->transferCondition.wait_until(lock, deadline, [this] { return m_exchange->replyReceived; })) {
-            m_response = m_exchange->lastReply;
+        if (m_exchange->mailbox.take(std::chrono::milliseconds(m_waitMs), m_response))
             return true;
-        }
     }
     return false;
 }
@@ -64,17 +61,17 @@ const std::vector<unsigned char>& CommandExecutor::response() const
 
 void CommandExecutor::Exchange::onResponse(const std::vector<unsigned char>& data)
 {
-    if (data.size() < PacketOffset::RequestId + 4 || readU32(data.data() + PacketOffset::RequestId) != requestId)
+    ReplyTag tag;
+    if (!readReplyTag(data, tag) || tag.requestId != requestId)
         return;
     {
-        std::lock_guard<std::mutex> lock(transferMutex);
-        if (replyReceived)
+        std::lock_guard<std::mutex> lock(connectionMutex);
+        if (answered)
             return;
-        lastReply = data;
-        replyReceived = true;
+        answered = true;
         connection.disconnect();
     }
-    transferCondition.notify_one();
+    mailbox.put(data);
 }
 
 }  // namespace kl::parts

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/parts/commandbase.h"
+#include "common/parts/replymailbox.h"
 
 #include <boost/signals2/connection.hpp>
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -42,11 +42,11 @@ private:
     struct Exchange
     {
         uint32_t requestId = 0;
-        std::mutex transferMutex;
-        std::condition_variable transferCondition;
-        bool replyReceived = false;
-        std::vector<unsigned char> lastReply;
+        ReplyMailbox mailbox;
+        // Guards the connection and `answered` against the executor's thread.
+        std::mutex connectionMutex;
         boost::signals2::connection connection;
+        bool answered = false;
 
         void onResponse(const std::vector<unsigned char>& data);
     };

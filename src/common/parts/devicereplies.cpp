@@ -7,32 +7,45 @@
 
 namespace kl::parts {
 
-bool readPacketHeader(const std::vector<unsigned char>& datagram, PacketHeaderFields& header)
+bool readReplyTag(const std::vector<unsigned char>& datagram, ReplyTag& tag)
 {
-    if (datagram.size() < PACKET_HEADER_SIZE)
+    if (datagram.size() < PacketOffset::RequestId + 4)
         return false;
-    header.kindWord = readU32(datagram.data() + PacketOffset::Kind);
-    header.requestId = readU32(datagram.data() + PacketOffset::RequestId);
-    header.length = readU32(datagram.data() + PacketOffset::Length);
+    tag.kindWord = readU32(datagram.data() + PacketOffset::Kind);
+    tag.requestId = readU32(datagram.data() + PacketOffset::RequestId);
+    return true;
+}
+
+bool readSystemReplyHead(const std::vector<unsigned char>& datagram, SystemReplyHead& head)
+{
+    if (datagram.size() < PacketOffset::Code + 4)
+        return false;
+    head.kindWord = readU32(datagram.data() + PacketOffset::Kind);
+    head.requestId = readU32(datagram.data() + PacketOffset::RequestId);
+    head.code = readU32(datagram.data() + PacketOffset::Code);
+    return true;
+}
+
+bool readDataReplyHead(const std::vector<unsigned char>& datagram, DataReply& reply)
+{
+    if (datagram.size() < PacketOffset::Data)
+        return false;
+    const unsigned char* p = datagram.data();
+    reply.kindWord = readU32(p + PacketOffset::Kind);
+    reply.requestId = readU32(p + PacketOffset::RequestId);
+    reply.code = readU32(p + PacketOffset::Code);
+    reply.offset = readU32(p + PacketOffset::Argument);
+    reply.size = readU32(p + PacketOffset::DataSize);
+    reply.crc = readU32(p + PacketOffset::Crc);
+    reply.data = p + PacketOffset::Data;
+    reply.available = static_cast<uint32_t>(
+        std::min<std::size_t>(reply.size, datagram.size() - PacketOffset::Data));
     return true;
 }
 
 bool readDataReply(const std::vector<unsigned char>& datagram, DataReply& reply)
 {
-    if (datagram.size() < PacketOffset::Data)
-        return false;
-    const unsigned char* p = datagram.data();
-    const uint32_t size = readU32(p + PacketOffset::DataSize);
-    if (size > datagram.size() - PacketOffset::Data)
-        return false;
-    reply.kindWord = readU32(p + PacketOffset::Kind);
-    reply.requestId = readU32(p + PacketOffset::RequestId);
-    reply.code = readU32(p + PacketOffset::Code);
-    reply.offset = readU32(p + PacketOffset::Argument);
-    reply.size = size;
-    reply.crc = readU32(p + PacketOffset::Crc);
-    reply.data = p + PacketOffset::Data;
-    return true;
+    return readDataReplyHead(datagram, reply) && reply.available == reply.size;
 }
 
 bool readDeviceDataRequest(const std::vector<unsigned char>& datagram, DeviceDataRequest& request)
@@ -83,7 +96,7 @@ bool readChannelLevelsReply(const std::vector<unsigned char>& datagram, ChannelL
 
 bool readPollReply(const std::vector<unsigned char>& datagram, PollReply& reply)
 {
-    if (datagram.size() < 38)
+    if (datagram.size() != PollReply::SIZE)
         return false;
     const char* name = reinterpret_cast<const char*>(datagram.data() + 18);
     const void* nul = std::memchr(name, 0, 16);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -12,17 +13,30 @@
 
 namespace kl::parts {
 
-struct PacketHeaderFields
+// What every reply is routed by: its kind word (kind and status) and its
+// request id.
+struct ReplyTag
 {
     uint32_t kindWord = 0;
     uint32_t requestId = 0;
-    uint32_t length = 0;
 };
-// At least the 18 header bytes.
-bool readPacketHeader(const std::vector<unsigned char>& datagram, PacketHeaderFields& header);
+// At least 14 bytes (up to the end of the request id).
+bool readReplyTag(const std::vector<unsigned char>& datagram, ReplyTag& tag);
+
+// The head of a reply to a system command: kind word, request id and the
+// system command code.
+struct SystemReplyHead
+{
+    uint32_t kindWord = 0;
+    uint32_t requestId = 0;
+    uint32_t code = 0;
+};
+// At least 22 bytes.
+bool readSystemReplyHead(const std::vector<unsigned char>& datagram, SystemReplyHead& head);
 
 // A chunk of a block: the CommandDataPacket layout. The data pointer refers
-// into the datagram.
+// into the datagram; `available` counts the data bytes that arrived, at
+// most `size`.
 struct DataReply
 {
     uint32_t kindWord = 0;
@@ -32,8 +46,11 @@ struct DataReply
     uint32_t size = 0;
     uint32_t crc = 0;
     const unsigned char* data = nullptr;
+    uint32_t available = 0;
 };
-// At least 34 bytes, and 34 + size bytes present.
+// The fixed part (34 bytes), whatever part of the data arrived.
+bool readDataReplyHead(const std::vector<unsigned char>& datagram, DataReply& reply);
+// The fixed part and all `size` data bytes.
 bool readDataReply(const std::vector<unsigned char>& datagram, DataReply& reply);
 
 // A data request of the device in device-pulled transfers (30 bytes).
@@ -72,13 +89,15 @@ struct ChannelLevelsReply
 bool readChannelLevelsReply(const std::vector<unsigned char>& datagram, ChannelLevelsReply& reply);
 
 // The reply to a discovery poll: the device's name (up to its first NUL,
-// at most 16 bytes) and its type.
+// at most 16 bytes) and its type. The header is not examined.
 struct PollReply
 {
+    static constexpr std::size_t SIZE = 50;
+
     std::string name;
     uint32_t deviceType = 0;
 };
-// At least 38 bytes (the name field and the device type).
+// Exactly SIZE bytes: a datagram of any other length is no poll reply.
 bool readPollReply(const std::vector<unsigned char>& datagram, PollReply& reply);
 
 }  // namespace kl::parts

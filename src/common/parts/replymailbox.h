@@ -2,29 +2,42 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <mutex>
 #include <vector>
 
 namespace kl::parts {
 
-// Hands replies from the receiving thread to a waiting thread: one slot,
-// a newer reply replaces one that has not been taken yet. Held by
-// std::shared_ptr so that a reply handler that is still running keeps it
-// alive after its owner has let go.
+// Hands replies from the receiving thread to one waiting thread, in order
+// of arrival. Replies queue up to MAX_QUEUED, so a reply never displaces one
+// that has not been taken yet (a reader sees a copy after its original);
+// only beyond that bound the oldest is dropped. Held by std::shared_ptr so
+// that a reply handler that is still running keeps it alive after its owner
+// has let go. Every member may be called from any thread.
 class ReplyMailbox
 {
 public:
+    // 16 replies of at most 2048 bytes each.
+    static constexpr std::size_t MAX_QUEUED = 16;
+
     void put(const std::vector<unsigned char>& reply);
-    // Waits until a reply is there or the timeout (from now, system clock)
-    // has passed; true with the reply moved into `reply`.
+    // Waits until a reply is there or the deadline has passed; true with
+    // the oldest reply moved into `reply`. False at once when closed.
+    bool take(std::chrono::steady_clock::time_point deadline, std::vector<unsigned char>& reply);
     bool take(std::chrono::milliseconds timeout, std::vector<unsigned char>& reply);
+    // Drops the replies not taken yet.
     void clear();
+    // Wakes a waiting thread for good: from here on take returns false at
+    // once and put drops what it is given. For an owner that is going away.
+    void close();
+    bool isClosed() const;
 
 private:
-    std::mutex m_transferMutex;
-    std::condition_variable m_transferCondition;
-    bool m_replyReceived = false;
-    std::vector<unsigned char> m_lastReply;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_condition;
+    std::deque<std::vector<unsigned char>> m_replies;
+    bool m_closed = false;
 };
 
 }  // namespace kl::parts

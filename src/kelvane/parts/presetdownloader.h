@@ -13,6 +13,7 @@
 
 namespace kl::parts {
 
+class ReplyMailbox;
 class UdpDeviceComm;
 
 // Moves the running preset between the connected device and the host, in
@@ -31,19 +32,17 @@ public:
     static constexpr int UPLOAD_ATTEMPTS = 10;
     static constexpr int UPLOAD_WAIT_MS = 400;
     static constexpr int DOWNLOAD_WAIT_MS = 5000;
-    // Consecutive refused upload replies (duplicated, malformed, a bad
-    // CRC-32 or an unexpected offset) after which the upload fails.
-    static constexpr int MAX_REFUSED_REPLIES = 16;
 
     // The waits are those of the protocol; tests shorten them.
     explicit PresetDownloader(int uploadAttempts = UPLOAD_ATTEMPTS, int uploadWaitMs = UPLOAD_WAIT_MS,
                               int downloadWaitMs = DOWNLOAD_WAIT_MS);
+    // Ends a running upload at once (with uploadError) and joins its worker.
     ~PresetDownloader() override;
 
     bool uploadPreset();
     bool downloadPreset(const QByteArray& preset, bool noWait);
     // The uploaded bytes; read after uploadFinished.
-    const QByteArray& data() const { return presetData; }
+    const QByteArray& data() const { return m_presetData; }
 
 signals:
     void uploadStarted();
@@ -61,19 +60,20 @@ private:
     const int m_uploadAttempts;
     const int m_uploadWaitMs;
     const int m_downloadWaitMs;
-    QByteArray presetData;
-    std::shared_ptr<std::thread> uploadThread;
-    std::condition_variable transferCondition;
-    std::mutex transferMutex;
-    bool replyReceived = false;
-    bool downloadDone = false;
-    std::vector<unsigned char> lastReply;
+    QByteArray m_presetData;
+    std::shared_ptr<std::thread> m_uploadThread;
+    // The upload's replies, fed by its subscription.
+    std::shared_ptr<ReplyMailbox> m_uploadMailbox;
+    // Wakes downloadPreset's wait for the end of the download.
+    std::condition_variable m_downloadCondition;
+    std::mutex m_downloadMutex;
+    bool m_downloadDone = false;
     // The communicators the transfers subscribed with: unsubscribing and
     // sending go to these, never to one that replaced them meanwhile.
-    std::weak_ptr<UdpDeviceComm> uploadComm;
-    std::weak_ptr<UdpDeviceComm> downloadComm;
-    uint64_t uploadToken = 0;
-    uint64_t downloadToken = 0;
+    std::weak_ptr<UdpDeviceComm> m_uploadComm;
+    std::weak_ptr<UdpDeviceComm> m_downloadComm;
+    uint64_t m_uploadToken = 0;
+    uint64_t m_downloadToken = 0;
 };
 
 }  // namespace kl::parts

@@ -34,6 +34,19 @@ TEST_F(BlockReadTest, ReadsTheWholeBlockChunkByChunk)
     EXPECT_EQ(device->stats().dataRequests.size(), 6u);  // five chunks and the final empty one
 }
 
+TEST_F(BlockReadTest, ABlockLargerThanTheCapEndsTheRead)
+{
+    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 10, 200, 3000,
+                          QStringLiteral("Block is too large"));
+    QString error;
+    QObject::connect(&reader, &BinaryUploader::uploadError, [&error](const QString& message) { error = message; });
+    LogCapture log;
+    EXPECT_FALSE(reader.uploadData());
+    EXPECT_EQ(error, QStringLiteral("Block is too large"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Block from device exceeds 3000 bytes")));
+    EXPECT_EQ(reader.data(), toByteArray(block).left(2048));  // a third chunk of 1024 would pass the cap
+}
+
 TEST_F(BlockReadTest, PresetListCarriesNamesAndTheCurrentIndex)
 {
     device->setStoredPreset(1, {"Stage left", {1, 2, 3}});
