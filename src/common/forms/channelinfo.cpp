@@ -4,27 +4,27 @@
 
 ChannelInfo::ChannelInfo(QWidget* parent)
     : QFrame(parent)
-    , ui(std::make_unique<Ui::ChannelInfo>())
+    , m_ui(std::make_unique<Ui::ChannelInfo>())
 {
-    ui->setupUi(this);
-    connect(ui->edtChannelLabel, &QLineEdit::textChanged, this, &ChannelInfo::onTextChanged);
+    m_ui->setupUi(this);
+    connect(m_ui->edtChannelLabel, &QLineEdit::textChanged, this, &ChannelInfo::onTextChanged);
 }
 
 ChannelInfo::~ChannelInfo() = default;
 
 void ChannelInfo::setName(const QString& name)
 {
-    ui->labelTitle->setText(name);
+    m_ui->labelTitle->setText(name);
 }
 
 void ChannelInfo::setShortcut(const QString& shortcut)
 {
-    ui->edtChannelLabel->setText(shortcut);
+    m_ui->edtChannelLabel->setText(shortcut);
 }
 
 void ChannelInfo::setLevel(float fraction)
 {
-    ui->levelIndicator->setValue(fraction);
+    m_ui->levelIndicator->setValue(fraction);
 }
 
 void ChannelInfo::onTextChanged(QString text)

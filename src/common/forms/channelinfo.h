@@ -24,8 +24,6 @@ public:
     void setShortcut(const QString& shortcut);
     void setLevel(float fraction);
 
-    Ui::ChannelInfo* form() const { return ui.get(); }
-
 signals:
     void shortcutChanged(QString text);
 
@@ -33,5 +31,5 @@ public slots:
     void onTextChanged(QString text);
 
 private:
-    std::unique_ptr<Ui::ChannelInfo> ui;
+    std::unique_ptr<Ui::ChannelInfo> m_ui;
 };

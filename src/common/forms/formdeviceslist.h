@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QTreeWidgetItem;
 
@@ -41,7 +42,7 @@ public slots:
     void onResetRenaming();
 
 private:
-    Ui::FormDevicesList* ui;
-    DevicesMeta devicesMeta;
-    NameAsker askName;
+    std::unique_ptr<Ui::FormDevicesList> m_ui;
+    DevicesMeta m_devicesMeta;
+    NameAsker m_askName;
 };

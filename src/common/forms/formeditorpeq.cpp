@@ -11,33 +11,31 @@
 #include <QMimeData>
 #include <QToolButton>
 
-FormEditorPEQ::FormEditorPEQ(QWidget* parent) : QDialog(parent), ui(new Ui::FormEditorPEQ)
+FormEditorPEQ::FormEditorPEQ(QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::FormEditorPEQ>())
 {
     qRegisterMetaType<FilterType>("FilterType");
-    ui->setupUi(this);
-    addAction(ui->actionCopy);
-    addAction(ui->actionPaste);
-    connect(ui->actionCopy, &QAction::triggered, this, &FormEditorPEQ::onActionCopy);
-    connect(ui->actionPaste, &QAction::triggered, this, &FormEditorPEQ::onActionPaste);
+    m_ui->setupUi(this);
+    addAction(m_ui->actionCopy);
+    addAction(m_ui->actionPaste);
+    connect(m_ui->actionCopy, &QAction::triggered, this, &FormEditorPEQ::onActionCopy);
+    connect(m_ui->actionPaste, &QAction::triggered, this, &FormEditorPEQ::onActionPaste);
 }
 
-FormEditorPEQ::~FormEditorPEQ()
-{
-    m_bands.clear();
-    delete ui;
-}
+FormEditorPEQ::~FormEditorPEQ() = default;
 
 void FormEditorPEQ::createBands(int count, const ParamRange& fc, const ParamRange& q,
                                 const ParamRange& boost, const ParamRange& delay)
 {
-    ui->gainControl->setParamRange(boost);
-    ui->gainControl->hideMuteAndTitle();
+    m_ui->gainControl->setParamRange(boost);
+    m_ui->gainControl->hideMuteAndTitle();
     m_bandCount = count;
     m_fcRange = fc;
     m_qRange = q;
     m_boostRange = boost;
     // Both the graph and the boxes keep dragged values inside the ranges.
-    ui->frame->setDragRanges(fc, boost, boost);
+    m_ui->frame->setDragRanges(fc, boost, boost);
 
     for (int i = 0; i < m_bandCount; ++i) {
         auto block = std::make_shared<BandParamsBlock>();
@@ -65,12 +63,12 @@ void FormEditorPEQ::createBands(int count, const ParamRange& fc, const ParamRang
         block->boost->setParamRange(boost);
         block->gain->setParamRange(boost);
 
-        ui->gridLayout->addWidget(block->button, 0, i + 1);
-        ui->gridLayout->addWidget(block->filter, 1, i + 1);
-        ui->gridLayout->addWidget(block->fc, 2, i + 1);
-        ui->gridLayout->addWidget(block->q, 3, i + 1);
-        ui->gridLayout->addWidget(block->boost, 4, i + 1);
-        ui->gridLayout->addWidget(block->gain, 5, i + 1);
+        m_ui->gridLayout->addWidget(block->button, 0, i + 1);
+        m_ui->gridLayout->addWidget(block->filter, 1, i + 1);
+        m_ui->gridLayout->addWidget(block->fc, 2, i + 1);
+        m_ui->gridLayout->addWidget(block->q, 3, i + 1);
+        m_ui->gridLayout->addWidget(block->boost, 4, i + 1);
+        m_ui->gridLayout->addWidget(block->gain, 5, i + 1);
 
         m_bands.append(block);
 
@@ -80,16 +78,16 @@ void FormEditorPEQ::createBands(int count, const ParamRange& fc, const ParamRang
         for (DoubleSpinEx* box : {block->fc, block->q, block->boost, block->gain})
             connect(box, &DoubleSpinEx::changed, this, &FormEditorPEQ::onPadValueChanged);
 
-        ui->frame->addBand(i, FilterNone, 0.0, 0.0, 0.0, 0.0, bandColor(i), false);
+        m_ui->frame->addBand(i, FilterNone, 0.0, 0.0, 0.0, 0.0, bandColor(i), false);
     }
 
-    ui->delayControl->setButtonText(tr("Delay"));
-    ui->delayControl->setParamRange(delay);
-    connect(ui->frame, &PEQView::bandFreqChanged, this, &FormEditorPEQ::onBandFreqChanged);
-    connect(ui->frame, &PEQView::bandBoostChanged, this, &FormEditorPEQ::onBandBoostChanged);
-    connect(ui->frame, &PEQView::bandGainChanged, this, &FormEditorPEQ::onBandGainChanged);
-    connect(ui->gainControl, &VolWidget::valueChanged, this, &FormEditorPEQ::onGainChanged);
-    connect(ui->delayControl, &ValueInput::valueChanged, this,
+    m_ui->delayControl->setButtonText(tr("Delay"));
+    m_ui->delayControl->setParamRange(delay);
+    connect(m_ui->frame, &PEQView::bandFreqChanged, this, &FormEditorPEQ::onBandFreqChanged);
+    connect(m_ui->frame, &PEQView::bandBoostChanged, this, &FormEditorPEQ::onBandBoostChanged);
+    connect(m_ui->frame, &PEQView::bandGainChanged, this, &FormEditorPEQ::onBandGainChanged);
+    connect(m_ui->gainControl, &VolWidget::valueChanged, this, &FormEditorPEQ::onGainChanged);
+    connect(m_ui->delayControl, &ValueInput::valueChanged, this,
             [this](double value) { onDelayChanged(float(value)); });
 }
 
@@ -132,7 +130,7 @@ void FormEditorPEQ::setBandValues(int band, FilterType type, float fc, float q, 
     setBandWidgetsEnabled(*block, enabled);
 
     // The graph shows what the boxes hold.
-    PEQView* view = ui->frame;
+    PEQView* view = m_ui->frame;
     view->setBandFilter(band, type);
     view->setBandFreq(band, block->fc->value());
     view->setBandQ(band, block->q->value());
@@ -157,37 +155,37 @@ void FormEditorPEQ::setBandArended(int band)
 
 void FormEditorPEQ::setGain(float dB)
 {
-    ui->gainControl->setGain(dB);
+    m_ui->gainControl->setGain(dB);
 }
 
 void FormEditorPEQ::setDelay(float ms)
 {
-    ui->delayControl->setValue(ms);
+    m_ui->delayControl->setValue(ms);
 }
 
 void FormEditorPEQ::setLevel(float level)
 {
-    ui->gainControl->setLevel(level);
+    m_ui->gainControl->setLevel(level);
 }
 
 void FormEditorPEQ::setMuteVisible(bool visible)
 {
-    ui->gainControl->setMuteVisible(visible);
+    m_ui->gainControl->setMuteVisible(visible);
     // One forwarding however often this is called.
-    connect(ui->gainControl, &VolWidget::muteChanged, this, &FormEditorPEQ::muteChanged,
+    connect(m_ui->gainControl, &VolWidget::muteChanged, this, &FormEditorPEQ::muteChanged,
             Qt::UniqueConnection);
 }
 
 void FormEditorPEQ::removeCloseButton()
 {
-    if (!ui->horizontalLayout)
+    if (!m_ui->horizontalLayout)
         return;
-    delete ui->pushButton;
-    ui->pushButton = nullptr;
-    ui->verticalLayout_2->removeItem(ui->horizontalLayout);
-    delete ui->horizontalLayout; // deletes the spacer with it
-    ui->horizontalLayout = nullptr;
-    ui->horizontalSpacer = nullptr;
+    delete m_ui->pushButton;
+    m_ui->pushButton = nullptr;
+    m_ui->verticalLayout_2->removeItem(m_ui->horizontalLayout);
+    delete m_ui->horizontalLayout; // deletes the spacer with it
+    m_ui->horizontalLayout = nullptr;
+    m_ui->buttonSpacer = nullptr;
 }
 
 void FormEditorPEQ::reject()
@@ -215,7 +213,7 @@ void FormEditorPEQ::onBandButtonClicked(bool)
     const bool checked = block->button->isChecked();
     setBandWidgetsEnabled(*block, checked);
     emit bandButtonClicked(block->index, checked);
-    ui->frame->setBandEnabled(block->index, checked);
+    m_ui->frame->setBandEnabled(block->index, checked);
 }
 
 void FormEditorPEQ::onCurrentIndexChanged(int)
@@ -225,7 +223,7 @@ void FormEditorPEQ::onCurrentIndexChanged(int)
         return;
     const int code = block->filter->currentIndex() < 0 ? 0 : block->filter->currentData().toInt();
     emit filterChanged(block->index, FilterType(code));
-    ui->frame->setBandFilter(block->index, code);
+    m_ui->frame->setBandFilter(block->index, code);
 }
 
 void FormEditorPEQ::onPadValueChanged(double value)
@@ -233,7 +231,7 @@ void FormEditorPEQ::onPadValueChanged(double value)
     BandParamsBlock* block = blockOfSender();
     if (!block)
         return;
-    PEQView* view = ui->frame;
+    PEQView* view = m_ui->frame;
     const QObject* source = sender();
     if (source == block->fc) {
         emit valueChanged(block->index, 1, float(value));
@@ -262,7 +260,7 @@ void FormEditorPEQ::dragToBox(int bandIndex, int paramIndex, double value)
     const float dragged = range.clamp(float(value));
     box->setValue(dragged);
     emit valueChanged(block->index, paramIndex, dragged);
-    PEQView* view = ui->frame;
+    PEQView* view = m_ui->frame;
     if (paramIndex == 1)
         view->setBandFreq(block->index, dragged);
     else if (paramIndex == 3)

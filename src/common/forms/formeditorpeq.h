@@ -75,7 +75,7 @@ private:
     void setBandWidgetsEnabled(const BandParamsBlock& block, bool enabled);
     void dragToBox(int bandIndex, int paramIndex, double value);
 
-    Ui::FormEditorPEQ* ui;
+    std::unique_ptr<Ui::FormEditorPEQ> m_ui;
     int m_bandCount = 0;
     QVector<std::shared_ptr<BandParamsBlock>> m_bands;
     ParamRange m_fcRange;

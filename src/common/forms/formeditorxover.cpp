@@ -21,31 +21,33 @@ namespace
 constexpr int firLimit = 0x40; // codes above are FIR edges
 } // namespace
 
-FormEditorXOver::FormEditorXOver(QWidget* parent) : QDialog(parent), ui(new Ui::FormEditorXOver)
+FormEditorXOver::FormEditorXOver(QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::FormEditorXOver>())
 {
     initFormEditorXOverResources();
     qRegisterMetaType<xoverFilterType>("xoverFilterType");
     qRegisterMetaType<uint32_t>("uint32_t");
-    ui->setupUi(this);
+    m_ui->setupUi(this);
 
-    addAction(ui->actionCopy);
-    addAction(ui->actionPaste);
-    ui->buttonCopy->setDefaultAction(ui->actionCopy);
-    ui->buttonPaste->setDefaultAction(ui->actionPaste);
-    connect(ui->actionCopy, &QAction::triggered, this, &FormEditorXOver::onActionCopy);
-    connect(ui->actionPaste, &QAction::triggered, this, &FormEditorXOver::onActionPaste);
+    addAction(m_ui->actionCopy);
+    addAction(m_ui->actionPaste);
+    m_ui->buttonCopy->setDefaultAction(m_ui->actionCopy);
+    m_ui->buttonPaste->setDefaultAction(m_ui->actionPaste);
+    connect(m_ui->actionCopy, &QAction::triggered, this, &FormEditorXOver::onActionCopy);
+    connect(m_ui->actionPaste, &QAction::triggered, this, &FormEditorXOver::onActionPaste);
 
-    connect(ui->btnLowLeft, &QToolButton::toggled, this, &FormEditorXOver::onButtonLowClicked);
-    connect(ui->btnLowRight, &QToolButton::toggled, this, &FormEditorXOver::onButtonLowClicked);
-    connect(ui->btnMidLeft, &QToolButton::toggled, this, &FormEditorXOver::onButtonMidClicked);
-    connect(ui->btnMidRight, &QToolButton::toggled, this, &FormEditorXOver::onButtonMidClicked);
-    connect(ui->btnHighLeft, &QToolButton::toggled, this, &FormEditorXOver::onButtonHighClicked);
-    connect(ui->btnHighRight, &QToolButton::toggled, this, &FormEditorXOver::onButtonHighClicked);
+    connect(m_ui->btnLowLeft, &QToolButton::toggled, this, &FormEditorXOver::onButtonLowClicked);
+    connect(m_ui->btnLowRight, &QToolButton::toggled, this, &FormEditorXOver::onButtonLowClicked);
+    connect(m_ui->btnMidLeft, &QToolButton::toggled, this, &FormEditorXOver::onButtonMidClicked);
+    connect(m_ui->btnMidRight, &QToolButton::toggled, this, &FormEditorXOver::onButtonMidClicked);
+    connect(m_ui->btnHighLeft, &QToolButton::toggled, this, &FormEditorXOver::onButtonHighClicked);
+    connect(m_ui->btnHighRight, &QToolButton::toggled, this, &FormEditorXOver::onButtonHighClicked);
 
     for (int v = 0; v < 2 * bandCount; ++v) {
         QComboBox* combo = edge(v).combo;
         // The lowest high-pass and the highest low-pass offer no FIR.
-        const bool outer = combo == ui->cbFilterLowLeft || combo == ui->cbFilterHighRight;
+        const bool outer = combo == m_ui->cbFilterLowLeft || combo == m_ui->cbFilterHighRight;
         for (const CodeName& entry : xoverFilterTypeNames)
             if (!outer || entry.code <= firLimit)
                 combo->addItem(entry.name, entry.code);
@@ -59,25 +61,22 @@ FormEditorXOver::FormEditorXOver(QWidget* parent) : QDialog(parent), ui(new Ui::
                 &FormEditorXOver::onSpinValueChanged);
     }
 
-    ui->frame->setShowSum(false);
-    ui->frame->setFreqDragOnly(true);
-    connect(ui->frame, &PEQView::bandFreqChanged, this, &FormEditorXOver::onBandFreqChanged);
+    m_ui->frame->setShowSum(false);
+    m_ui->frame->setFreqDragOnly(true);
+    connect(m_ui->frame, &PEQView::bandFreqChanged, this, &FormEditorXOver::onBandFreqChanged);
 }
 
-FormEditorXOver::~FormEditorXOver()
-{
-    delete ui;
-}
+FormEditorXOver::~FormEditorXOver() = default;
 
 FormEditorXOver::Edge FormEditorXOver::edge(int viewBand) const
 {
     switch (viewBand) {
-    case 0: return {ui->btnLowLeft, ui->cbFilterLowLeft, ui->spinFcLowLeft};
-    case 1: return {ui->btnLowRight, ui->cbFilterLowRight, ui->spinFcLowRight};
-    case 2: return {ui->btnMidLeft, ui->cbFilterMidLeft, ui->spinFcMidLeft};
-    case 3: return {ui->btnMidRight, ui->cbFilterMidRight, ui->spinFcMidRight};
-    case 4: return {ui->btnHighLeft, ui->cbFilterHighLeft, ui->spinFcHighLeft};
-    default: return {ui->btnHighRight, ui->cbFilterHighRight, ui->spinFcHighRight};
+    case 0: return {m_ui->btnLowLeft, m_ui->cbFilterLowLeft, m_ui->spinFcLowLeft};
+    case 1: return {m_ui->btnLowRight, m_ui->cbFilterLowRight, m_ui->spinFcLowRight};
+    case 2: return {m_ui->btnMidLeft, m_ui->cbFilterMidLeft, m_ui->spinFcMidLeft};
+    case 3: return {m_ui->btnMidRight, m_ui->cbFilterMidRight, m_ui->spinFcMidRight};
+    case 4: return {m_ui->btnHighLeft, m_ui->cbFilterHighLeft, m_ui->spinFcHighLeft};
+    default: return {m_ui->btnHighRight, m_ui->cbFilterHighRight, m_ui->spinFcHighRight};
     }
 }
 
@@ -136,9 +135,9 @@ void FormEditorXOver::setParamRanges(const ParamRange& fc, const ParamRange& gai
     for (int v = 0; v < 2 * bandCount; ++v)
         edge(v).box->setParamRange(fc);
     // A drag never takes a frequency outside the range.
-    ui->frame->setDragRanges(fc, gain, gain);
+    m_ui->frame->setDragRanges(fc, gain, gain);
     for (int v = 0; v < 2 * bandCount; ++v)
-        ui->frame->addBand(v, 0, 0.0, 0.0, 0.0, 0.0, bandColor(v / 2), false);
+        m_ui->frame->addBand(v, 0, 0.0, 0.0, 0.0, 0.0, bandColor(v / 2), false);
 }
 
 void FormEditorXOver::setBandValues(int band, const XOVER_BAND& rec)
@@ -158,7 +157,7 @@ void FormEditorXOver::setBandValues(int band, const XOVER_BAND& rec)
     lower.button->setChecked(lowerOn);
     upper.button->setChecked(upperOn);
 
-    XOverView* view = ui->frame;
+    XOverView* view = m_ui->frame;
     const struct
     {
         int v;
@@ -207,7 +206,7 @@ void FormEditorXOver::onButtonClicked(int band, bool checked)
     const Edge e = edge(v);
     e.combo->setEnabled(checked);
     e.box->setEnabled(checked);
-    ui->frame->setBandEnabled(v, checked);
+    m_ui->frame->setBandEnabled(v, checked);
 
     uint32_t mask = 0;
     if (edge(2 * band).button->isChecked())
@@ -224,8 +223,8 @@ void FormEditorXOver::onCurrentIndexChanged(int)
         return;
     const int code = currentCode(edge(v).combo);
     emit filterChanged(v / 2, v % 2, code);
-    ui->frame->setBandFilter(v, xoverViewFilterType(code, v));
-    ui->frame->setBandQ(v, xoverViewQ(code));
+    m_ui->frame->setBandFilter(v, xoverViewFilterType(code, v));
+    m_ui->frame->setBandQ(v, xoverViewQ(code));
     updateLatencyLabels();
 }
 
@@ -235,7 +234,7 @@ void FormEditorXOver::onSpinValueChanged(double value)
     if (v < 0)
         return;
     emit valueChanged(v / 2, v % 2 + 2, float(value));
-    ui->frame->setBandFreq(v, value);
+    m_ui->frame->setBandFreq(v, value);
     updateLatencyLabels();
 }
 
@@ -247,7 +246,7 @@ void FormEditorXOver::onBandFreqChanged(int bandIndex, double freq)
     const float dragged = m_fcRange.clamp(float(freq));
     edge(bandIndex).box->setValue(dragged);
     emit valueChanged(bandIndex / 2, bandIndex % 2 + 2, dragged);
-    ui->frame->setBandFreq(bandIndex, dragged);
+    m_ui->frame->setBandFreq(bandIndex, dragged);
     updateLatencyLabels();
 }
 
@@ -259,11 +258,11 @@ void FormEditorXOver::updateLatencyLabels()
         DoubleSpinEx* box;
         QLabel* label;
     } triples[] = {
-        {ui->cbFilterLowRight, ui->spinFcLowRight, ui->labelLatencyLow},
-        currentCode(ui->cbFilterMidLeft) > firLimit
-            ? decltype(triples[0]){ui->cbFilterMidLeft, ui->spinFcMidLeft, ui->labelLatencyMid}
-            : decltype(triples[0]){ui->cbFilterMidRight, ui->spinFcMidRight, ui->labelLatencyMid},
-        {ui->cbFilterHighLeft, ui->spinFcHighLeft, ui->labelLatencyHigh},
+        {m_ui->cbFilterLowRight, m_ui->spinFcLowRight, m_ui->labelLatencyLow},
+        currentCode(m_ui->cbFilterMidLeft) > firLimit
+            ? decltype(triples[0]){m_ui->cbFilterMidLeft, m_ui->spinFcMidLeft, m_ui->labelLatencyMid}
+            : decltype(triples[0]){m_ui->cbFilterMidRight, m_ui->spinFcMidRight, m_ui->labelLatencyMid},
+        {m_ui->cbFilterHighLeft, m_ui->spinFcHighLeft, m_ui->labelLatencyHigh},
     };
     for (const auto& t : triples) {
         const double fc = t.box->value();

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <memory>
 
 class DoubleSpinEx;
 class QComboBox;
@@ -74,7 +75,7 @@ private:
     static int currentCode(const QComboBox* combo);
     static void selectCode(QComboBox* combo, int code);
 
-    Ui::FormEditorXOver* ui;
+    std::unique_ptr<Ui::FormEditorXOver> m_ui;
     ParamRange m_fcRange;
     ParamRange m_gainRange;
 };

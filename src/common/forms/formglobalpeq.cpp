@@ -4,27 +4,24 @@
 
 FormGlobalPEQ::FormGlobalPEQ(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      ui(new Ui::FormGlobalPEQ)
+      m_ui(std::make_unique<Ui::FormGlobalPEQ>())
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
 }
 
-FormGlobalPEQ::~FormGlobalPEQ()
-{
-    delete ui;
-}
+FormGlobalPEQ::~FormGlobalPEQ() = default;
 
 QGridLayout* FormGlobalPEQ::controlsLayout() const
 {
-    return ui->gridLayout;
+    return m_ui->gridLayout;
 }
 
 int FormGlobalPEQ::addTab(QWidget* page, const QString& label)
 {
-    return ui->tabWidget->addTab(page, label);
+    return m_ui->tabWidget->addTab(page, label);
 }
 
 int FormGlobalPEQ::currentTabIndex() const
 {
-    return ui->tabWidget->currentIndex();
+    return m_ui->tabWidget->currentIndex();
 }

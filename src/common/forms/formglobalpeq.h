@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QGridLayout;
 
 namespace Ui
@@ -28,5 +30,5 @@ public:
     int currentTabIndex() const;
 
 private:
-    Ui::FormGlobalPEQ* ui;
+    std::unique_ptr<Ui::FormGlobalPEQ> m_ui;
 };

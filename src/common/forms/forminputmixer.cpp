@@ -2,9 +2,11 @@
 
 #include "ui_forminputmixer.h"
 
-FormInputMixer::FormInputMixer(QWidget* parent) : QDialog(parent), ui(new Ui::FormInputMixer)
+FormInputMixer::FormInputMixer(QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::FormInputMixer>())
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     for (int i = 0; i < faderCount; ++i) {
         VolWidget* g = fader(i);
         g->setIndex(i);
@@ -13,25 +15,22 @@ FormInputMixer::FormInputMixer(QWidget* parent) : QDialog(parent), ui(new Ui::Fo
     }
 }
 
-FormInputMixer::~FormInputMixer()
-{
-    delete ui;
-}
+FormInputMixer::~FormInputMixer() = default;
 
 VolWidget* FormInputMixer::fader(int index) const
 {
     switch (index) {
-    case 0: return ui->gain1;
-    case 1: return ui->gain2;
-    case 2: return ui->gain3;
-    case 3: return ui->gain4;
+    case 0: return m_ui->gain1;
+    case 1: return m_ui->gain2;
+    case 2: return m_ui->gain3;
+    case 3: return m_ui->gain4;
     default: return nullptr;
     }
 }
 
 void FormInputMixer::setTitle(const QString& title)
 {
-    ui->labelTitle->setText(title);
+    m_ui->labelTitle->setText(title);
 }
 
 void FormInputMixer::setInput(int index, const char* name, float gain, bool mute)

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class VolWidget;
 
 namespace Ui
@@ -41,5 +43,5 @@ private slots:
 private:
     VolWidget* fader(int index) const;
 
-    Ui::FormInputMixer* ui;
+    std::unique_ptr<Ui::FormInputMixer> m_ui;
 };

@@ -3,34 +3,33 @@
 #include "common/models/tables.h"
 #include "ui_formlimiterparams.h"
 
-FormLimiterParams::FormLimiterParams(QWidget* parent) : QDialog(parent), ui(new Ui::FormLimiterParams)
+FormLimiterParams::FormLimiterParams(QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::FormLimiterParams>())
 {
     qRegisterMetaType<ExtLim_Index_t>("ExtLim_Index_t");
-    ui->setupUi(this);
-    spinIndexes.insert(ui->spinRmsThreshold, ExtLimRmsThreshold);
-    spinIndexes.insert(ui->spinRmsAttack, ExtLimRmsAttack);
-    spinIndexes.insert(ui->spinRmsDecay, ExtLimRmsDecay);
-    spinIndexes.insert(ui->spinPeakThreshold, ExtLimPeakThreshold);
-    spinIndexes.insert(ui->spinPeakHold, ExtLimPeakHold);
-    spinIndexes.insert(ui->spinPeakDecay, ExtLimPeakDecay);
+    m_ui->setupUi(this);
+    m_spinIndexes.insert(m_ui->spinRmsThreshold, ExtLimRmsThreshold);
+    m_spinIndexes.insert(m_ui->spinRmsAttack, ExtLimRmsAttack);
+    m_spinIndexes.insert(m_ui->spinRmsDecay, ExtLimRmsDecay);
+    m_spinIndexes.insert(m_ui->spinPeakThreshold, ExtLimPeakThreshold);
+    m_spinIndexes.insert(m_ui->spinPeakHold, ExtLimPeakHold);
+    m_spinIndexes.insert(m_ui->spinPeakDecay, ExtLimPeakDecay);
 
     for (const ExtLimParamRange& entry : extLimParamRanges) {
-        DoubleSpinEx* spin = spinIndexes.key(ExtLim_Index_t(entry.index), nullptr);
+        DoubleSpinEx* spin = m_spinIndexes.key(ExtLim_Index_t(entry.index), nullptr);
         if (spin)
             spin->setParamRange(entry.range);
     }
-    for (auto it = spinIndexes.constBegin(); it != spinIndexes.constEnd(); ++it)
+    for (auto it = m_spinIndexes.constBegin(); it != m_spinIndexes.constEnd(); ++it)
         connect(it.key(), &DoubleSpinEx::changed, this, &FormLimiterParams::spinValueChanged);
 }
 
-FormLimiterParams::~FormLimiterParams()
-{
-    delete ui;
-}
+FormLimiterParams::~FormLimiterParams() = default;
 
 void FormLimiterParams::setValue(ExtLim_Index_t index, double value)
 {
-    DoubleSpinEx* spin = spinIndexes.key(index, nullptr);
+    DoubleSpinEx* spin = m_spinIndexes.key(index, nullptr);
     if (!spin)
         return;
     const bool blocked = spin->blockSignals(true);
@@ -41,7 +40,7 @@ void FormLimiterParams::setValue(ExtLim_Index_t index, double value)
 void FormLimiterParams::spinValueChanged(double value)
 {
     auto* spin = qobject_cast<DoubleSpinEx*>(sender());
-    if (!spin || !spinIndexes.contains(spin))
+    if (!spin || !m_spinIndexes.contains(spin))
         return;
-    emit paramChanged(spinIndexes.value(spin), value);
+    emit paramChanged(m_spinIndexes.value(spin), value);
 }

@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QMetaType>
 
+#include <memory>
+
 class DoubleSpinEx;
 
 namespace Ui
@@ -34,8 +36,8 @@ private slots:
     void spinValueChanged(double value);
 
 private:
-    Ui::FormLimiterParams* ui;
-    QMap<DoubleSpinEx*, ExtLim_Index_t> spinIndexes;
+    std::unique_ptr<Ui::FormLimiterParams> m_ui;
+    QMap<DoubleSpinEx*, ExtLim_Index_t> m_spinIndexes;
 };
 
 Q_DECLARE_METATYPE(ExtLim_Index_t)

@@ -4,17 +4,17 @@
 
 FormProgress::FormProgress(QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::FormProgress>())
+    , m_ui(std::make_unique<Ui::FormProgress>())
 {
-    ui->setupUi(this);
-    connect(ui->buttonCancel, &QPushButton::clicked, this, &FormProgress::onCancelClicked);
+    m_ui->setupUi(this);
+    connect(m_ui->buttonCancel, &QPushButton::clicked, this, &FormProgress::onCancelClicked);
 }
 
 FormProgress::~FormProgress() = default;
 
 void FormProgress::setMessage(const QString& message)
 {
-    ui->label->setText(message);
+    m_ui->label->setText(message);
 }
 
 void FormProgress::onCancelClicked()

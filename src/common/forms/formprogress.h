@@ -21,8 +21,6 @@ public:
 
     void setMessage(const QString& message);
 
-    Ui::FormProgress* form() const { return ui.get(); }
-
 signals:
     void cancelOperation();
 
@@ -30,5 +28,5 @@ public slots:
     void onCancelClicked();
 
 private:
-    std::unique_ptr<Ui::FormProgress> ui;
+    std::unique_ptr<Ui::FormProgress> m_ui;
 };

@@ -6,24 +6,23 @@
 #include <QLabel>
 #include <QToolButton>
 
-FormRouting::FormRouting(QWidget* parent) : QDialog(parent), ui(new Ui::FormRouting)
+FormRouting::FormRouting(QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::FormRouting>())
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     m_captionFont = font();
     m_captionFont.setWeight(75);
     m_captionFont.setPointSize(12);
 }
 
-FormRouting::~FormRouting()
-{
-    delete ui;
-}
+FormRouting::~FormRouting() = default;
 
 void FormRouting::addRowLabel(int row, const QString& text)
 {
     auto* label = new QLabel(text, this);
     label->setFont(m_captionFont);
-    ui->gridLayout->addWidget(label, row, 0);
+    m_ui->gridLayout->addWidget(label, row, 0);
 }
 
 void FormRouting::addButton(int row, int col, const QString& text)
@@ -39,17 +38,17 @@ void FormRouting::addButton(int row, int col, const QString& text)
     button->setMinimumSize(QSize(40, 40));
     button->setStyleSheet(QStringLiteral(
         "QToolButton:checked {background-color: rgb(230, 230, 230);color: rgb(100, 100, 100);}"));
-    ui->gridLayout->addWidget(button, row, col);
+    m_ui->gridLayout->addWidget(button, row, col);
     m_buttons.insert(button, qMakePair(row, col));
     connect(button, &QToolButton::clicked, this, &FormRouting::onButtonClicked);
 }
 
 void FormRouting::setColumnMask(int col, uint32_t mask)
 {
-    if (col < 0 || col >= ui->gridLayout->columnCount())
+    if (col < 0 || col >= m_ui->gridLayout->columnCount())
         return;
-    for (int row = 0; row < ui->gridLayout->rowCount(); ++row) {
-        QLayoutItem* item = ui->gridLayout->itemAtPosition(row, col);
+    for (int row = 0; row < m_ui->gridLayout->rowCount(); ++row) {
+        QLayoutItem* item = m_ui->gridLayout->itemAtPosition(row, col);
         auto* button = item ? qobject_cast<QToolButton*>(item->widget()) : nullptr;
         if (!button)
             continue;

@@ -6,6 +6,7 @@
 #include <QPair>
 
 #include <cstdint>
+#include <memory>
 
 class QToolButton;
 
@@ -44,7 +45,7 @@ private slots:
     void onButtonClicked(bool checked);
 
 private:
-    Ui::FormRouting* ui;
+    std::unique_ptr<Ui::FormRouting> m_ui;
     QFont m_captionFont;
     QMap<QToolButton*, QPair<int, int>> m_buttons;
 };

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 namespace Ui
 {
 class FormSelectNetworkIFace;
@@ -27,5 +29,5 @@ private slots:
     void onCurrentInterfaceChanged();
 
 private:
-    Ui::FormSelectNetworkIFace* ui;
+    std::unique_ptr<Ui::FormSelectNetworkIFace> m_ui;
 };

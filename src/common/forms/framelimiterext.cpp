@@ -7,18 +7,17 @@
 
 #include <cmath>
 
-FrameLimiterExt::FrameLimiterExt(QWidget* parent) : QFrame(parent), ui(new Ui::FrameLimiterExt)
+FrameLimiterExt::FrameLimiterExt(QWidget* parent)
+    : QFrame(parent)
+    , m_ui(std::make_unique<Ui::FrameLimiterExt>())
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     m_mode = 1;
-    connect(ui->pushButton, &QPushButton::clicked, this, &FrameLimiterExt::buttonClicked);
+    connect(m_ui->pushButton, &QPushButton::clicked, this, &FrameLimiterExt::buttonClicked);
     show();
 }
 
-FrameLimiterExt::~FrameLimiterExt()
-{
-    delete ui;
-}
+FrameLimiterExt::~FrameLimiterExt() = default;
 
 void FrameLimiterExt::setLevel(float fraction)
 {

@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <memory>
+
 namespace Ui
 {
 class FrameLimiterExt;
@@ -30,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Ui::FrameLimiterExt* ui;
+    std::unique_ptr<Ui::FrameLimiterExt> m_ui;
     int m_mode = 1;
     float m_level = 0.1f;
 };

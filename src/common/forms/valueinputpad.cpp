@@ -6,15 +6,16 @@
 
 ValueInputPad::ValueInputPad(QWidget* parent)
     : QDialog(parent, Qt::Popup)
-    , ui(std::make_unique<Ui::ValueInputPad>())
+    , m_ui(std::make_unique<Ui::ValueInputPad>())
 {
-    ui->setupUi(this);
-    QPushButton* const digits[] = {ui->pushButton_0, ui->pushButton_1, ui->pushButton_2, ui->pushButton_3,
-                                   ui->pushButton_4, ui->pushButton_5, ui->pushButton_6, ui->pushButton_7,
-                                   ui->pushButton_8, ui->pushButton_9};
+    m_ui->setupUi(this);
+    QPushButton* const digits[] = {m_ui->pushButton_0, m_ui->pushButton_1, m_ui->pushButton_2,
+                                   m_ui->pushButton_3, m_ui->pushButton_4, m_ui->pushButton_5,
+                                   m_ui->pushButton_6, m_ui->pushButton_7, m_ui->pushButton_8,
+                                   m_ui->pushButton_9};
     for (QPushButton* key : digits)
         connect(key, &QPushButton::clicked, this, &ValueInputPad::onDigitButtonClicked);
-    for (QPushButton* key : {ui->pushButton_Minus, ui->pushButton_Dot, ui->pushButton_Del})
+    for (QPushButton* key : {m_ui->pushButton_Minus, m_ui->pushButton_Dot, m_ui->pushButton_Del})
         connect(key, &QPushButton::clicked, this, &ValueInputPad::onServiceButtonClicked);
     connect(this, &QDialog::accepted, this, &ValueInputPad::onAccepted);
 }
@@ -27,34 +28,34 @@ void ValueInputPad::setupFrom(QDoubleSpinBox* source)
     if (!source)
         return;
     const double limit = std::max(std::abs(source->maximum()), std::abs(source->minimum()));
-    ui->doubleSpinBox->setRange(0.0, limit);
-    ui->doubleSpinBox->setSingleStep(source->singleStep());
+    m_ui->doubleSpinBox->setRange(0.0, limit);
+    m_ui->doubleSpinBox->setSingleStep(source->singleStep());
     setSignedValue(source->value());
-    ui->pushButton_Minus->setEnabled(source->minimum() < 0.0);
-    ui->doubleSpinBox->selectAll();
+    m_ui->pushButton_Minus->setEnabled(source->minimum() < 0.0);
+    m_ui->doubleSpinBox->selectAll();
 }
 
 void ValueInputPad::setUnits(const QString& units)
 {
-    ui->labelUnits->setText(units);
+    m_ui->labelUnits->setText(units);
 }
 
 bool ValueInputPad::isNegative() const
 {
-    return ui->doubleSpinBox->prefix() == QLatin1String("-");
+    return m_ui->doubleSpinBox->prefix() == QLatin1String("-");
 }
 
 double ValueInputPad::signedValue() const
 {
-    const double v = ui->doubleSpinBox->value();
+    const double v = m_ui->doubleSpinBox->value();
     return isNegative() ? -v : v;
 }
 
 void ValueInputPad::setSignedValue(double v)
 {
     m_value = std::abs(v);
-    ui->doubleSpinBox->setPrefix(v < 0.0 ? QStringLiteral("-") : QString());
-    ui->doubleSpinBox->setValue(m_value);
+    m_ui->doubleSpinBox->setPrefix(v < 0.0 ? QStringLiteral("-") : QString());
+    m_ui->doubleSpinBox->setValue(m_value);
 }
 
 void ValueInputPad::onDigitButtonClicked()
@@ -79,7 +80,7 @@ void ValueInputPad::onDigitButtonClicked()
         ++m_decimals;
         m_value += digit / std::pow(10.0, m_decimals);
     }
-    ui->doubleSpinBox->setValue(m_value);
+    m_ui->doubleSpinBox->setValue(m_value);
 }
 
 void ValueInputPad::onServiceButtonClicked()
@@ -91,13 +92,13 @@ void ValueInputPad::onServiceButtonClicked()
     if (text == QLatin1String(",") || text == QLatin1String(".")) {
         m_decimalMode = true;
     } else if (text == QLatin1String("-")) {
-        ui->doubleSpinBox->setPrefix(isNegative() ? QString() : QStringLiteral("-"));
+        m_ui->doubleSpinBox->setPrefix(isNegative() ? QString() : QStringLiteral("-"));
     } else if (text == QLatin1String("Del")) {
         m_decimalMode = false;
         m_decimals = 0;
         m_value = 0.0;
-        ui->doubleSpinBox->setPrefix(QString());
-        ui->doubleSpinBox->setValue(0.0);
+        m_ui->doubleSpinBox->setPrefix(QString());
+        m_ui->doubleSpinBox->setValue(0.0);
     }
 }
 

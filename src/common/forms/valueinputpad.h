@@ -40,7 +40,7 @@ public slots:
 private:
     bool isNegative() const;
 
-    std::unique_ptr<Ui::ValueInputPad> ui;
+    std::unique_ptr<Ui::ValueInputPad> m_ui;
     double m_value = 0.0;
     bool m_decimalMode = false;
     int m_decimals = 0;

@@ -31,18 +31,18 @@ int sliderPosition(float dB)
 
 VolWidget::VolWidget(QWidget* parent)
     : QWidget(parent)
-    , ui(std::make_unique<Ui::VolWidget>())
+    , m_ui(std::make_unique<Ui::VolWidget>())
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     // Created after the slider so that, as a child of this widget, it is
     // destroyed after the slider that uses it.
     auto* proxy = new SliderProxy();
     proxy->setParent(this);
-    ui->verticalSlider->setStyle(proxy);
+    m_ui->verticalSlider->setStyle(proxy);
     setRange(12.0f, -96.0f);
-    connect(ui->verticalSlider, &QSlider::valueChanged, this, &VolWidget::onSliderValueChanged);
-    connect(ui->pushButtonMute, &QPushButton::clicked, this, &VolWidget::onMuteClicked);
-    connect(ui->doubleSpinBox, &DoubleSpinEx::changed, this, &VolWidget::onSpinValueChanged);
+    connect(m_ui->verticalSlider, &QSlider::valueChanged, this, &VolWidget::onSliderValueChanged);
+    connect(m_ui->pushButtonMute, &QPushButton::clicked, this, &VolWidget::onMuteClicked);
+    connect(m_ui->doubleSpinBox, &DoubleSpinEx::changed, this, &VolWidget::onSpinValueChanged);
 }
 
 VolWidget::~VolWidget() = default;
@@ -51,58 +51,58 @@ void VolWidget::setRange(float max, float min)
 {
     if (std::isnan(max) || std::isnan(min))
         return;
-    ui->verticalSlider->setRange(sliderPosition(min), sliderPosition(max));
-    ui->doubleSpinBox->setRange(min, max);
+    m_ui->verticalSlider->setRange(sliderPosition(min), sliderPosition(max));
+    m_ui->doubleSpinBox->setRange(min, max);
 }
 
 void VolWidget::setParamRange(const ParamRange& r)
 {
     m_range = r;
     setRange(r.maxValue, r.minValue);
-    ui->doubleSpinBox->setParamRange(r);
-    ui->label->setText(QString::fromStdString(r.suffix));
+    m_ui->doubleSpinBox->setParamRange(r);
+    m_ui->label->setText(QString::fromStdString(r.suffix));
 }
 
 void VolWidget::setGain(float dB)
 {
     if (std::isnan(dB))
         return;
-    const QSlider* slider = ui->verticalSlider;
-    ui->verticalSlider->setValue(std::clamp(sliderPosition(dB), slider->minimum(), slider->maximum()));
+    const QSlider* slider = m_ui->verticalSlider;
+    m_ui->verticalSlider->setValue(std::clamp(sliderPosition(dB), slider->minimum(), slider->maximum()));
 }
 
 void VolWidget::setLevel(float fraction)
 {
-    ui->frame->setValue(fraction);
+    m_ui->frame->setValue(fraction);
 }
 
 void VolWidget::setName(const char* name)
 {
-    ui->labelTitle->setText(name ? QString::fromUtf8(name) : QString());
+    m_ui->labelTitle->setText(name ? QString::fromUtf8(name) : QString());
 }
 
 void VolWidget::setMute(bool mute)
 {
-    ui->pushButtonMute->setChecked(mute);
+    m_ui->pushButtonMute->setChecked(mute);
 }
 
 void VolWidget::setMuteVisible(bool visible)
 {
-    ui->pushButtonMute->setVisible(visible);
+    m_ui->pushButtonMute->setVisible(visible);
 }
 
 void VolWidget::hideMuteAndTitle()
 {
-    ui->pushButtonMute->hide();
-    ui->labelTitle->hide();
+    m_ui->pushButtonMute->hide();
+    m_ui->labelTitle->hide();
 }
 
 void VolWidget::onSliderValueChanged(int value)
 {
     const float gain = value / 10.0f;
     {
-        const QSignalBlocker blocker(ui->doubleSpinBox);
-        ui->doubleSpinBox->setValue(gain);
+        const QSignalBlocker blocker(m_ui->doubleSpinBox);
+        m_ui->doubleSpinBox->setValue(gain);
     }
     emit valueChanged(gain);
 }
@@ -110,13 +110,13 @@ void VolWidget::onSliderValueChanged(int value)
 void VolWidget::onSpinValueChanged(double value)
 {
     {
-        const QSignalBlocker blocker(ui->verticalSlider);
-        ui->verticalSlider->setValue(sliderPosition(value));
+        const QSignalBlocker blocker(m_ui->verticalSlider);
+        m_ui->verticalSlider->setValue(sliderPosition(value));
     }
     emit valueChanged(static_cast<float>(value));
 }
 
 void VolWidget::onMuteClicked()
 {
-    emit muteChanged(ui->pushButtonMute->isChecked());
+    emit muteChanged(m_ui->pushButtonMute->isChecked());
 }

@@ -37,8 +37,6 @@ public:
     void setIndex(int index) { m_index = index; }
     int index() const { return m_index; }
 
-    Ui::VolWidget* form() const { return ui.get(); }
-
 signals:
     void valueChanged(float value);
     void muteChanged(bool muted);
@@ -49,7 +47,7 @@ public slots:
     void onMuteClicked();
 
 private:
-    std::unique_ptr<Ui::VolWidget> ui;
+    std::unique_ptr<Ui::VolWidget> m_ui;
     int m_index = 0;
     ParamRange m_range;
 };

@@ -56,8 +56,8 @@ private:
     uint32_t sourceAddress() const;
     uint32_t sizeToRead() const;
 
-    Ui::FormConfig* ui;
-    std::shared_ptr<kl::controllers::CtrFirmwareUpdate> controller;
-    FileAsker askFile;
-    Warner warn;
+    std::unique_ptr<Ui::FormConfig> m_ui;
+    std::shared_ptr<kl::controllers::CtrFirmwareUpdate> m_controller;
+    FileAsker m_askFile;
+    Warner m_warn;
 };

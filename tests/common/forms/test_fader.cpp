@@ -1,17 +1,17 @@
 #include "common/forms/channelinfo.h"
+#include "common/forms/doublespinex.h"
 #include "common/forms/formprogress.h"
 #include "common/forms/gainscalewidget.h"
 #include "common/forms/levelindicator.h"
 #include "common/forms/qprogressindicator.h"
 #include "common/forms/sliderproxy.h"
-#include "common/forms/ui_channelinfo.h"
-#include "common/forms/ui_formprogress.h"
-#include "common/forms/ui_volwidget.h"
 #include "common/forms/volindicatorwidget.h"
 #include "common/forms/volwidget.h"
+#include "tests/common/forms/namedchild.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,8 +66,11 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fader));
     }
 
-    QSlider* slider() const { return fader.form()->verticalSlider; }
-    DoubleSpinEx* spin() const { return fader.form()->doubleSpinBox; }
+    QSlider* slider() const { return namedChild<QSlider>(&fader, "verticalSlider"); }
+    DoubleSpinEx* spin() const { return namedChild<DoubleSpinEx>(&fader, "doubleSpinBox"); }
+    QPushButton* mute() const { return namedChild<QPushButton>(&fader, "pushButtonMute"); }
+    QLabel* title() const { return namedChild<QLabel>(&fader, "labelTitle"); }
+    QLabel* unit() const { return namedChild<QLabel>(&fader, "label"); }
 
     VolWidget fader;
 };
@@ -83,13 +86,13 @@ TEST_F(FaderTest, BuiltAsTheFormSays)
     EXPECT_EQ(fader.minimumSize(), QSize(84, 300));
     EXPECT_EQ(fader.maximumWidth(), 98);
     EXPECT_EQ(fader.windowTitle(), QStringLiteral("Form"));
-    EXPECT_EQ(fader.form()->pushButtonMute->text(), QStringLiteral("MUTE"));
-    EXPECT_TRUE(fader.form()->pushButtonMute->isCheckable());
-    EXPECT_EQ(fader.form()->pushButtonMute->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(fader.form()->labelTitle->text(), QStringLiteral("TextLabel"));
-    EXPECT_EQ(fader.form()->label->text(), QStringLiteral("dB"));
-    EXPECT_EQ(fader.form()->widget->maximumWidth(), 26);
-    EXPECT_EQ(fader.form()->frame->maximumWidth(), 20);
+    EXPECT_EQ(mute()->text(), QStringLiteral("MUTE"));
+    EXPECT_TRUE(mute()->isCheckable());
+    EXPECT_EQ(mute()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(title()->text(), QStringLiteral("TextLabel"));
+    EXPECT_EQ(unit()->text(), QStringLiteral("dB"));
+    EXPECT_EQ(namedChild<GainScaleWidget>(&fader, "widget")->maximumWidth(), 26);
+    EXPECT_EQ(namedChild<VolIndicatorWidget>(&fader, "frame")->maximumWidth(), 20);
     EXPECT_EQ(spin()->focusPolicy(), Qt::WheelFocus);
     EXPECT_TRUE(slider()->styleSheet().contains(QStringLiteral("margin: 30px 0px;")));
     SliderProxy proxy;
@@ -105,7 +108,7 @@ TEST_F(FaderTest, ParamRangeLimitsSliderAndBox)
     EXPECT_EQ(spin()->minimum(), -80.0);
     EXPECT_EQ(spin()->maximum(), 10.0);
     EXPECT_EQ(spin()->singleStep(), 0.5);
-    EXPECT_EQ(fader.form()->label->text(), QStringLiteral("dB"));
+    EXPECT_EQ(unit()->text(), QStringLiteral("dB"));
 }
 
 TEST_F(FaderTest, NarrowerRangeReportsTheClampedGain)
@@ -187,22 +190,22 @@ TEST_F(FaderTest, MuteAndTitle)
 {
     QSignalSpy spy(&fader, &VolWidget::muteChanged);
     fader.setMute(true);
-    EXPECT_TRUE(fader.form()->pushButtonMute->isChecked());
+    EXPECT_TRUE(mute()->isChecked());
     EXPECT_EQ(spy.count(), 0);
-    QTest::mouseClick(fader.form()->pushButtonMute, Qt::LeftButton);
+    QTest::mouseClick(mute(), Qt::LeftButton);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_FALSE(spy.at(0).at(0).toBool());
 
     fader.setName("Kick \xc3\xa9");
-    EXPECT_EQ(fader.form()->labelTitle->text(), QStringLiteral("Kick \u00e9"));
+    EXPECT_EQ(title()->text(), QStringLiteral("Kick \u00e9"));
     fader.setName(nullptr);
-    EXPECT_TRUE(fader.form()->labelTitle->text().isEmpty());
+    EXPECT_TRUE(title()->text().isEmpty());
     fader.setMuteVisible(false);
-    EXPECT_FALSE(fader.form()->pushButtonMute->isVisible());
+    EXPECT_FALSE(mute()->isVisible());
     fader.setMuteVisible(true);
     fader.hideMuteAndTitle();
-    EXPECT_FALSE(fader.form()->pushButtonMute->isVisible());
-    EXPECT_FALSE(fader.form()->labelTitle->isVisible());
+    EXPECT_FALSE(mute()->isVisible());
+    EXPECT_FALSE(title()->isVisible());
     fader.setIndex(3);
     EXPECT_EQ(fader.index(), 3);
 }
@@ -293,29 +296,31 @@ TEST(ChannelInfo, ShortcutEditAndMeter)
     ChannelInfo info;
     info.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
-    Ui::ChannelInfo* ui = info.form();
+    auto* title = namedChild<QLabel>(&info, "labelTitle");
+    auto* edit = namedChild<QLineEdit>(&info, "edtChannelLabel");
+    auto* meter = namedChild<LevelIndicator>(&info, "levelIndicator");
     EXPECT_EQ(info.objectName(), QStringLiteral("ChannelInfo"));
     EXPECT_EQ(info.windowTitle(), QStringLiteral("Frame"));
-    EXPECT_EQ(ui->labelTitle->text(), QStringLiteral("TextLabel"));
-    EXPECT_EQ(ui->edtChannelLabel->maxLength(), 3);
-    EXPECT_EQ(ui->levelIndicator->minimumHeight(), 24);
+    EXPECT_EQ(title->text(), QStringLiteral("TextLabel"));
+    EXPECT_EQ(edit->maxLength(), 3);
+    EXPECT_EQ(meter->minimumHeight(), 24);
 
     QSignalSpy spy(&info, &ChannelInfo::shortcutChanged);
     info.setShortcut(QStringLiteral("IN1"));
     info.setShortcut(QStringLiteral("IN1"));
     ASSERT_EQ(spy.count(), 1);
-    ui->edtChannelLabel->clear();
-    ui->edtChannelLabel->setFocus();
-    QTest::keyClicks(ui->edtChannelLabel, QStringLiteral("abcd"));
-    EXPECT_EQ(ui->edtChannelLabel->text(), QStringLiteral("abc"));
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("abcd"));
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
     // One for the clear, three for the accepted characters.
     ASSERT_EQ(spy.count(), 5);
     EXPECT_EQ(spy.last().at(0).toString(), QStringLiteral("abc"));
 
     info.setName(QStringLiteral("Output 2"));
-    EXPECT_EQ(ui->labelTitle->text(), QStringLiteral("Output 2"));
+    EXPECT_EQ(title->text(), QStringLiteral("Output 2"));
     info.setLevel(0.8f);
-    EXPECT_EQ(ui->levelIndicator->value(), 0.8f);
+    EXPECT_EQ(meter->value(), 0.8f);
 }
 
 TEST(FormProgress, CancelIsReportedAndTheDialogStays)
@@ -324,15 +329,17 @@ TEST(FormProgress, CancelIsReportedAndTheDialogStays)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Progress"));
-    EXPECT_EQ(form.form()->label->text(), QStringLiteral("Download..."));
-    EXPECT_EQ(form.form()->buttonCancel->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(form.form()->progressBar->maximum(), 0);
+    auto* message = namedChild<QLabel>(&form, "label");
+    auto* cancel = namedChild<QPushButton>(&form, "buttonCancel");
+    EXPECT_EQ(message->text(), QStringLiteral("Download..."));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(namedChild<QProgressBar>(&form, "progressBar")->maximum(), 0);
     EXPECT_EQ(form.windowModality(), Qt::WindowModal);
     EXPECT_EQ(form.maximumSize(), QSize(400, 64));
     form.setMessage(QStringLiteral("Uploading"));
-    EXPECT_EQ(form.form()->label->text(), QStringLiteral("Uploading"));
+    EXPECT_EQ(message->text(), QStringLiteral("Uploading"));
     QSignalSpy spy(&form, &FormProgress::cancelOperation);
-    QTest::mouseClick(form.form()->buttonCancel, Qt::LeftButton);
+    QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(form.isVisible());
 }

@@ -4,6 +4,7 @@
 #include "common/forms/doublespinex.h"
 #include "common/forms/formeditorxover.h"
 #include "tests/common/forms/formsnapshot.h"
+#include "tests/common/forms/namedchild.h"
 #include "tests/common/forms/payloadbuilder.h"
 #include "tests/common/forms/signalrecorder.h"
 #include "common/forms/xoverview.h"
@@ -44,14 +45,6 @@ std::unique_ptr<FormEditorXOver> makeForm()
     auto form = std::make_unique<FormEditorXOver>(nullptr);
     form->setParamRanges(fcRange, gainRange);
     return form;
-}
-
-template <typename T>
-T* child(FormEditorXOver* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
 }
 
 void watchAll(SignalRecorder* rec, FormEditorXOver* form)
@@ -97,28 +90,28 @@ TEST(FormEditorXOver, WidgetsCombosAndIcons)
     const char* outer[] = {"cbFilterLowLeft", "cbFilterHighRight"};
     const char* inner[] = {"cbFilterLowRight", "cbFilterMidLeft", "cbFilterMidRight", "cbFilterHighLeft"};
     for (const char* name : outer) {
-        auto* combo = child<QComboBox>(form.get(), name);
+        auto* combo = namedChild<QComboBox>(form.get(), name);
         EXPECT_EQ(combo->count(), 12) << name;
         EXPECT_EQ(combo->currentIndex(), -1) << name;
         EXPECT_EQ(combo->findData(0x41), -1) << name;
     }
     for (const char* name : inner) {
-        auto* combo = child<QComboBox>(form.get(), name);
+        auto* combo = namedChild<QComboBox>(form.get(), name);
         EXPECT_EQ(combo->count(), 16) << name;
         EXPECT_EQ(combo->itemText(15), QStringLiteral("FIR 4")) << name;
         EXPECT_EQ(combo->currentIndex(), -1) << name;
     }
     for (const char* icon : {":/flat.png", ":/low.png", ":/high.png"})
         EXPECT_TRUE(QFile::exists(QString::fromLatin1(icon))) << icon;
-    auto* button = child<QToolButton>(form.get(), "btnLowLeft");
+    auto* button = namedChild<QToolButton>(form.get(), "btnLowLeft");
     EXPECT_TRUE(button->isCheckable());
     EXPECT_FALSE(button->icon().isNull());
-    EXPECT_EQ(child<QToolButton>(form.get(), "buttonCopy")->text(), QStringLiteral("Copy"));
-    EXPECT_EQ(child<QToolButton>(form.get(), "buttonPaste")->text(), QStringLiteral("Paste"));
-    EXPECT_EQ(child<QLabel>(form.get(), "label_4")->text(), QStringLiteral("Filter"));
-    EXPECT_EQ(child<QLabel>(form.get(), "labelLatencyMid")->text(), QStringLiteral("Estimated latency:"));
-    EXPECT_EQ(child<DoubleSpinEx>(form.get(), "spinFcMidLeft")->maximum(), 20000.0);
-    auto* view = child<XOverView>(form.get(), "frame");
+    EXPECT_EQ(namedChild<QToolButton>(form.get(), "buttonCopy")->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(namedChild<QToolButton>(form.get(), "buttonPaste")->text(), QStringLiteral("Paste"));
+    EXPECT_EQ(namedChild<QLabel>(form.get(), "label_4")->text(), QStringLiteral("Filter"));
+    EXPECT_EQ(namedChild<QLabel>(form.get(), "labelLatencyMid")->text(), QStringLiteral("Estimated latency:"));
+    EXPECT_EQ(namedChild<DoubleSpinEx>(form.get(), "spinFcMidLeft")->maximum(), 20000.0);
+    auto* view = namedChild<XOverView>(form.get(), "frame");
     EXPECT_EQ(view->bandCount(), 6);
     EXPECT_EQ(view->band(3).color, bandColor(1));
 }
@@ -127,13 +120,13 @@ TEST(FormEditorXOver, LoadingSetsEdgesAndEnableStates)
 {
     auto form = makeForm();
     form->setBandValues(0, band(0x21, 100, 0x12, 800, 1));
-    EXPECT_FALSE(child<QToolButton>(form.get(), "btnLowLeft")->isChecked());
-    EXPECT_FALSE(child<QComboBox>(form.get(), "cbFilterLowLeft")->isEnabled());
-    EXPECT_FALSE(child<DoubleSpinEx>(form.get(), "spinFcLowLeft")->isEnabled());
-    EXPECT_TRUE(child<QToolButton>(form.get(), "btnLowRight")->isChecked());
-    EXPECT_TRUE(child<DoubleSpinEx>(form.get(), "spinFcLowRight")->isEnabled());
-    EXPECT_EQ(child<QComboBox>(form.get(), "cbFilterLowLeft")->currentData().toInt(), 0x21);
-    auto* view = child<XOverView>(form.get(), "frame");
+    EXPECT_FALSE(namedChild<QToolButton>(form.get(), "btnLowLeft")->isChecked());
+    EXPECT_FALSE(namedChild<QComboBox>(form.get(), "cbFilterLowLeft")->isEnabled());
+    EXPECT_FALSE(namedChild<DoubleSpinEx>(form.get(), "spinFcLowLeft")->isEnabled());
+    EXPECT_TRUE(namedChild<QToolButton>(form.get(), "btnLowRight")->isChecked());
+    EXPECT_TRUE(namedChild<DoubleSpinEx>(form.get(), "spinFcLowRight")->isEnabled());
+    EXPECT_EQ(namedChild<QComboBox>(form.get(), "cbFilterLowLeft")->currentData().toInt(), 0x21);
+    auto* view = namedChild<XOverView>(form.get(), "frame");
     EXPECT_FALSE(view->band(0).enabled);
     EXPECT_TRUE(view->band(1).enabled);
     EXPECT_EQ(view->band(0).filterType, 7);
@@ -145,8 +138,8 @@ TEST(FormEditorXOver, LoadingSetsEdgesAndEnableStates)
     SignalRecorder rec;
     watchAll(&rec, form.get());
     form->setBandValues(2, band(0x31, 4000, 0x41, std::numeric_limits<float>::quiet_NaN(), 3));
-    EXPECT_EQ(child<QComboBox>(form.get(), "cbFilterHighRight")->currentIndex(), -1);
-    EXPECT_EQ(child<DoubleSpinEx>(form.get(), "spinFcHighRight")->value(), 20.0);
+    EXPECT_EQ(namedChild<QComboBox>(form.get(), "cbFilterHighRight")->currentIndex(), -1);
+    EXPECT_EQ(namedChild<DoubleSpinEx>(form.get(), "spinFcHighRight")->value(), 20.0);
     rec.clear();
     form->setBandValues(3, band(0x31, 4000, 0x31, 5000, 3));
     form->setBandValues(-1, band(0x31, 4000, 0x31, 5000, 3));
@@ -161,26 +154,26 @@ TEST(FormEditorXOver, EditsEmitTheirSignals)
     SignalRecorder rec;
     watchAll(&rec, form.get());
 
-    QTest::mouseClick(child<QToolButton>(form.get(), "btnMidLeft"), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QToolButton>(form.get(), "btnMidLeft"), Qt::LeftButton);
     EXPECT_EQ(rec.lines(), QStringList{"bandEnabled(1, 1)"});
-    EXPECT_FALSE(child<QComboBox>(form.get(), "cbFilterMidLeft")->isEnabled());
+    EXPECT_FALSE(namedChild<QComboBox>(form.get(), "cbFilterMidLeft")->isEnabled());
 
     rec.clear();
-    QTest::mouseClick(child<QToolButton>(form.get(), "btnLowLeft"), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QToolButton>(form.get(), "btnLowLeft"), Qt::LeftButton);
     EXPECT_EQ(rec.lines(), QStringList{"bandEnabled(0, 3)"});
 
     rec.clear();
-    auto* highLeft = child<QComboBox>(form.get(), "cbFilterHighLeft");
+    auto* highLeft = namedChild<QComboBox>(form.get(), "cbFilterHighLeft");
     highLeft->setCurrentIndex(highLeft->findData(0x41));
     highLeft->setCurrentIndex(highLeft->findData(0x22));
     EXPECT_EQ(rec.lines(), (QStringList{"filterChanged(2, 0, 65)", "filterChanged(2, 0, 34)"}));
-    auto* view = child<XOverView>(form.get(), "frame");
+    auto* view = namedChild<XOverView>(form.get(), "frame");
     EXPECT_EQ(view->band(4).filterType, 7);
     EXPECT_DOUBLE_EQ(view->band(4).q, 0.707106781);
-    EXPECT_FALSE(child<QLabel>(form.get(), "labelLatencyHigh")->isVisible());
+    EXPECT_FALSE(namedChild<QLabel>(form.get(), "labelLatencyHigh")->isVisible());
 
     rec.clear();
-    child<DoubleSpinEx>(form.get(), "spinFcMidRight")->setValue(3500);
+    namedChild<DoubleSpinEx>(form.get(), "spinFcMidRight")->setValue(3500);
     EXPECT_EQ(rec.lines(), QStringList{"valueChanged(1, 3, 3500)"});
     EXPECT_EQ(view->band(3).fc, 3500.0);
 }
@@ -189,7 +182,7 @@ TEST(FormEditorXOver, LatencyLabels)
 {
     auto form = makeForm();
     form->show();
-    auto* mid = child<QLabel>(form.get(), "labelLatencyMid");
+    auto* mid = namedChild<QLabel>(form.get(), "labelLatencyMid");
     form->setBandValues(1, band(0x42, 1250, 0x22, 4000, 3));
     EXPECT_TRUE(mid->isVisible());
     EXPECT_EQ(mid->text(), QStringLiteral("Estimated latency: 0.80 ms"));
@@ -211,7 +204,7 @@ TEST(FormEditorXOver, DragsStayInsideTheFrequencyRange)
     form->resize(1000, 600);
     form->show();
     QApplication::processEvents();
-    auto* view = child<XOverView>(form.get(), "frame");
+    auto* view = namedChild<XOverView>(form.get(), "frame");
     SignalRecorder rec;
     watchAll(&rec, form.get());
 
@@ -225,7 +218,7 @@ TEST(FormEditorXOver, DragsStayInsideTheFrequencyRange)
     };
     dragTo(from + QPoint(30, 40)); // vertical movement changes nothing
     ASSERT_EQ(rec.lines().size(), 2);
-    const double shown = child<DoubleSpinEx>(form.get(), "spinFcLowRight")->value();
+    const double shown = namedChild<DoubleSpinEx>(form.get(), "spinFcLowRight")->value();
     EXPECT_EQ(rec.lines().at(0), QStringLiteral("valueChanged(0, 3, %1)").arg(float(shown), 0, 'g', 9));
     EXPECT_TRUE(rec.lines().at(1).startsWith(QStringLiteral("valueChanged(0, 3, ")));
 
@@ -304,7 +297,7 @@ TEST(FormEditorXOver, CloseHidesTheDialog)
 {
     auto form = makeForm();
     form->show();
-    QTest::mouseClick(child<QPushButton>(form.get(), "pushButton"), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(form.get(), "pushButton"), Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Rejected);
 }

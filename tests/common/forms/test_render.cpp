@@ -7,7 +7,6 @@
 #include "common/forms/peqview.h"
 #include "common/forms/qprogressindicator.h"
 #include "common/models/tables.h"
-#include "common/forms/ui_volwidget.h"
 #include "common/forms/valueinput.h"
 #include "common/forms/valueinputpad.h"
 #include "common/forms/volwidget.h"
