@@ -5,7 +5,7 @@
 #include <QNetworkInterface>
 
 NetworkInterfaceSelector::NetworkInterfaceSelector()
-    : runDialog([](FormSelectNetworkIFace& dialog) { return dialog.exec(); })
+    : m_runDialog([](FormSelectNetworkIFace& dialog) { return dialog.exec(); })
 {
 }
 
@@ -13,14 +13,14 @@ NetworkInterfaceSelector::~NetworkInterfaceSelector() = default;
 
 void NetworkInterfaceSelector::setDialogRunner(DialogRunner runner)
 {
-    runDialog = std::move(runner);
+    m_runDialog = std::move(runner);
 }
 
 bool NetworkInterfaceSelector::select()
 {
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     FormSelectNetworkIFace dialog(nullptr);
-    candidates.clear();
+    m_candidates.clear();
     for (const QNetworkInterface& iface : interfaces) {
         const auto flags = iface.flags();
         if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
@@ -37,27 +37,27 @@ bool NetworkInterfaceSelector::select()
             info.humanReadableName = iface.humanReadableName();
             info.name = iface.name();
             info.useLimitedBroadcast = false;
-            candidates.push_back(info);
+            m_candidates.push_back(info);
             dialog.addInterface(iface.humanReadableName(), entry.ip().toString(),
                                 entry.netmask().toString());
         }
     }
 
-    const int result = runDialog(dialog);
+    const int result = m_runDialog(dialog);
     const int index = dialog.currentIndex();
     // Accepting an empty list chooses nothing.
     const bool accepted =
-        result == QDialog::Accepted && index >= 0 && index < int(candidates.size());
+        result == QDialog::Accepted && index >= 0 && index < int(m_candidates.size());
     if (accepted) {
-        selected = candidates[size_t(index)];
-        selected.useLimitedBroadcast = dialog.isLimitedBroadcast();
+        m_selected = m_candidates[size_t(index)];
+        m_selected.useLimitedBroadcast = dialog.isLimitedBroadcast();
     }
     return accepted;
 }
 
 const NetworkInterfaceInfo& NetworkInterfaceSelector::selectedInterface() const
 {
-    return selected;
+    return m_selected;
 }
 
 uint32_t NetworkInterfaceSelector::broadcastAddress(uint32_t ip, uint32_t mask)

@@ -31,7 +31,7 @@ public:
     static uint32_t broadcastAddress(uint32_t ip, uint32_t mask);
 
 private:
-    std::vector<NetworkInterfaceInfo> candidates;
-    NetworkInterfaceInfo selected;
-    DialogRunner runDialog;
+    std::vector<NetworkInterfaceInfo> m_candidates;
+    NetworkInterfaceInfo m_selected;
+    DialogRunner m_runDialog;
 };
