@@ -1,12 +1,29 @@
 #include "kelvane/kernel.h"
 
-#include "kelvane/controllers/controllerdevicestate.h"
 #include "common/logging/logger.h"
+#include "common/models/modelpreset.h"
+#include "kelvane/controllers/controllerdevicestate.h"
+#include "kelvane/controllers/controllerpreset.h"
+#include "kelvane/mainwindowbase.h"
 #include "kelvane/parts/udpdevicecomm.h"
 
-#include <boost/system/system_error.hpp>
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <exception>
 
 namespace kl {
+
+Kernel::Kernel()
+    : m_warner([](QWidget* parent, const QString& text) {
+          QMessageBox::warning(parent, QCoreApplication::applicationName(), text);
+      }),
+      m_asker([](QWidget* parent, const QString& text) {
+          return static_cast<int>(QMessageBox::question(parent, QCoreApplication::applicationName(), text,
+                                                        QMessageBox::Yes | QMessageBox::No));
+      })
+{
+}
 
 Kernel& Kernel::instance()
 {
@@ -18,9 +35,10 @@ Kernel::~Kernel()
 {
     m_deviceState.reset();
     m_deviceComm.reset();
+    m_currentPreset.reset();
 }
 
-void Kernel::setMainWindow(MainWindow* window)
+void Kernel::setMainWindow(MainWindowBase* window)
 {
     Kernel& k = instance();
     std::lock_guard<std::mutex> lock(k.m_lock);
@@ -28,7 +46,7 @@ void Kernel::setMainWindow(MainWindow* window)
     k.m_deviceType = -1;
 }
 
-MainWindow* Kernel::mainWindow()
+MainWindowBase* Kernel::mainWindow()
 {
     Kernel& k = instance();
     std::lock_guard<std::mutex> lock(k.m_lock);
@@ -69,12 +87,16 @@ std::shared_ptr<controllers::ControllerDeviceState> Kernel::deviceState()
 
 bool Kernel::connectToDevice(int deviceType, const QString& ip, unsigned port)
 {
+    // The first communicator's threads end before the second one binds the
+    // reply port.
     setDeviceComm(nullptr, -1);
     try {
         setDeviceComm(parts::UdpDeviceComm::create(ip.toUtf8().toStdString(), port), deviceType);
         return true;
-    } catch (const boost::system::system_error& e) {
+    } catch (const std::exception& e) {
         LOG_ERROR() << "Failed to connect to the device" << ip << QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        LOG_ERROR() << "Failed to connect to the device" << ip << "unknown exception";
     }
     return false;
 }
@@ -108,19 +130,107 @@ int Kernel::deviceType()
     return k.m_deviceType;
 }
 
-void Kernel::release()
+QString Kernel::deviceTypeName()
+{
+    return models::ModelPreset::deviceTypeName(deviceType());
+}
+
+std::shared_ptr<controllers::ControllerPreset> Kernel::currentPreset()
 {
     Kernel& k = instance();
+    std::lock_guard<std::mutex> lock(k.m_lock);
+    return k.m_currentPreset;
+}
+
+void Kernel::setCurrentPreset(std::shared_ptr<controllers::ControllerPreset> preset)
+{
+    Kernel& k = instance();
+    std::shared_ptr<controllers::ControllerPreset> previous;
+    {
+        std::lock_guard<std::mutex> lock(k.m_lock);
+        previous = std::move(k.m_currentPreset);
+        k.m_currentPreset = std::move(preset);
+    }
+    // The previous preset's strips leave the window here, outside the lock.
+}
+
+bool Kernel::loadPresetFromFile(const QString& path)
+{
+    auto preset = std::make_shared<controllers::ControllerPreset>(mainWindow());
+    if (!preset->loadFromFile(path))
+        return false;
+    setCurrentPreset(std::move(preset));
+    return true;
+}
+
+bool Kernel::loadPresetFromMemory(const QByteArray& data)
+{
+    auto preset = std::make_shared<controllers::ControllerPreset>(mainWindow());
+    setCurrentPreset(preset);
+    if (preset->loadFromMemory(data))
+        return true;
+    setCurrentPreset(nullptr);
+    return false;
+}
+
+int Kernel::preloadPreset(const QString& path)
+{
+    return controllers::ControllerPreset::preloadFromFile(path);
+}
+
+bool Kernel::savePreset(const QString& path)
+{
+    const auto preset = currentPreset();
+    if (!preset) {
+        LOG_ERROR() << "Current preset is null";
+        return false;
+    }
+    return preset->saveToFile(path);
+}
+
+bool Kernel::savePreset(QByteArray& data)
+{
+    const auto preset = currentPreset();
+    if (!preset) {
+        LOG_ERROR() << "Current preset is null";
+        return false;
+    }
+    return preset->saveToMemory(data);
+}
+
+void Kernel::showWarning(const QString& text)
+{
+    const Warner warner = instance().m_warner;
+    warner(mainWindow(), text);
+}
+
+int Kernel::askQuestion(const QString& text)
+{
+    const Asker asker = instance().m_asker;
+    return asker(mainWindow(), text);
+}
+
+void Kernel::setWarner(Warner warner)
+{
+    instance().m_warner = std::move(warner);
+}
+
+void Kernel::setAsker(Asker asker)
+{
+    instance().m_asker = std::move(asker);
+}
+
+void Kernel::release()
+{
+    setCurrentPreset(nullptr);
+    Kernel& k = instance();
     std::shared_ptr<controllers::ControllerDeviceState> poller;
-    std::shared_ptr<parts::UdpDeviceComm> comm;
     {
         std::lock_guard<std::mutex> lock(k.m_lock);
         poller = std::move(k.m_deviceState);
-        comm = std::move(k.m_deviceComm);
-        k.m_deviceType = -1;
     }
     poller.reset();
-    comm.reset();
+    setDeviceComm(nullptr, -1);
 }
 
 }  // namespace kl

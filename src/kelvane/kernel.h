@@ -2,12 +2,15 @@
 
 #include "common/models/networkinterfaceinfo.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
-class MainWindow;
+class MainWindowBase;
+class QWidget;
 
 namespace kl {
 
@@ -16,53 +19,92 @@ class UdpDeviceComm;
 }
 namespace controllers {
 class ControllerDeviceState;
+class ControllerPreset;
 }
 
 // Process-wide holder of what belongs to the device this program talks to:
 // the main window, the connected device's type and communicator, the
-// device-state poller and the network interface chosen at start-up. All
-// operations are static. The shared pointers are read and replaced under a
-// lock, so a reader on any thread gets the old or the new object together
-// with a reference that keeps it alive.
+// device-state poller, the open preset and the network interface chosen at
+// start-up. All operations are static. The shared pointers are replaced on
+// the GUI thread and may be read from any thread: reads and replacements
+// are made under a lock, so a reader gets the old or the new object
+// together with a reference that keeps it alive. The old object is released
+// outside the lock. "Connected" means that the communicator exists.
 class Kernel
 {
 public:
-    static void setMainWindow(MainWindow* window);
-    static MainWindow* mainWindow();
+    // Shows a warning over the parent, titled with the application name.
+    using Warner = std::function<void(QWidget* parent, const QString& text)>;
+    // Asks a Yes/No question; returns the QMessageBox button pressed.
+    using Asker = std::function<int(QWidget* parent, const QString& text)>;
+
+    // Also marks the connected device type as none.
+    static void setMainWindow(MainWindowBase* window);
+    static MainWindowBase* mainWindow();
 
     static void setNetworkInterface(const NetworkInterfaceInfo& info);
     // Never null.
     static const NetworkInterfaceInfo* networkInterface();
 
-    // Creates a new poller and stores it in place of the previous one.
+    // Creates a new poller and stores it in place of the previous one, which
+    // is released afterwards.
     static void createDeviceState();
     static std::shared_ptr<controllers::ControllerDeviceState> deviceState();
 
-    // Releases the current communicator, then connects to the device at ip
-    // and port. False, with an error line, when the communicator cannot be
-    // created (an address that is not IPv4 text, the reply port taken);
-    // the program is then not connected.
+    // Releases the current communicator (its threads have ended when no one
+    // else holds it), then connects to the device at ip and port. Nothing
+    // is thrown: an address that is not IPv4 text or a taken reply port
+    // gives false with an error line, and the program is then not
+    // connected. The caller tells the user.
     static bool connectToDevice(int deviceType, const QString& ip, unsigned port);
     // Replaces the communicator by the given one (empty: not connected).
     static void setDeviceComm(std::shared_ptr<parts::UdpDeviceComm> comm, int deviceType);
-    // Empty when not connected.
+    // Empty when not connected. Any thread.
     static std::shared_ptr<parts::UdpDeviceComm> deviceComm();
+    // -1 when none.
     static int deviceType();
+    static QString deviceTypeName();
 
-    // Releases the poller, then the communicator.
+    // The open preset; empty when none. GUI thread.
+    static std::shared_ptr<controllers::ControllerPreset> currentPreset();
+    // Opens a preset file into a new preset controller. Only a file that
+    // loads replaces the open preset: on failure the open preset stays and
+    // the result is false (the reason is logged).
+    static bool loadPresetFromFile(const QString& path);
+    // Loads the bytes of a preset read from the device. The open preset is
+    // replaced at once; bytes that fail to load leave no preset open.
+    static bool loadPresetFromMemory(const QByteArray& data);
+    // The device type stored in a preset file, -1 on any failure.
+    static int preloadPreset(const QString& path);
+    // False, with "Current preset is null", when no preset is open.
+    static bool savePreset(const QString& path);
+    static bool savePreset(QByteArray& data);
+
+    // Modal boxes over the main window; tests put their own in place.
+    static void showWarning(const QString& text);
+    static int askQuestion(const QString& text);
+    static void setWarner(Warner warner);
+    static void setAsker(Asker asker);
+
+    // Releases the open preset, then the poller (its thread joined), then
+    // the communicator (its threads joined), in that order.
     static void release();
 
 private:
-    Kernel() = default;
+    Kernel();
     ~Kernel();
     static Kernel& instance();
+    static void setCurrentPreset(std::shared_ptr<controllers::ControllerPreset> preset);
 
     mutable std::mutex m_lock;
-    MainWindow* m_mainWindow = nullptr;
+    MainWindowBase* m_mainWindow = nullptr;
     int m_deviceType = -1;
+    std::shared_ptr<controllers::ControllerPreset> m_currentPreset;
     std::shared_ptr<parts::UdpDeviceComm> m_deviceComm;
     std::shared_ptr<controllers::ControllerDeviceState> m_deviceState;
     NetworkInterfaceInfo m_networkInterface;
+    Warner m_warner;
+    Asker m_asker;
 };
 
 }  // namespace kl

@@ -129,7 +129,7 @@ QString ModelPreset::name() const
 
 void ModelPreset::setName(const QString& name)
 {
-    storeFixedText(m_header->name, sizeof(m_header->name), name.toUtf8());
+    storeFixedText(m_header->name, sizeof(m_header->name), name.toUtf8(), sizeof(m_header->name));
 }
 
 } // namespace kl::models

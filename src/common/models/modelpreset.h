@@ -36,8 +36,9 @@ public:
     int deviceType() const;
     static QString deviceTypeName(int type);
     QString name() const;
-    // Stores the name as UTF-8, cut on a character boundary to at most 63
-    // bytes so that the field always holds its terminating NUL.
+    // Stores the name as UTF-8, cut on a character boundary to at most the
+    // field's 64 bytes; a name that fills the field has no NUL (every
+    // reader stops at the field's end).
     void setName(const QString& name);
 
 private:

@@ -39,10 +39,11 @@ QString fixedFieldText(const char* field, int fieldSize)
     return QString::fromUtf8(field, length);
 }
 
-void storeFixedText(char* field, int fieldSize, const QByteArray& utf8)
+void storeFixedText(char* field, int fieldSize, const QByteArray& utf8, int maxBytes)
 {
     std::memset(field, 0, static_cast<size_t>(fieldSize));
-    int length = std::min(utf8.size(), fieldSize - 1);
+    const int capacity = maxBytes < 0 ? fieldSize - 1 : std::min(maxBytes, fieldSize);
+    int length = std::min(utf8.size(), capacity);
     // Cut back to a character boundary: never end inside a multi-byte
     // sequence (continuation bytes are 10xxxxxx).
     if (length < utf8.size()) {

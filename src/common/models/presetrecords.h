@@ -194,9 +194,10 @@ NODE_XOVER* createXOverRecord(const char* name, int32_t count);
 QString fixedFieldText(const char* field, int fieldSize);
 
 // Stores UTF-8 text into a fixed field of `fieldSize` bytes: the field is
-// cleared, then at most fieldSize - 1 bytes are copied, cut on a character
-// boundary, so the text always ends with a NUL inside the field.
-void storeFixedText(char* field, int fieldSize, const QByteArray& utf8);
+// cleared, then at most `maxBytes` bytes are copied (fieldSize - 1 when
+// negative, so the text ends with a NUL inside the field), cut on a
+// character boundary.
+void storeFixedText(char* field, int fieldSize, const QByteArray& utf8, int maxBytes = -1);
 
 // Reads up to `size` bytes of one chunk from the device: the first
 // `capacity` bytes go to `buffer`, the rest is read in bounded pieces and

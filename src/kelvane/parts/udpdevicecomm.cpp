@@ -151,11 +151,10 @@ void UdpDeviceComm::sweepExpired(std::chrono::steady_clock::time_point now)
 
 void UdpDeviceComm::onMessage(const std::string& sender, const std::vector<unsigned char>& data)
 {
-    if (sender != m_deviceAddress) {
-        LOG_WARNING() << "Datagram from" << QString::fromStdString(sender) << "dropped: not the device at"
-                      << QString::fromStdString(m_deviceAddress);
+    // Anyone on the network can send here: a stranger's datagram is dropped
+    // without a log line, so that it cannot flood the log.
+    if (sender != m_deviceAddress)
         return;
-    }
     if (data.size() < PacketOffset::RequestId + 4) {
         LOG_WARNING() << "Datagram too short for a reply dropped, bytes:" << data.size();
         return;

@@ -116,16 +116,19 @@ TEST_F(PresetFixture, HeaderAndChannelTexts)
     EXPECT_EQ(ModelPreset::deviceTypeName(3), QStringLiteral("Unknown"));
     EXPECT_EQ(ModelPreset::deviceTypeName(-1), QStringLiteral("Unknown"));
 
-    // A stored name always keeps its terminating NUL and is cut between
-    // characters.
+    // A stored name fills up to the whole field (no NUL then) and is cut
+    // between characters.
     m_preset.setName(QString(70, 'a'));
-    EXPECT_EQ(m_preset.name(), QString(63, 'a'));
+    EXPECT_EQ(m_preset.name(), QString(64, 'a'));
+    EXPECT_EQ(saved().mid(12, 64), QByteArray(64, 'a'));
     m_preset.setName(QString(40, QChar(0x00E4)));
-    EXPECT_EQ(m_preset.name(), QString(31, QChar(0x00E4)));
+    EXPECT_EQ(m_preset.name(), QString(32, QChar(0x00E4)));
+    m_preset.setName(QStringLiteral("a") + QString(40, QChar(0x00E4)));
+    EXPECT_EQ(m_preset.name(), QStringLiteral("a") + QString(31, QChar(0x00E4)));
     m_preset.setName(QStringLiteral("Live \u00e9t\u00e9"));
     EXPECT_EQ(m_preset.name(), QStringLiteral("Live \u00e9t\u00e9"));
     const QByteArray out = saved();
-    EXPECT_EQ(out.mid(12 + 63, 1), QByteArray(1, '\0'));
+    EXPECT_EQ(out.mid(12 + 10, 64 - 10), QByteArray(64 - 10, '\0'));
     EXPECT_EQ(out.mid(76, 4), QByteArray("xxxx"));
 
     channel().setShortcut(QStringLiteral("ABCDE"));

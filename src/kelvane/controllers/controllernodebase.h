@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class CommandSetParameter;
+class QPushButton;
+class QWidget;
+class ValueInput;
+struct ParamRange;
+
+namespace kl::models {
+class ModelNodeBase;
+}
+
+namespace kl::controllers {
+
+// Binds one node of the preset model to its strip widget (and, in the
+// concrete controllers, to its editing form). Every change goes into the
+// model first; then, only while a device is connected, it is sent as one
+// set-parameter packet. A node kind without a controller of its own gets
+// this base: a plain button labelled with the node's name that does
+// nothing. GUI thread only. Owned through std::shared_ptr by its channel
+// controller; its widgets belong to the strip (Qt parent) and are deleted
+// before the controller.
+class ControllerNodeBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    ControllerNodeBase(std::shared_ptr<models::ModelNodeBase> node, int channelId);
+    ~ControllerNodeBase() override;
+
+    int channelId() const;
+    int nodeType() const;
+
+    // The node's strip widget, labelled with the node's name: a value entry
+    // for gain, delay and limiter, a checkable button for mute and
+    // polarity, a plain button for any other kind.
+    virtual QWidget* createWidget(QWidget* parent);
+
+    QPushButton* createButton(QWidget* parent, const QString& text, bool checkable, const QString& styleSheet);
+    ValueInput* createValueInput(QWidget* parent, const QString& text, const ParamRange& range);
+
+public slots:
+    virtual void onButtonClicked();
+    virtual void onValueChanged(double value);
+    virtual float getValue();
+    virtual void setValue(float value);
+
+protected:
+    // The rule every node controller sends by: one set-parameter packet at
+    // (1, channel id, node type, band, param) through the kernel's
+    // communicator; nothing without one. The float form is for every value
+    // but routing masks, which go as 32-bit integers.
+    void sendParameter(int band, int param, float value) const;
+    void sendParameter(int band, int param, uint32_t value) const;
+
+    QPushButton* button() const { return m_button; }
+    ValueInput* valueInput() const { return m_valueInput; }
+
+private:
+    static void send(const CommandSetParameter& command);
+
+    std::shared_ptr<models::ModelNodeBase> m_node;
+    int m_channelId;
+    QPushButton* m_button = nullptr;
+    ValueInput* m_valueInput = nullptr;
+};
+
+}  // namespace kl::controllers

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "kelvane/controllers/controllerdevicesscanner.h"
+#include "kelvane/mainwindowbase.h"
+
+#include <QIcon>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace kl::parts {
+class PresetDownloader;
+}
+
+// The one top-level window of voxtrel: the channel strips of the open
+// preset (placed by the preset controller), the Routing and Parametric EQ
+// buttons, the preset-file and transfer actions and the "Device manager"
+// dock with the connected device's state and stored presets. Everything
+// here runs on the GUI thread; the rest of the program is reached through
+// kl::Kernel. Creating the window makes the kernel create the device-state
+// poller.
+class MainWindow : public MainWindowBase
+{
+    Q_OBJECT
+
+public:
+    // Asks for a file (title, proposed path or folder, filter); returns the
+    // path, empty on cancel. Tests put their own in place of the dialogs.
+    using FileAsker =
+        std::function<QString(QWidget* parent, const QString& title, const QString& path, const QString& filter)>;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void setOpenFileAsker(FileAsker asker);
+    void setSaveFileAsker(FileAsker asker);
+    void setScannerDialogRunner(kl::controllers::ControllerDevicesScanner::DialogRunner runner);
+
+    // Enabled states and the dock title from the kernel's connection and
+    // open preset.
+    void updateState();
+    // Shows the open preset's name without that counting as an edit.
+    void refreshPresetName();
+
+    QWidget* inputGroupBox() const override;
+    QWidget* outputGroupBox() const override;
+    QPushButton* routingButton() const override;
+    QPushButton* peqButton() const override;
+    void disableRouting() override;
+
+    Ui::MainWindow* form() const { return ui; }
+    QWidget* busyOverlay() const { return m_overlay; }
+
+signals:
+    void signalStopProgress();
+
+public slots:
+    void onActionScanDevices();
+    void onActionOpenPreset();
+    void onActionSavePreset();
+    void onActionUploadPreset();
+    void onActionDownloadPreset();
+    void onPowerClicked();
+    void onDeviceStateChanged(int stateMask);
+    void onActionRefreshPresetsList();
+    void onActionLoadFromIndex();
+    void onActionSaveToIndex();
+    void onActionEraseFlash();
+    void onActionMakeLib();
+    void onActionConfig();
+    void onActionShowLog();
+    void onPresetUploadStarted();
+    void onPresetUploadFinished();
+    void onPresetUploadError(QString msg);
+    void onPresetDownloadStarted();
+    void onPresetDownloadFinished();
+    void onPresetNameChanged(QString text);
+    void onPresetsList(QStringList list, int current);
+    void onIdentifyDevice();
+    void onChangeIPAddr();
+    void stopProgress();
+    void onDebugPowerChanged(uint prev, uint curr);
+    void onPresetsListContextMenu(QPoint pos);
+    void onLockPreset();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // True when the signal comes from the downloader held now: a replaced
+    // downloader's queued signals arrive late and are ignored.
+    bool fromHeldDownloader() const;
+    void buildBusyOverlay();
+
+    Ui::MainWindow* ui;
+    std::shared_ptr<kl::parts::PresetDownloader> m_downloader;
+    QIcon m_redIcon;
+    QIcon m_greenIcon;
+    QWidget* m_overlay = nullptr;
+    FileAsker m_askOpenFile;
+    FileAsker m_askSaveFile;
+    kl::controllers::ControllerDevicesScanner::DialogRunner m_scannerDialogRunner;
+};
