@@ -55,7 +55,6 @@ public:
     QPushButton* peqButton() const override;
     void disableRouting() override;
 
-    Ui::MainWindow* form() const { return ui; }
     QWidget* busyOverlay() const { return m_overlay; }
 
 signals:

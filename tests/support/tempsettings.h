@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/qstringprint.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -8,10 +10,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Points every per-user INI store of the test binary (the application's
 // settings and DevicesMeta) at one temporary folder, before any is opened.

@@ -41,7 +41,11 @@ ControllerChannel::ControllerChannel(std::shared_ptr<models::ModelChannel> chann
 
     // Keeps the strip's widgets packed at its left end.
     m_rowLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    container->layout()->addItem(m_rowLayout);
+    // Adopted by the container's layout, so the strip goes with the window.
+    if (auto* boxLayout = qobject_cast<QBoxLayout*>(container->layout()))
+        boxLayout->addLayout(m_rowLayout);
+    else
+        container->layout()->addItem(m_rowLayout);
 
     if (const auto poller = Kernel::deviceState())
         connect(poller.get(), &ControllerDeviceState::channelLevelChanged, this,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/qstringprint.h"
+
 #include "common/models/presetrecords.h"
 
 #include <QByteArray>
@@ -9,11 +11,6 @@
 #include <cstring>
 #include <ostream>
 
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Builds chunk streams for the tests out of the record builders.
 class PresetStream

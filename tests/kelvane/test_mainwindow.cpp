@@ -1,0 +1,257 @@
+#include "common/forms/doublespinex.h"
+#include "common/forms/valueinput.h"
+#include "common/models/appsettings.h"
+#include "kelvane/parts/udpdevicecomm.h"
+#include "kelvane/voxtrel.h"
+#include "tests/kelvane/windowfixture.h"
+#include "tests/support/linktestsupport.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTimer>
+
+using kl::Kernel;
+
+namespace {
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new TempSettingsEnvironment);
+
+class MainWindowTest : public WindowFixture
+{
+protected:
+    // A communicator to a port on this host where nothing listens.
+    static void connectNowhere(int type = DeviceM3xV)
+    {
+        Kernel::setDeviceComm(kl::parts::UdpDeviceComm::create("127.0.0.1", 9, 0, std::chrono::milliseconds(60000)),
+                              type);
+    }
+};
+
+struct EnabledRow
+{
+    bool connected;
+    bool open;
+    bool routing;  // the open preset has a routing node shown
+};
+}  // namespace
+
+TEST_F(MainWindowTest, EnabledStatesFollowConnectionAndOpenPreset)
+{
+    const EnabledRow rows[] = {
+        {false, false, false}, {false, true, true}, {false, true, false},
+        {true, false, false},  {true, true, true},  {true, true, false},
+    };
+    for (const EnabledRow& row : rows) {
+        SCOPED_TRACE(testing::Message() << "connected " << row.connected << " open " << row.open << " routing "
+                                        << row.routing);
+        Kernel::release();
+        Kernel::createDeviceState();
+        if (row.connected)
+            connectNowhere();
+        if (row.open) {
+            ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage(row.routing)));
+        }
+        window->updateState();
+        EXPECT_EQ(action("actionSavePreset")->isEnabled(), row.open);
+        EXPECT_EQ(action("actionUploadPreset")->isEnabled(), row.connected);
+        EXPECT_EQ(action("actionDownloadPreset")->isEnabled(), row.connected && row.open);
+        EXPECT_EQ(child<QDockWidget>("dockPresetManager")->isEnabled(), row.connected);
+        EXPECT_EQ(child<QPushButton>("buttonPEQ")->isEnabled(), row.open);
+        EXPECT_EQ(child<QPushButton>("buttonRouting")->isEnabled(), row.open && row.routing);
+        EXPECT_TRUE(action("actionScanDevices")->isEnabled());
+        EXPECT_TRUE(action("actionOpenPreset")->isEnabled());
+        const QString title = !row.open        ? QStringLiteral("Device manager")
+                              : row.connected ? QStringLiteral("Device manager : M3xV")
+                                              : QStringLiteral("Device manager : Unknown");
+        EXPECT_EQ(child<QDockWidget>("dockPresetManager")->windowTitle(), title);
+    }
+}
+
+TEST_F(MainWindowTest, StateLabelTable)
+{
+    EXPECT_EQ(child<QLabel>("labelState")->text(), QStringLiteral("Not connected"));
+    EXPECT_TRUE(child<QLabel>("labelOverload")->isHidden());
+    EXPECT_FALSE(child<QDockWidget>("dockPresetManager")->isEnabled());
+
+    // No transport: the label says so, icon and overload stay.
+    window->onDeviceStateChanged(int(0x40000002));
+    EXPECT_EQ(child<QLabel>("labelState")->text(), QStringLiteral("Not connected"));
+    EXPECT_TRUE(child<QLabel>("labelOverload")->isHidden());
+
+    connectNowhere();
+    const QIcon green(QStringLiteral(":/power-green.png"));
+    struct Row
+    {
+        int mask;
+        const char* text;
+        bool greenIcon;
+        bool overload;
+    };
+    const Row rows[] = {
+        {0, "Unpowered", false, false}, {15, "Ready", true, false},  {14, "Ready", true, false},
+        {9, "Started", true, false},    {5, "Loaded", true, false},  {3, "Powered", true, false},
+        {1, "Powered", true, false},    {0, "Unpowered", false, false},
+        {int(0x8000000F), "ERROR", true, false}, {int(0x40000002), "Powered", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mask);
+        window->onDeviceStateChanged(row.mask);
+        EXPECT_EQ(child<QLabel>("labelState")->text(), QString::fromLatin1(row.text));
+        EXPECT_EQ(child<QPushButton>("buttonPower")->icon().pixmap(16).toImage() == green.pixmap(16).toImage(), row.greenIcon);
+        EXPECT_EQ(!child<QLabel>("labelOverload")->isHidden(), row.overload);
+    }
+}
+
+TEST_F(MainWindowTest, PresetNameEditRenamesTheOpenPresetOnly)
+{
+    connectNowhere();  // the edit is in the dock, enabled while connected
+    window->updateState();
+    QTest::keyClicks(child<QLineEdit>("editPresetName"), QStringLiteral("x"));  // no preset: nothing to rename
+    window->refreshPresetName();
+    EXPECT_TRUE(child<QLineEdit>("editPresetName")->text().isEmpty());
+
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
+    window->refreshPresetName();
+    EXPECT_EQ(child<QLineEdit>("editPresetName")->text(), QStringLiteral("Stage"));
+    child<QLineEdit>("editPresetName")->clear();
+    QTest::keyClicks(child<QLineEdit>("editPresetName"), QString(64, QLatin1Char('n')));
+    EXPECT_EQ(child<QLineEdit>("editPresetName")->text().size(), 63);  // the 64th is refused
+    EXPECT_EQ(Kernel::currentPreset()->presetName(), QString(63, QLatin1Char('n')));
+}
+
+TEST_F(MainWindowTest, ContextMenuOnlyOverAnItem)
+{
+    connectNowhere();
+    window->updateState();
+    window->show();
+    child<QListWidget>("listPresets")->addItem(QStringLiteral("1. Hall"));
+    int menus = 0;
+    // A menu that opens is closed again from the event loop it runs.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            ++menus;
+            EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Lock preset"));
+            menu->close();
+        }
+    });
+    closer.start(10);
+    window->onPresetsListContextMenu(QPoint(5, child<QListWidget>("listPresets")->height() - 5));
+    EXPECT_EQ(menus, 0);
+    window->onPresetsListContextMenu(child<QListWidget>("listPresets")->visualItemRect(child<QListWidget>("listPresets")->item(0)).center());
+    EXPECT_EQ(menus, 1);
+}
+
+TEST_F(MainWindowTest, OfflineOpenEditSaveReopen)
+{
+    const QString original = filePath(QStringLiteral("show.vxpr"));
+    ASSERT_TRUE(presetfixture::writePresetFile(original, presetfixture::stage()));
+    QStringList asked;
+    window->setOpenFileAsker([&](QWidget*, const QString& title, const QString&, const QString& filter) {
+        asked << title << filter;
+        return original;
+    });
+    action("actionOpenPreset")->trigger();
+    ASSERT_TRUE(Kernel::currentPreset());
+    EXPECT_EQ(asked, QStringList({QStringLiteral("Select preset file to open"),
+                                  QStringLiteral("Preset files (*.vxpr *.klp)")}));
+    EXPECT_EQ(child<QLineEdit>("editPresetName")->text(), QStringLiteral("Stage"));
+    EXPECT_TRUE(action("actionSavePreset")->isEnabled());
+    EXPECT_FALSE(action("actionUploadPreset")->isEnabled());
+    EXPECT_FALSE(action("actionDownloadPreset")->isEnabled());
+    EXPECT_FALSE(child<QDockWidget>("dockPresetManager")->isEnabled());
+    EXPECT_EQ(child<QDockWidget>("dockPresetManager")->windowTitle(), QStringLiteral("Device manager : Unknown"));
+
+    // Edit every simple node kind on the strips, and the name.
+    auto* out = strips(window->outputGroupBox())[0];
+    qobject_cast<ValueInput*>(out->itemAt(1)->widget())->spinBox()->setValue(-4.5);
+    qobject_cast<ValueInput*>(out->itemAt(2)->widget())->spinBox()->setValue(7.5);
+    qobject_cast<ValueInput*>(out->itemAt(3)->widget())->spinBox()->setValue(-12);
+    QTest::mouseClick(out->itemAt(4)->widget(), Qt::LeftButton);
+    QTest::mouseClick(out->itemAt(5)->widget(), Qt::LeftButton);
+    child<QLineEdit>("editPresetName")->setText(QStringLiteral("Show / late"));
+
+    QString proposed;
+    const QString saved = filePath(QStringLiteral("late.vxpr"));
+    window->setSaveFileAsker([&](QWidget*, const QString&, const QString& path, const QString&) {
+        proposed = path;
+        return saved;
+    });
+    action("actionSavePreset")->trigger();
+    EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Show _ late"));
+    EXPECT_EQ(AppSettings::instance().workingFolder(), QFileInfo(saved).absolutePath());
+    EXPECT_TRUE(warnings.isEmpty());
+
+    window->setOpenFileAsker([&](QWidget*, const QString&, const QString&, const QString&) { return saved; });
+    action("actionOpenPreset")->trigger();
+    const auto reopened = Kernel::currentPreset()->channels()[2];
+    EXPECT_FLOAT_EQ(reopened->gain(), -4.5f);
+    EXPECT_FLOAT_EQ(reopened->delay(), 7.5f);
+    EXPECT_FLOAT_EQ(reopened->nodeValue(NodeLimiter), -12.0f);
+    EXPECT_FLOAT_EQ(reopened->mute(), 1.0f);
+    EXPECT_FLOAT_EQ(reopened->polarity(), 0.0f);
+    EXPECT_EQ(child<QLineEdit>("editPresetName")->text(), QStringLiteral("Show / late"));
+}
+
+TEST_F(MainWindowTest, AFileThatFailsToOpenWarnsAndKeepsThePreset)
+{
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
+    const auto open = Kernel::currentPreset();
+    const QString damaged = filePath(QStringLiteral("damaged.vxpr"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not sealed");
+    file.close();
+    window->setOpenFileAsker([&](QWidget*, const QString&, const QString&, const QString&) { return damaged; });
+    action("actionOpenPreset")->trigger();
+    EXPECT_EQ(Kernel::currentPreset(), open);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Failed to open the preset file")));
+    EXPECT_TRUE(action("actionSavePreset")->isEnabled());
+}
+
+TEST_F(MainWindowTest, OpeningAnotherDeviceTypesPresetWhileConnectedIsRefused)
+{
+    const QString path = filePath(QStringLiteral("m3.vxpr"));
+    ASSERT_TRUE(presetfixture::writePresetFile(path, presetfixture::stage()));
+    connectNowhere(DeviceK72V);
+    window->setOpenFileAsker([&](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    action("actionOpenPreset")->trigger();
+    EXPECT_FALSE(Kernel::currentPreset());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0], QStringLiteral("You are trying to load incompatible preset type!\n\nDevice connected is: "
+                                          "K72V\nDevice of preset is: M3xV"));
+}
+
+TEST_F(MainWindowTest, RenderWithAPresetOpen)
+{
+    // Drawn with the program's own style and palette.
+    const QPalette previousPalette = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    kl::applyApplicationPalette();
+    window->setWindowTitle(window->windowTitle() + QStringLiteral(" 2019.12.3.45"));
+    connectNowhere();
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
+    window->updateState();
+    window->refreshPresetName();
+    window->onDeviceStateChanged(15);
+    child<QLineEdit>("lineEditIPAddr")->setText(QStringLiteral("10.0.0.2"));
+    child<QListWidget>("listPresets")->addItems({QStringLiteral("1. Hall"), QStringLiteral("2. Stage"), QStringLiteral("3. Bar")});
+    child<QListWidget>("listPresets")->setCurrentRow(1);
+    window->resize(1185, 602);
+    window->show();
+    QApplication::processEvents();
+    const QString folder = qEnvironmentVariable("KL_TEST_OUTPUT");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no output folder";
+    QDir().mkpath(folder + QStringLiteral("/voxtrel"));
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/voxtrel/mainwindow.png")));
+    QApplication::setPalette(previousPalette);
+}
