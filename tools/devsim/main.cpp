@@ -2,8 +2,10 @@
 //   devsim --address 10.0.0.2 --type 3 --name Amp1 [--count 4] [--preset FILE]
 //          [--command-port 13104] [--reply-port 13105] [--chunk 1024]
 // With --count N the devices take N consecutive addresses from --address on
-// and are named Amp1-1 ... Amp1-N.
+// and are named Amp1-1 ... Amp1-N. Every device also answers the discovery
+// polls broadcast to the command port.
 
+#include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
 
 #include <boost/asio/ip/address_v4.hpp>
@@ -70,6 +72,10 @@ int main(int argc, char** argv)
         }
 
         devsim::DeviceRunner runner;
+        // Broadcast polls never reach a socket bound to a device's own
+        // address: the listener hears them and hands them on. Destroyed
+        // before the runner, after run() has returned.
+        devsim::BroadcastListener listener(runner.io(), config.commandPort);
         const uint32_t first = boost::asio::ip::make_address_v4(config.address).to_uint();
         const std::string baseName = config.name;
         for (int i = 0; i < count; ++i) {
@@ -79,6 +85,7 @@ int main(int argc, char** argv)
                 device.name = baseName + "-" + std::to_string(i + 1);
             devsim::SimulatedDevice& added = runner.addDevice(device);
             added.setCurrentPreset(preset);
+            listener.addDevice(added);
             std::cout << "devsim: " << device.name << " at " << device.address << ":" << added.commandPort()
                       << std::endl;
         }
