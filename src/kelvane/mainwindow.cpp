@@ -99,6 +99,11 @@ MainWindow::MainWindow(QWidget* parent)
     }
 
     connect(this, &MainWindow::signalStopProgress, this, &MainWindow::stopProgress);
+    m_downloadTimeout.setParent(this);
+    m_downloadTimeout.setObjectName(QStringLiteral("downloadTimeout"));
+    m_downloadTimeout.setSingleShot(true);
+    m_downloadTimeout.setInterval(DOWNLOAD_TIMEOUT_MS);
+    connect(&m_downloadTimeout, &QTimer::timeout, this, &MainWindow::onDownloadTimedOut);
     connect(ui->listPresets, &QListWidget::customContextMenuRequested, this, &MainWindow::onPresetsListContextMenu);
 
     onDeviceStateChanged(0);
@@ -314,6 +319,7 @@ void MainWindow::onActionSavePreset()
 
 void MainWindow::onActionUploadPreset()
 {
+    m_downloadTimeout.stop();
     m_downloader = std::make_shared<kl::parts::PresetDownloader>();
     connect(m_downloader.get(), &kl::parts::PresetDownloader::uploadStarted, this,
             &MainWindow::onPresetUploadStarted);
@@ -357,6 +363,7 @@ void MainWindow::onActionDownloadPreset()
     QByteArray bytes;
     if (!kl::Kernel::savePreset(bytes))
         return;
+    m_downloadTimeout.stop();
     m_downloader = std::make_shared<kl::parts::PresetDownloader>();
     connect(m_downloader.get(), &kl::parts::PresetDownloader::downloadStarted, this,
             &MainWindow::onPresetDownloadStarted);
@@ -365,7 +372,17 @@ void MainWindow::onActionDownloadPreset()
     if (!m_downloader->downloadPreset(bytes, true)) {
         m_downloader.reset();
         kl::Kernel::showWarning(tr("Failed to download preset to the device"));
+        return;
     }
+    m_downloadTimeout.start();
+}
+
+void MainWindow::onDownloadTimedOut()
+{
+    // The downloader stops answering the device's requests when it goes.
+    m_downloader.reset();
+    stopProgress();
+    kl::Kernel::showWarning(tr("Failed to download preset to the device"));
 }
 
 void MainWindow::onPresetDownloadStarted()
@@ -376,8 +393,10 @@ void MainWindow::onPresetDownloadStarted()
 
 void MainWindow::onPresetDownloadFinished()
 {
-    if (fromHeldDownloader())
-        stopProgress();
+    if (!fromHeldDownloader())
+        return;
+    m_downloadTimeout.stop();
+    stopProgress();
 }
 
 bool MainWindow::fromHeldDownloader() const

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ class MainWindow : public MainWindowBase
 public:
     // Asks for a file (title, proposed path or folder, filter); returns the
     // path, empty on cancel. Tests put their own in place of the dialogs.
+    static constexpr int DOWNLOAD_TIMEOUT_MS = 10000;
+
     using FileAsker =
         std::function<QString(QWidget* parent, const QString& title, const QString& path, const QString& filter)>;
 
@@ -98,8 +101,12 @@ private:
     bool fromHeldDownloader() const;
     void buildBusyOverlay();
 
+    void onDownloadTimedOut();
+
     Ui::MainWindow* ui;
     std::shared_ptr<kl::parts::PresetDownloader> m_downloader;
+    // Ends a download the device never finishes pulling.
+    QTimer m_downloadTimeout;
     QIcon m_redIcon;
     QIcon m_greenIcon;
     QWidget* m_overlay = nullptr;

@@ -230,10 +230,27 @@ TEST_F(MainWindowTest, OpeningAnotherDeviceTypesPresetWhileConnectedIsRefused)
                                           "K72V\nDevice of preset is: M3xV"));
 }
 
+TEST_F(MainWindowTest, ADownloadTheDeviceNeverPullsEndsWithAWarning)
+{
+    connectNowhere();
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
+    window->updateState();
+    child<QTimer>("downloadTimeout")->setInterval(50);
+    action("actionDownloadPreset")->trigger();
+    EXPECT_TRUE(window->busyOverlay()->isVisibleTo(window.get()));
+    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }));
+    EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to download preset to the device")}));
+    EXPECT_FALSE(window->busyOverlay()->isVisibleTo(window.get()));
+}
+
 TEST_F(MainWindowTest, RenderWithAPresetOpen)
 {
-    // Drawn with the program's own style and palette.
-    const QPalette previousPalette = QApplication::palette();
+    // Drawn with the program's own style and palette, put back afterwards.
+    struct RestorePalette
+    {
+        QPalette palette = QApplication::palette();
+        ~RestorePalette() { QApplication::setPalette(palette); }
+    } restore;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     kl::applyApplicationPalette();
     window->setWindowTitle(window->windowTitle() + QStringLiteral(" 2019.12.3.45"));
@@ -253,5 +270,4 @@ TEST_F(MainWindowTest, RenderWithAPresetOpen)
         GTEST_SKIP() << "no output folder";
     QDir().mkpath(folder + QStringLiteral("/voxtrel"));
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/voxtrel/mainwindow.png")));
-    QApplication::setPalette(previousPalette);
 }

@@ -58,7 +58,7 @@ TEST_F(NetnsTest, KeepAliveAndStatusReplyOnTheProtocolPorts)
     EXPECT_TRUE(status.hasResetStatus);
 }
 
-TEST_F(NetnsTest, RepliesFromAnotherAddressAreDroppedWithALogLine)
+TEST_F(NetnsTest, RepliesFromAnotherAddressAreDroppedWithoutALogLine)
 {
     LogCapture capture;
     std::atomic<int> calls{0};
@@ -67,10 +67,14 @@ TEST_F(NetnsTest, RepliesFromAnotherAddressAreDroppedWithALogLine)
     Kernel::deviceComm()->sendRequest(&request, [&](const std::vector<unsigned char>&) { ++calls; });
     std::vector<uint8_t> forged = devsim::makePacket(30, 5, request.requestId(), 12);
     devsim::put32(&forged[18], SYS_COMMAND_STATUS);
-    stranger->sendRaw(forged, "10.0.0.1");
-    ASSERT_TRUE(waitUntil([&] { return capture.contains(QStringLiteral("Datagram from 10.0.0.3 dropped")); }));
-    EXPECT_EQ(calls.load(), 0);
-    EXPECT_EQ(Kernel::deviceComm()->pendingRequestCount(), 1u);
+    // A flood from a stranger, then the same reply from the device: handled
+    // in that order, and only the device's reaches the handler.
+    for (int i = 0; i < 50; ++i)
+        stranger->sendRaw(forged, "10.0.0.1");
+    device->sendRaw(forged, "10.0.0.1");
+    ASSERT_TRUE(waitUntil([&] { return calls.load() == 1; }));
+    EXPECT_EQ(Kernel::deviceComm()->pendingRequestCount(), 0u);
+    EXPECT_FALSE(capture.contains(QStringLiteral("10.0.0.3")));
 }
 
 TEST_F(NetnsTest, ReplyPortInUseIsAnErrorNotACrash)
