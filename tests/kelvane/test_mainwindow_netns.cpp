@@ -58,6 +58,15 @@ kl::controllers::ControllerDevicesScanner::DialogRunner pick(int count, const QS
     };
 }
 
+// Accepts the device list with `address` chosen, listed or not.
+kl::controllers::ControllerDevicesScanner::DialogRunner choose(const QString& address)
+{
+    return [address](FormDevicesList& dialog) {
+        emit dialog.deviceChanged(address);
+        return int(QDialog::Accepted);
+    };
+}
+
 std::vector<uint8_t> demoPreset()
 {
     std::ifstream in(DEMO_PRESET_PATH, std::ios::binary);
@@ -127,10 +136,7 @@ TEST_F(NetnsWindowTest, ScanConnectUploadAndEditLive)
 TEST_F(NetnsWindowTest, ConnectFailuresAreWarnedAndLeaveTheProgramNotConnected)
 {
     // An address the user could never have meant.
-    window->setScannerDialogRunner([](FormDevicesList& dialog) {
-        emit dialog.deviceChanged(QStringLiteral("10.0.0.999"));
-        return int(QDialog::Accepted);
-    });
+    window->setScannerDialogRunner(choose(QStringLiteral("10.0.0.999")));
     action("actionScanDevices")->trigger();
     EXPECT_FALSE(Kernel::deviceComm());
     ASSERT_EQ(warnings.size(), 1);
@@ -139,10 +145,7 @@ TEST_F(NetnsWindowTest, ConnectFailuresAreWarnedAndLeaveTheProgramNotConnected)
     // The reply port is taken by another program.
     QUdpSocket other;
     ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, 13105));
-    window->setScannerDialogRunner([](FormDevicesList& dialog) {
-        emit dialog.deviceChanged(QStringLiteral("10.0.0.2"));
-        return int(QDialog::Accepted);
-    });
+    window->setScannerDialogRunner(choose(QStringLiteral("10.0.0.2")));
     action("actionScanDevices")->trigger();
     EXPECT_FALSE(Kernel::deviceComm());
     EXPECT_EQ(warnings.size(), 2);

@@ -210,8 +210,10 @@ bool ControllerPreset::hasRouting() const
 
 void ControllerPreset::onRoutingClicked()
 {
-    if (m_routing)
-        m_routing->show();
+    // A new preset may replace this one while the dialog runs: the copy
+    // keeps the routing controller alive until its dialog has returned.
+    if (const auto routing = m_routing)
+        routing->show();
 }
 
 void ControllerPreset::onGlobalPEQClicked()

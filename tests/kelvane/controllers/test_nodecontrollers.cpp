@@ -97,6 +97,16 @@ protected:
         return strips(groupBox)[strip]->itemAt(index)->widget();
     }
 
+    // Makes the edit on its strip widget and checks that the model holds it.
+    template <typename Case>
+    void editAndCheckModel(const Case& c)
+    {
+        QWidget* groupBox = c.output ? window->outputGroupBox() : window->inputGroupBox();
+        c.edit(stripWidget(groupBox, c.strip, c.widget));
+        const auto channel = Kernel::currentPreset()->channels()[size_t((c.output ? 2 : 0) + c.strip)];
+        EXPECT_FLOAT_EQ(channel->nodeValue(c.node), c.sent);
+    }
+
     CaptureSocket capture;
 };
 
@@ -141,10 +151,7 @@ TEST_F(NodeControllerTest, EachSimpleNodeEditIsStoredThenSentAsItsPacket)
     connectDevice();
     for (const EditCase& c : editCases) {
         SCOPED_TRACE(c.name);
-        QWidget* groupBox = c.output ? window->outputGroupBox() : window->inputGroupBox();
-        c.edit(stripWidget(groupBox, c.strip, c.widget));
-        const auto channel = Kernel::currentPreset()->channels()[size_t((c.output ? 2 : 0) + c.strip)];
-        EXPECT_FLOAT_EQ(channel->nodeValue(c.node), c.sent);
+        editAndCheckModel(c);
         const QList<QByteArray> packets = capture.take(1);
         ASSERT_EQ(packets.size(), 1);
         EXPECT_EQ(packets[0].toHex(), setParameterBytes(c.channel, c.node, c.sent).toHex());
@@ -155,10 +162,7 @@ TEST_F(NodeControllerTest, WithoutADeviceEditsStayInTheModel)
 {
     for (const EditCase& c : editCases) {
         SCOPED_TRACE(c.name);
-        QWidget* groupBox = c.output ? window->outputGroupBox() : window->inputGroupBox();
-        c.edit(stripWidget(groupBox, c.strip, c.widget));
-        const auto channel = Kernel::currentPreset()->channels()[size_t((c.output ? 2 : 0) + c.strip)];
-        EXPECT_FLOAT_EQ(channel->nodeValue(c.node), c.sent);
+        editAndCheckModel(c);
     }
     connectDevice();  // nothing was queued for later
     EXPECT_TRUE(capture.take(0).isEmpty());
