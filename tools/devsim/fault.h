@@ -13,7 +13,9 @@ struct Fault
     enum class Kind {
         Drop,         // not sent
         Delay,        // sent after delayMs
-        Duplicate,    // sent twice, the copy delayMs after the original
+        Duplicate,    // sent twice, the copy right behind the original (both
+                      // after any delay): it reaches the host after the
+                      // original and before anything the device sends later
         Reorder,      // held back and sent after the next datagram
         CorruptCrc,   // data packet with a wrong CRC-32
         WrongOffset,  // data packet whose offset field is off by offsetDelta

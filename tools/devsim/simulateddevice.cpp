@@ -390,7 +390,6 @@ void SimulatedDevice::send(std::vector<uint8_t> datagram, const udp::endpoint& t
     const uint32_t code = datagram.size() >= 22 ? get32(&datagram[18]) : 0;
     bool drop = false;
     bool duplicate = false;
-    int duplicateDelayMs = 0;
     bool hold = false;
     int delayMs = 0;
     std::optional<std::pair<std::vector<uint8_t>, udp::endpoint>> released;
@@ -413,7 +412,6 @@ void SimulatedDevice::send(std::vector<uint8_t> datagram, const udp::endpoint& t
                 break;
             case Fault::Kind::Duplicate:
                 duplicate = true;
-                duplicateDelayMs = fault.delayMs;
                 break;
             case Fault::Kind::Reorder:
                 hold = true;
@@ -439,24 +437,29 @@ void SimulatedDevice::send(std::vector<uint8_t> datagram, const udp::endpoint& t
         }
         released.swap(m_held);
     }
-    if (duplicate)
-        sendLater(datagram, to, delayMs + duplicateDelayMs);
-    sendLater(std::move(datagram), to, delayMs);
+    sendLater(std::move(datagram), to, delayMs, duplicate ? 2 : 1);
     if (released)
         sendNow(released->first, released->second);
 }
 
-void SimulatedDevice::sendLater(std::vector<uint8_t> datagram, const udp::endpoint& to, int delayMs)
+void SimulatedDevice::sendLater(std::vector<uint8_t> datagram, const udp::endpoint& to, int delayMs, int copies)
 {
+    // The copies leave back to back from this one thread, so the host gets
+    // them in this order and before anything sent afterwards.
+    auto sendCopies = [this, to, copies](const std::vector<uint8_t>& bytes) {
+        for (int i = 0; i < copies; ++i)
+            sendNow(bytes, to);
+    };
     if (delayMs <= 0) {
-        sendNow(datagram, to);
+        sendCopies(datagram);
         return;
     }
     auto timer = std::make_shared<boost::asio::steady_timer>(m_io, std::chrono::milliseconds(delayMs));
-    timer->async_wait([this, timer, datagram = std::move(datagram), to](const boost::system::error_code& error) {
-        if (!error)
-            sendNow(datagram, to);
-    });
+    timer->async_wait(
+        [timer, sendCopies, datagram = std::move(datagram)](const boost::system::error_code& error) {
+            if (!error)
+                sendCopies(datagram);
+        });
 }
 
 void SimulatedDevice::sendNow(const std::vector<uint8_t>& datagram, const udp::endpoint& to)

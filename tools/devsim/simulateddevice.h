@@ -160,7 +160,9 @@ private:
 
     // Sends through the fault plan.
     void send(std::vector<uint8_t> datagram, const boost::asio::ip::udp::endpoint& to);
-    void sendLater(std::vector<uint8_t> datagram, const boost::asio::ip::udp::endpoint& to, int delayMs);
+    // Sends `copies` copies of the datagram after delayMs (0: now).
+    void sendLater(std::vector<uint8_t> datagram, const boost::asio::ip::udp::endpoint& to, int delayMs,
+                   int copies);
     void sendNow(const std::vector<uint8_t>& datagram, const boost::asio::ip::udp::endpoint& to);
 
     boost::asio::io_context& m_io;

@@ -1,10 +1,12 @@
 #include "kelvane/controllers/controllerdevicesscanner.h"
 
 #include "common/forms/formdeviceslist.h"
-#include "kelvane/kernel.h"
 #include "common/logging/logger.h"
+#include "common/parts/commandpoll.h"
+#include "common/parts/devicereplies.h"
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
+#include "kelvane/kernel.h"
 
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -16,10 +18,6 @@
 namespace kl::controllers {
 
 namespace {
-constexpr std::size_t POLL_REPLY_SIZE = 50;
-constexpr std::size_t POLL_REPLY_NAME_OFFSET = 18;
-constexpr std::size_t POLL_REPLY_NAME_SIZE = 16;
-constexpr std::size_t POLL_REPLY_TYPE_OFFSET = 34;
 constexpr std::chrono::milliseconds POLL_PERIOD{1000};
 }  // namespace
 
@@ -78,17 +76,14 @@ void ControllerDevicesScanner::onNewDevice(const std::string& senderAddress,
         if (foundDevices.contains(address))
             return;
     }
-    if (data.size() != POLL_REPLY_SIZE) {
+    kl::parts::PollReply reply;
+    if (!kl::parts::readPollReply(data, reply)) {
         LOG_ERROR() << "Invalid replay on poll request. Reply size = " << int(data.size());
         return;
     }
-    const unsigned char* nameField = data.data() + POLL_REPLY_NAME_OFFSET;
-    std::size_t nameLength = 0;
-    while (nameLength < POLL_REPLY_NAME_SIZE && nameField[nameLength] != 0)
-        ++nameLength;
     FoundDevice device;
-    device.name = QString::fromUtf8(reinterpret_cast<const char*>(nameField), int(nameLength));
-    device.type = int(kl::parts::readU32(data.data() + POLL_REPLY_TYPE_OFFSET));
+    device.name = QString::fromUtf8(reply.name.data(), int(reply.name.size()));
+    device.type = int(reply.deviceType);
     {
         std::lock_guard<std::mutex> lock(devicesMutex);
         foundDevices.insert(address, device);
@@ -126,18 +121,12 @@ void ControllerDevicesScanner::threadProcScanning()
                                             : boost::asio::ip::address_v4(iface.broadcast),
                                         DEVICE_COMMAND_PORT);
 
-        unsigned char poll[PACKET_HEADER_SIZE] = {};
-        poll[PacketOffset::Group] = 0;
-        poll[PacketOffset::Magic] = PACKET_MAGIC;
-        kl::parts::writeU32(poll + PacketOffset::Signature, PACKET_SIGNATURE);
-        kl::parts::writeU32(poll + PacketOffset::Kind, PacketKindPoll);
-        kl::parts::writeU32(poll + PacketOffset::RequestId, REQUEST_ID_NONE);
-        kl::parts::writeU32(poll + PacketOffset::Length, 0);
+        const CommandPoll poll(CommandPoll::DISCOVERY_LENGTH);
 
         while (scanning) {
             if (!sendError) {
                 boost::system::error_code ignored;
-                socket.send_to(boost::asio::buffer(poll), destination, 0, ignored);
+                socket.send_to(boost::asio::buffer(poll.buffer(), poll.bufferSize()), destination, 0, ignored);
             }
             {
                 std::unique_lock<std::mutex> lock(stopMutex);

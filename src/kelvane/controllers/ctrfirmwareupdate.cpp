@@ -4,6 +4,7 @@
 #include "common/parts/commanddatarequest.h"
 #include "common/parts/commandexecutor.h"
 #include "common/parts/commandsystem.h"
+#include "common/parts/devicereplies.h"
 #include "kelvane/kernel.h"
 #include "common/logging/logger.h"
 #include "common/parts/packetheader.h"
@@ -12,7 +13,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <chrono>
 
 namespace kl::controllers {
@@ -271,16 +271,14 @@ namespace {
 // what arrived. False when the reply is too short to hold its header.
 bool readReplyData(const std::vector<unsigned char>& reply, QByteArray& data)
 {
-    if (reply.size() < PacketOffset::Data) {
+    kl::parts::DataReply head;
+    if (!kl::parts::readDataReplyHead(reply, head)) {
         LOG_ERROR() << "Read reply too short, bytes:" << int(reply.size());
         return false;
     }
-    const uint32_t announced = kl::parts::readU32(reply.data() + PacketOffset::DataSize);
-    const std::size_t available = reply.size() - PacketOffset::Data;
-    const std::size_t size = std::min<std::size_t>(announced, available);
-    if (size < announced)
-        LOG_WARNING() << "Read reply announces" << announced << "bytes, holds" << int(available);
-    data = QByteArray(reinterpret_cast<const char*>(reply.data() + PacketOffset::Data), int(size));
+    if (head.available < head.size)
+        LOG_WARNING() << "Read reply announces" << head.size << "bytes, holds" << int(head.available);
+    data = QByteArray(reinterpret_cast<const char*>(head.data), int(head.available));
     return true;
 }
 }  // namespace

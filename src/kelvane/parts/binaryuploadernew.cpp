@@ -21,12 +21,11 @@ void BinaryUploaderNew::uploadData(int offset, int size)
     CommandDataRequest request(code, static_cast<uint32_t>(offset), static_cast<uint32_t>(size));
     const uint32_t expectedCode = code;
     comm->sendRequest(&request, [expectedCode](const std::vector<unsigned char>& reply) {
-        // Only the header fields are read; the size field is not trusted.
-        if (reply.size() < PacketOffset::Crc || readU32(reply.data() + PacketOffset::Kind) != PacketKindSystem ||
-            readU32(reply.data() + PacketOffset::Code) != expectedCode)
+        // Only the fixed fields are read; the size field is not trusted.
+        DataReply head;
+        if (!readDataReplyHead(reply, head) || head.kindWord != PacketKindSystem || head.code != expectedCode)
             return;
-        qDebug() << "Received offset:" << readU32(reply.data() + PacketOffset::Argument)
-                 << "Size:" << readU32(reply.data() + PacketOffset::DataSize);
+        qDebug() << "Received offset:" << head.offset << "Size:" << head.size;
     });
 }
 

@@ -11,7 +11,8 @@ namespace kl::parts {
 
 bool readPullRequest(const std::vector<unsigned char>& packet, DeviceDataRequest& request)
 {
-    if (packet.size() >= PacketOffset::Kind + 4 && readU32(packet.data() + PacketOffset::Kind) == KIND_WORD_PULL_NOTICE)
+    ReplyTag tag;
+    if (readReplyTag(packet, tag) && tag.kindWord == KIND_WORD_PULL_NOTICE)
         return false;
     if (!readDeviceDataRequest(packet, request)) {
         LOG_WARNING() << "Device data request too short, bytes:" << packet.size();

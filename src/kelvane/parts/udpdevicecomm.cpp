@@ -2,6 +2,7 @@
 
 #include "common/parts/commandbase.h"
 #include "common/parts/commandpoll.h"
+#include "common/parts/devicereplies.h"
 #include "common/logging/logger.h"
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
@@ -155,17 +156,17 @@ void UdpDeviceComm::onMessage(const std::string& sender, const std::vector<unsig
     // without a log line, so that it cannot flood the log.
     if (sender != m_deviceAddress)
         return;
-    if (data.size() < PacketOffset::RequestId + 4) {
+    ReplyTag tag;
+    if (!readReplyTag(data, tag)) {
         LOG_WARNING() << "Datagram too short for a reply dropped, bytes:" << data.size();
         return;
     }
-    const uint32_t kindWord = readU32(data.data() + PacketOffset::Kind);
-    const uint32_t status = replyStatus(kindWord);
+    const uint32_t status = replyStatus(tag.kindWord);
     if (status != 0 && status != REPLY_STATUS_ACCEPTED_13 && status != REPLY_STATUS_ACCEPTED_15) {
-        LOG_ERROR() << "Device communication error:" << static_cast<int32_t>(kindWord);
+        LOG_ERROR() << "Device communication error:" << static_cast<int32_t>(tag.kindWord);
         return;
     }
-    const uint32_t requestId = readU32(data.data() + PacketOffset::RequestId);
+    const uint32_t requestId = tag.requestId;
 
     std::lock_guard<std::recursive_mutex> lock(handlersMutex);
     const auto now = std::chrono::steady_clock::now();

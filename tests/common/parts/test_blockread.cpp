@@ -71,10 +71,10 @@ TEST_F(BlockReadTest, FaultsEndAsTheyShould)
         const char* error;
     };
     const Case cases[] = {
-        // The copy of the second chunk arrives before the (delayed) third.
-        {"duplicate chunk",
-         {{Kind::Duplicate, SYS_COMMAND_READ_FLASH, 1, 1, 5}, {Kind::Delay, SYS_COMMAND_READ_FLASH, 2, 1, 25}},
-         true, "Duplicated data offset received!", ""},
+        // The copy of the second chunk arrives right behind it, before the
+        // third.
+        {"duplicate chunk", {{Kind::Duplicate, SYS_COMMAND_READ_FLASH, 1, 1}}, true,
+         "Duplicated data offset received!", ""},
         {"reordered chunks", {{Kind::Reorder, SYS_COMMAND_READ_FLASH, 1, 1}}, true, "", ""},
         {"wrong offset", {{Kind::WrongOffset, SYS_COMMAND_READ_FLASH, 2, 1, 0, 0, 7}}, true,
          "Unexpected data chunk received", ""},
@@ -134,7 +134,7 @@ TEST_F(LinkFixture, BlockReadEndingAtOnceAndStoppingAfterADuplicate)
     // it fails once its attempts are spent, having asked twice in all.
     device->setBlock(SYS_COMMAND_READ_FLASH, randomBytes(3000));
     device->resetStats();
-    device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_READ_FLASH, 0, 1, 10});
+    device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_READ_FLASH, 0, 1});
     device->addFault({devsim::Fault::Kind::Drop, SYS_COMMAND_READ_FLASH, 1, -1});
     LogCapture log;
     BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 3, 40);

@@ -143,8 +143,29 @@ TEST(Packets, ReplyReadersStayInsideTheDatagram)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(chunk.data), chunk.size), "hello");
     data.pop_back();
     EXPECT_FALSE(readDataReply(data, chunk));
+    // Its head is still read, with only the data that arrived.
+    ASSERT_TRUE(readDataReplyHead(data, chunk));
+    EXPECT_EQ(chunk.size, 5u);
+    EXPECT_EQ(chunk.available, 4u);
     kl::parts::writeU32(data.data() + PacketOffset::DataSize, 0xFFFFFFF0);
     EXPECT_FALSE(readDataReply(data, chunk));
+    data.resize(33);
+    EXPECT_FALSE(readDataReplyHead(data, chunk));
+
+    // The routing fields of any reply, and the head of a system reply.
+    ReplyTag tag;
+    SystemReplyHead head;
+    data.resize(22);
+    ASSERT_TRUE(readReplyTag(data, tag));
+    EXPECT_EQ(tag.kindWord, 5u);
+    ASSERT_TRUE(readSystemReplyHead(data, head));
+    EXPECT_EQ(head.code, SYS_COMMAND_UPLOAD_PRESET);
+    data.resize(21);
+    EXPECT_FALSE(readSystemReplyHead(data, head));
+    data.resize(14);
+    EXPECT_TRUE(readReplyTag(data, tag));
+    data.resize(13);
+    EXPECT_FALSE(readReplyTag(data, tag));
 
     // A poll reply whose name fills its 16 bytes has no NUL.
     std::vector<unsigned char> poll(50, 0);
@@ -158,4 +179,9 @@ TEST(Packets, ReplyReadersStayInsideTheDatagram)
     poll[18 + 4] = 0;
     ASSERT_TRUE(readPollReply(poll, pollReply));
     EXPECT_EQ(pollReply.name, "ABCD");
+    // Only exactly 50 bytes make a poll reply.
+    for (std::size_t size : {38, 49, 51}) {
+        poll.resize(size);
+        EXPECT_FALSE(readPollReply(poll, pollReply)) << size;
+    }
 }

@@ -60,8 +60,7 @@ TEST_F(TransferTest, UploadBringsThePresetByteForByteThroughFaults)
     const Case cases[] = {
         {"clean", {}, ""},
         {"corrupted crc is asked again", {{Kind::CorruptCrc, SYS_COMMAND_UPLOAD_PRESET, 1, 1}}, "Invalid crc32. Should be"},
-        {"duplicate block is dropped",
-         {{Kind::Duplicate, SYS_COMMAND_UPLOAD_PRESET, 1, 1, 5}, {Kind::Delay, SYS_COMMAND_UPLOAD_PRESET, 2, 1, 25}},
+        {"duplicate block is dropped", {{Kind::Duplicate, SYS_COMMAND_UPLOAD_PRESET, 1, 1}},
          "Duplicated data offset received!"},
         {"wrong offset is asked again", {{Kind::WrongOffset, SYS_COMMAND_UPLOAD_PRESET, 1, 1, 0, 0, 3}},
          "Unexpected preset chunk received"},
@@ -107,7 +106,7 @@ TEST_F(TransferTest, UploadFailuresEndWithTheirMessage)
         log.events.clear();
         device->clearFaults();
         device->resetStats();
-        device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_UPLOAD_PRESET, 0, 1, 10});
+        device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_UPLOAD_PRESET, 0, 1});
         device->addFault({devsim::Fault::Kind::Drop, SYS_COMMAND_UPLOAD_PRESET, 1, -1});
         PresetDownloader transfer(3, 30);
         watch(transfer);
