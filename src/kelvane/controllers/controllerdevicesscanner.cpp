@@ -22,44 +22,44 @@ constexpr std::chrono::milliseconds POLL_PERIOD{1000};
 }  // namespace
 
 ControllerDevicesScanner::ControllerDevicesScanner(QWidget* dialogParent)
-    : dialogParent(dialogParent), runDialog([](FormDevicesList& dialog) { return dialog.exec(); })
+    : m_dialogParent(dialogParent), m_runDialog([](FormDevicesList& dialog) { return dialog.exec(); })
 {
-    serviceThread = std::thread(&ControllerDevicesScanner::threadProcService, this);
+    m_serviceThread = std::thread(&ControllerDevicesScanner::threadProcService, this);
 }
 
 ControllerDevicesScanner::~ControllerDevicesScanner()
 {
     {
-        std::lock_guard<std::mutex> lock(stopMutex);
-        scanning = false;
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_scanning = false;
     }
-    stopCondition.notify_all();
-    if (scanningThread) {
-        if (scanningThread->joinable())
-            scanningThread->join();
-        scanningThread.reset();
+    m_stopCondition.notify_all();
+    if (m_scanningThread) {
+        if (m_scanningThread->joinable())
+            m_scanningThread->join();
+        m_scanningThread.reset();
     }
-    ioService.stop();
-    if (serviceThread.joinable())
-        serviceThread.join();
-    udpServer.reset();
+    m_ioService.stop();
+    if (m_serviceThread.joinable())
+        m_serviceThread.join();
+    m_udpServer.reset();
 }
 
 void ControllerDevicesScanner::setDialogRunner(DialogRunner runner)
 {
-    runDialog = std::move(runner);
+    m_runDialog = std::move(runner);
 }
 
 void ControllerDevicesScanner::threadProcService()
 {
     try {
-        auto server = std::make_shared<kl::parts::UdpServer>(ioService, HOST_POLL_REPLY_PORT);
+        auto server = std::make_shared<kl::parts::UdpServer>(m_ioService, HOST_POLL_REPLY_PORT);
         server->messageReceived.connect(
             [this](const std::string& sender, const std::vector<unsigned char>& data) {
                 onNewDevice(sender, data);
             });
-        udpServer = server;
-        ioService.run();
+        m_udpServer = server;
+        m_ioService.run();
     } catch (const std::exception& e) {
         LOG_ERROR() << "Error in io_service:" << e.what();
     } catch (...) {
@@ -72,8 +72,8 @@ void ControllerDevicesScanner::onNewDevice(const std::string& senderAddress,
 {
     const QString address = QString::fromStdString(senderAddress);
     {
-        std::lock_guard<std::mutex> lock(devicesMutex);
-        if (foundDevices.contains(address))
+        std::lock_guard<std::mutex> lock(m_devicesMutex);
+        if (m_foundDevices.contains(address))
             return;
     }
     kl::parts::PollReply reply;
@@ -85,8 +85,8 @@ void ControllerDevicesScanner::onNewDevice(const std::string& senderAddress,
     device.name = QString::fromUtf8(reply.name.data(), int(reply.name.size()));
     device.type = int(reply.deviceType);
     {
-        std::lock_guard<std::mutex> lock(devicesMutex);
-        foundDevices.insert(address, device);
+        std::lock_guard<std::mutex> lock(m_devicesMutex);
+        m_foundDevices.insert(address, device);
     }
     emit newDevice(device.type, address, device.name);
 }
@@ -98,7 +98,7 @@ void ControllerDevicesScanner::threadProcScanning()
         const NetworkInterfaceInfo iface = *kl::Kernel::networkInterface();
         const auto interfaceAddress = boost::asio::ip::address_v4(iface.ip);
 
-        udp::socket socket(ioService);
+        udp::socket socket(m_ioService);
         socket.open(udp::v4());
         socket.set_option(udp::socket::reuse_address(true));
         socket.set_option(boost::asio::socket_base::broadcast(true));
@@ -123,14 +123,14 @@ void ControllerDevicesScanner::threadProcScanning()
 
         const CommandPoll poll(CommandPoll::DISCOVERY_LENGTH);
 
-        while (scanning) {
+        while (m_scanning) {
             if (!sendError) {
                 boost::system::error_code ignored;
                 socket.send_to(boost::asio::buffer(poll.buffer(), poll.bufferSize()), destination, 0, ignored);
             }
             {
-                std::unique_lock<std::mutex> lock(stopMutex);
-                stopCondition.wait_for(lock, POLL_PERIOD, [this] { return !scanning; });
+                std::unique_lock<std::mutex> lock(m_stopMutex);
+                m_stopCondition.wait_for(lock, POLL_PERIOD, [this] { return !m_scanning; });
             }
             LOG_ERROR() << "Scanning devices...";
         }
@@ -145,30 +145,30 @@ void ControllerDevicesScanner::threadProcScanning()
 
 bool ControllerDevicesScanner::selectDevice()
 {
-    FormDevicesList dialog(dialogParent);
+    FormDevicesList dialog(m_dialogParent);
     connect(this, &ControllerDevicesScanner::newDevice, &dialog, &FormDevicesList::addDevice);
     connect(&dialog, &FormDevicesList::deviceChanged, this, &ControllerDevicesScanner::onDeviceChanged);
-    if (!scanningThread)
-        scanningThread = std::make_shared<std::thread>(&ControllerDevicesScanner::threadProcScanning, this);
-    const int result = runDialog(dialog);
+    if (!m_scanningThread)
+        m_scanningThread = std::make_shared<std::thread>(&ControllerDevicesScanner::threadProcScanning, this);
+    const int result = m_runDialog(dialog);
     return result == QDialog::Accepted;
 }
 
 const QString& ControllerDevicesScanner::selectedDeviceIp() const
 {
-    return selectedIp;
+    return m_selectedIp;
 }
 
 int ControllerDevicesScanner::selectedDeviceType() const
 {
-    std::lock_guard<std::mutex> lock(devicesMutex);
-    const auto found = foundDevices.constFind(selectedIp);
-    return found == foundDevices.constEnd() ? 0 : found->type;
+    std::lock_guard<std::mutex> lock(m_devicesMutex);
+    const auto found = m_foundDevices.constFind(m_selectedIp);
+    return found == m_foundDevices.constEnd() ? 0 : found->type;
 }
 
 void ControllerDevicesScanner::onDeviceChanged(QString devIp)
 {
-    selectedIp = devIp;
+    m_selectedIp = devIp;
 }
 
 }  // namespace kl::controllers

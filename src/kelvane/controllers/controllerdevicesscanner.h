@@ -68,20 +68,20 @@ private:
     void threadProcScanning();
     void onNewDevice(const std::string& senderAddress, const std::vector<unsigned char>& data);
 
-    std::atomic<bool> scanning{true};
-    boost::asio::io_context ioService;
-    std::shared_ptr<kl::parts::UdpServer> udpServer;
-    QMap<QString, FoundDevice> foundDevices;
-    QString selectedIp;
-    mutable std::mutex devicesMutex;
+    std::atomic<bool> m_scanning{true};
+    boost::asio::io_context m_ioService;
+    std::shared_ptr<kl::parts::UdpServer> m_udpServer;
+    QMap<QString, FoundDevice> m_foundDevices;
+    QString m_selectedIp;
+    mutable std::mutex m_devicesMutex;
     // Lets the destructor end the scanning thread's pause between polls at
     // once instead of after the full second.
-    std::mutex stopMutex;
-    std::condition_variable stopCondition;
-    std::thread serviceThread;
-    std::shared_ptr<std::thread> scanningThread;
-    QWidget* dialogParent;
-    DialogRunner runDialog;
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopCondition;
+    std::thread m_serviceThread;
+    std::shared_ptr<std::thread> m_scanningThread;
+    QWidget* m_dialogParent;
+    DialogRunner m_runDialog;
 };
 
 }  // namespace kl::controllers

@@ -8,12 +8,12 @@ ControllerDeviceState::~ControllerDeviceState() = default;
 
 void ControllerDeviceState::setPaused(bool value)
 {
-    paused.store(value);
+    m_paused.store(value);
 }
 
 bool ControllerDeviceState::isPaused() const
 {
-    return paused.load();
+    return m_paused.load();
 }
 
 }  // namespace kl::controllers

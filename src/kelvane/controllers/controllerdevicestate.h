@@ -35,7 +35,7 @@ signals:
     void debugPowerChanged(uint prev, uint curr);
 
 private:
-    std::atomic<bool> paused{false};
+    std::atomic<bool> m_paused{false};
 };
 
 }  // namespace kl::controllers

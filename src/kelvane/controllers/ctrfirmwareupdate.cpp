@@ -30,33 +30,33 @@ struct CtrFirmwareUpdate::ReplyTarget
 };
 
 CtrFirmwareUpdate::CtrFirmwareUpdate(QObject* parent)
-    : QObject(parent), replyTarget(std::make_shared<ReplyTarget>())
+    : QObject(parent), m_replyTarget(std::make_shared<ReplyTarget>())
 {
-    replyTarget->owner = this;
+    m_replyTarget->owner = this;
 }
 
 CtrFirmwareUpdate::~CtrFirmwareUpdate()
 {
     {
-        std::lock_guard<std::mutex> lock(replyTarget->mutex);
-        replyTarget->owner = nullptr;
+        std::lock_guard<std::mutex> lock(m_replyTarget->mutex);
+        m_replyTarget->owner = nullptr;
     }
     {
-        std::lock_guard<std::mutex> lock(finishedMutex);
-        stopping = true;
+        std::lock_guard<std::mutex> lock(m_finishedMutex);
+        m_stopping = true;
     }
-    finishedCondition.notify_all();
+    m_finishedCondition.notify_all();
     joinWorker();
 }
 
 void CtrFirmwareUpdate::setTiming(const Timing& value)
 {
-    timing = value;
+    m_timing = value;
 }
 
 bool CtrFirmwareUpdate::isDownloading() const
 {
-    return workerRunning;
+    return m_workerRunning;
 }
 
 void CtrFirmwareUpdate::doDownload(const QString& path)
@@ -81,14 +81,14 @@ void CtrFirmwareUpdate::doDownload(const QString& path)
     }
     // The GUI thread never waits for a running transfer: a second download
     // is refused until the first has ended.
-    if (workerRunning) {
+    if (m_workerRunning) {
         LOG_ERROR() << "Firmware downloading is already running";
         emit downloadError(tr("A firmware download is already running"));
         return;
     }
     joinWorker();
-    workerRunning = true;
-    worker = std::make_shared<std::thread>(&CtrFirmwareUpdate::threadProcDownload, this, images);
+    m_workerRunning = true;
+    m_worker = std::make_shared<std::thread>(&CtrFirmwareUpdate::threadProcDownload, this, images);
 }
 
 void CtrFirmwareUpdate::threadProcDownload(QVector<FirmwareImage> images)
@@ -116,7 +116,7 @@ void CtrFirmwareUpdate::threadProcDownload(QVector<FirmwareImage> images)
     } catch (...) {
         LOG_ERROR() << "CtrFirmwareUpdate::threadProcDownload unknown exception";
     }
-    workerRunning = false;
+    m_workerRunning = false;
 }
 
 bool CtrFirmwareUpdate::downloadFpga(const QByteArray& image)
@@ -140,10 +140,10 @@ bool CtrFirmwareUpdate::downloadArm(const QByteArray& image)
 bool CtrFirmwareUpdate::downloadImage(uint32_t code, const QByteArray& image)
 {
     {
-        std::lock_guard<std::mutex> lock(finishedMutex);
-        if (stopping)
+        std::lock_guard<std::mutex> lock(m_finishedMutex);
+        if (m_stopping)
             return false;
-        finished = false;
+        m_finished = false;
     }
     kl::parts::BinaryDownloader downloader(code);
     // The three handlers run on the thread that emits (this worker for the
@@ -158,37 +158,37 @@ bool CtrFirmwareUpdate::downloadImage(uint32_t code, const QByteArray& image)
     connect(&downloader, &kl::parts::BinaryDownloader::chunkSended, this,
             &CtrFirmwareUpdate::onDownloadChunkSended, Qt::DirectConnection);
 
-    sentBytes = 0;
-    imageSize = image.size();
+    m_sentBytes = 0;
+    m_imageSize = image.size();
     downloader.downloadData(image);
     // The end is notified from inside the communicator's dispatch; the
     // downloader's destruction takes the communicator's handler lock, so it
     // waits until that dispatch, with the downloader's last signal, is over.
-    return waitDownloadFinished(timing.imageWaitMs);
+    return waitDownloadFinished(m_timing.imageWaitMs);
 }
 
 bool CtrFirmwareUpdate::waitDownloadFinished(int ms)
 {
-    std::unique_lock<std::mutex> lock(finishedMutex);
-    const auto deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(ms);
-    finishedCondition.wait_until(lock, deadline, [this] { return finished || stopping; });
-    return finished && !stopping;
+    std::unique_lock<std::mutex> lock(m_finishedMutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    m_finishedCondition.wait_until(lock, deadline, [this] { return m_finished || m_stopping; });
+    return m_finished && !m_stopping;
 }
 
 void CtrFirmwareUpdate::notifyDownloadFinished()
 {
     // Notified under the lock: once it is released the worker may go on
     // and this object may be destroyed.
-    std::lock_guard<std::mutex> lock(finishedMutex);
-    finished = true;
-    finishedCondition.notify_one();
+    std::lock_guard<std::mutex> lock(m_finishedMutex);
+    m_finished = true;
+    m_finishedCondition.notify_one();
 }
 
 void CtrFirmwareUpdate::joinWorker()
 {
-    if (worker && worker->joinable()) {
-        worker->join();
-        worker.reset();
+    if (m_worker && m_worker->joinable()) {
+        m_worker->join();
+        m_worker.reset();
     }
 }
 
@@ -200,9 +200,9 @@ void CtrFirmwareUpdate::onDownloadStarted()
 
 void CtrFirmwareUpdate::onDownloadChunkSended(int size)
 {
-    sentBytes += size;
-    LOG_TRACE() << "Download progress" << sentBytes << "of" << imageSize;
-    emit downloadProgress(sentBytes, imageSize);
+    m_sentBytes += size;
+    LOG_TRACE() << "Download progress" << m_sentBytes << "of" << m_imageSize;
+    emit downloadProgress(m_sentBytes, m_imageSize);
 }
 
 void CtrFirmwareUpdate::onDownloadFinished()
@@ -219,14 +219,14 @@ void CtrFirmwareUpdate::doUpgrade()
         return;
     {
         kl::parts::CommandExecutor executor(CommandSystem(SYS_COMMAND_FIRMWARE_UPGRADE_FPGA), true,
-                                            timing.upgradeWaitCount, timing.upgradeWaitMs);
+                                            m_timing.upgradeWaitCount, m_timing.upgradeWaitMs);
         if (!executor.execute(comm.get(), comm->udpServer())) {
             LOG_ERROR() << "Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE_FPGA";
             return;
         }
     }
     kl::parts::CommandExecutor executor(CommandSystem(SYS_COMMAND_FIRMWARE_UPGRADE), true,
-                                        timing.upgradeWaitCount, timing.upgradeWaitMs);
+                                        m_timing.upgradeWaitCount, m_timing.upgradeWaitMs);
     if (!executor.execute(comm.get(), comm->udpServer()))
         LOG_ERROR() << "Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE";
 }
@@ -242,33 +242,30 @@ void CtrFirmwareUpdate::eraseChip()
 
 void CtrFirmwareUpdate::readFlash(uint32_t offset, uint32_t size)
 {
-    std::shared_ptr<kl::parts::UdpDeviceComm> comm = kl::Kernel::deviceComm();
-    if (!comm)
-        return;
-    CommandDataRequest request(SYS_COMMAND_READ_FLASH, offset, size);
-    comm->sendRequest(&request, [target = replyTarget](const std::vector<unsigned char>& reply) {
-        std::lock_guard<std::mutex> lock(target->mutex);
-        if (target->owner)
-            target->owner->onReadFlashReply(reply);
-    });
+    sendReadRequest(SYS_COMMAND_READ_FLASH, offset, size, &CtrFirmwareUpdate::onReadFlashReply);
 }
 
 void CtrFirmwareUpdate::readFpga(uint32_t offset, uint32_t size)
 {
+    sendReadRequest(SYS_COMMAND_READ_FPGA, offset, size, &CtrFirmwareUpdate::onReadFpgaReply);
+}
+
+void CtrFirmwareUpdate::sendReadRequest(uint32_t code, uint32_t offset, uint32_t size, ReadReplyHandler onReply)
+{
     std::shared_ptr<kl::parts::UdpDeviceComm> comm = kl::Kernel::deviceComm();
     if (!comm)
         return;
-    CommandDataRequest request(SYS_COMMAND_READ_FPGA, offset, size);
-    comm->sendRequest(&request, [target = replyTarget](const std::vector<unsigned char>& reply) {
+    CommandDataRequest request(code, offset, size);
+    comm->sendRequest(&request, [target = m_replyTarget, onReply](const std::vector<unsigned char>& reply) {
         std::lock_guard<std::mutex> lock(target->mutex);
         if (target->owner)
-            target->owner->onReadFpgaReply(reply);
+            (target->owner->*onReply)(reply);
     });
 }
 
 namespace {
-// The data of a read reply: `size` (offset 26) bytes from offset 34, cut to
-// what arrived. False when the reply is too short to hold its header.
+// The data of a read reply, cut to what arrived. False when the reply is
+// too short to hold its fixed fields.
 bool readReplyData(const std::vector<unsigned char>& reply, QByteArray& data)
 {
     kl::parts::DataReply head;

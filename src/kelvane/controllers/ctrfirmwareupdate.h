@@ -72,25 +72,29 @@ private:
     bool waitDownloadFinished(int ms);
     void notifyDownloadFinished();
     void joinWorker();
+    // Sends a memory read whose reply goes to onReply on the communicator's
+    // thread, unless this object has gone by then.
+    using ReadReplyHandler = void (CtrFirmwareUpdate::*)(const std::vector<unsigned char>& reply);
+    void sendReadRequest(uint32_t code, uint32_t offset, uint32_t size, ReadReplyHandler onReply);
     void onReadFlashReply(const std::vector<unsigned char>& reply);
     void onReadFpgaReply(const std::vector<unsigned char>& reply);
 
     // What a read's reply handler reaches this object through: the reply
     // may come on the communicator's thread after the dialog has gone.
     struct ReplyTarget;
-    std::shared_ptr<ReplyTarget> replyTarget;
+    std::shared_ptr<ReplyTarget> m_replyTarget;
 
-    int sentBytes = 0;
-    int imageSize = 0;
-    std::shared_ptr<std::thread> worker;
-    std::condition_variable finishedCondition;
-    std::mutex finishedMutex;
-    bool finished = false;
+    int m_sentBytes = 0;
+    int m_imageSize = 0;
+    std::shared_ptr<std::thread> m_worker;
+    std::condition_variable m_finishedCondition;
+    std::mutex m_finishedMutex;
+    bool m_finished = false;
     // Set by the destructor: the worker's wait ends at once and no further
     // image is sent.
-    bool stopping = false;
-    std::atomic<bool> workerRunning{false};
-    Timing timing;
+    bool m_stopping = false;
+    std::atomic<bool> m_workerRunning{false};
+    Timing m_timing;
 };
 
 }  // namespace kl::controllers

@@ -11,15 +11,15 @@
 
 namespace kl::parts {
 
-BinaryDownloader::BinaryDownloader(uint32_t code, QObject* parent) : QObject(parent), code(code) {}
+BinaryDownloader::BinaryDownloader(uint32_t code, QObject* parent) : QObject(parent), m_code(code) {}
 
 BinaryDownloader::~BinaryDownloader()
 {
     // Only this object's own subscription, on the communicator it was made
     // with (once it has ended, the id may belong to a newer transfer);
     // unsubscribing also waits for a handler call that is still running.
-    if (auto comm = subscribedComm.lock())
-        comm->unsubscribe(REQUEST_ID_DEVICE_PULL, subscriptionToken);
+    if (auto comm = m_subscribedComm.lock())
+        comm->unsubscribe(REQUEST_ID_DEVICE_PULL, m_subscriptionToken);
 }
 
 bool BinaryDownloader::downloadData(const QByteArray& data)
@@ -30,13 +30,13 @@ bool BinaryDownloader::downloadData(const QByteArray& data)
         return false;
     }
     emit downloadStarted();
-    blockData = data;
-    subscribedComm = comm;
+    m_blockData = data;
+    m_subscribedComm = comm;
     UdpDeviceComm* subscribed = comm.get();
-    subscriptionToken = comm->subscribe(REQUEST_ID_DEVICE_PULL, [this, subscribed](const std::vector<unsigned char>& packet) {
+    m_subscriptionToken = comm->subscribe(REQUEST_ID_DEVICE_PULL, [this, subscribed](const std::vector<unsigned char>& packet) {
         onRequestDownload(*subscribed, packet);
     });
-    CommandSystem start(code);
+    CommandSystem start(m_code);
     start.setRequestId(REQUEST_ID_DEVICE_PULL);
     comm->sendRequest(&start, nullptr);
     return true;
@@ -49,11 +49,11 @@ void BinaryDownloader::onRequestDownload(UdpDeviceComm& comm, const std::vector<
     DeviceDataRequest request;
     if (!readPullRequest(packet, request))
         return;
-    if (request.code != code) {
+    if (request.code != m_code) {
         LOG_ERROR() << "Invalid response on " << request.code << " received";
         return;
     }
-    const uint32_t length = answerPullRequest(comm, code, blockData, request);
+    const uint32_t length = answerPullRequest(comm, m_code, m_blockData, request);
     emit chunkSended(static_cast<int>(length));
     if (length == 0) {
         // Within its own dispatch the subscription of the id is this one.

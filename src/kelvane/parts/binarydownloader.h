@@ -33,10 +33,10 @@ signals:
 private:
     void onRequestDownload(UdpDeviceComm& comm, const std::vector<unsigned char>& packet);
 
-    uint32_t code;
-    QByteArray blockData;
-    std::weak_ptr<UdpDeviceComm> subscribedComm;
-    uint64_t subscriptionToken = 0;
+    uint32_t m_code;
+    QByteArray m_blockData;
+    std::weak_ptr<UdpDeviceComm> m_subscribedComm;
+    uint64_t m_subscriptionToken = 0;
 };
 
 }  // namespace kl::parts

@@ -10,17 +10,17 @@
 namespace kl::parts {
 
 BinaryUploaderNew::BinaryUploaderNew(uint32_t code, const std::shared_ptr<UdpDeviceComm>& comm)
-    : code(code), comm(comm)
+    : m_code(code), m_comm(comm)
 {
 }
 
 void BinaryUploaderNew::uploadData(int offset, int size)
 {
-    if (!comm)
+    if (!m_comm)
         return;
-    CommandDataRequest request(code, static_cast<uint32_t>(offset), static_cast<uint32_t>(size));
-    const uint32_t expectedCode = code;
-    comm->sendRequest(&request, [expectedCode](const std::vector<unsigned char>& reply) {
+    CommandDataRequest request(m_code, static_cast<uint32_t>(offset), static_cast<uint32_t>(size));
+    const uint32_t expectedCode = m_code;
+    m_comm->sendRequest(&request, [expectedCode](const std::vector<unsigned char>& reply) {
         // Only the fixed fields are read; the size field is not trusted.
         DataReply head;
         if (!readDataReplyHead(reply, head) || head.kindWord != PacketKindSystem || head.code != expectedCode)

@@ -17,8 +17,8 @@ public:
     void uploadData(int offset, int size);
 
 private:
-    uint32_t code;
-    std::shared_ptr<UdpDeviceComm> comm;
+    uint32_t m_code;
+    std::shared_ptr<UdpDeviceComm> m_comm;
 };
 
 }  // namespace kl::parts

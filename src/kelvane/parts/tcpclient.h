@@ -43,11 +43,11 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
 
-    boost::asio::ip::tcp::endpoint endpoint;
-    std::chrono::milliseconds timeout;
+    boost::asio::ip::tcp::endpoint m_endpoint;
+    std::chrono::milliseconds m_timeout;
     // One entry per asynchronous exchange not yet joined; finished ones are
     // joined and dropped by the next sendAsync.
-    std::vector<Exchange> threads;
+    std::vector<Exchange> m_threads;
 };
 } // namespace parts
 } // namespace kl

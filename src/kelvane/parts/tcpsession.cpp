@@ -23,7 +23,7 @@ void TcpSession::printLine(const std::string& text)
 }
 
 TcpSession::TcpSession(const tcp::endpoint& endpoint, std::chrono::milliseconds timeout)
-    : socket(ioContext), endpoint(endpoint), resolver(ioContext), timeout(timeout)
+    : m_socket(m_ioContext), m_endpoint(endpoint), m_resolver(m_ioContext), m_timeout(timeout)
 {
 }
 
@@ -31,17 +31,17 @@ TcpSession::~TcpSession() = default;
 
 void TcpSession::runUntilDone(const char* context)
 {
-    ioContext.restart();
-    const auto left = deadline - std::chrono::steady_clock::now();
+    m_ioContext.restart();
+    const auto left = m_deadline - std::chrono::steady_clock::now();
     if (left > std::chrono::steady_clock::duration::zero())
-        ioContext.run_for(left);
-    if (!ioContext.stopped()) {
+        m_ioContext.run_for(left);
+    if (!m_ioContext.stopped()) {
         // Deadline passed: cancel the operation and let its handler run.
         boost::system::error_code ignored;
-        socket.close(ignored);
-        resolver.cancel();
-        ioContext.restart();
-        ioContext.run();
+        m_socket.close(ignored);
+        m_resolver.cancel();
+        m_ioContext.restart();
+        m_ioContext.run();
         throw boost::system::system_error(make_error_code(boost::asio::error::timed_out), context);
     }
 }
@@ -49,7 +49,7 @@ void TcpSession::runUntilDone(const char* context)
 std::vector<unsigned char> TcpSession::start(const std::vector<unsigned char>& data)
 {
     printLine("TcpSession::start");
-    deadline = std::chrono::steady_clock::now() + timeout;
+    m_deadline = std::chrono::steady_clock::now() + m_timeout;
     try {
         boost::system::error_code ec;
 
@@ -57,10 +57,10 @@ std::vector<unsigned char> TcpSession::start(const std::vector<unsigned char>& d
         // server (a reverse lookup could outlast the time-out on a network
         // without one).
         tcp::resolver::results_type endpoints;
-        resolver.async_resolve(endpoint.protocol(), endpoint.address().to_string(),
-                               std::to_string(endpoint.port()),
-                               tcp::resolver::numeric_host | tcp::resolver::numeric_service,
-                               [&](const boost::system::error_code& e, tcp::resolver::results_type results) {
+        m_resolver.async_resolve(m_endpoint.protocol(), m_endpoint.address().to_string(),
+                                 std::to_string(m_endpoint.port()),
+                                 tcp::resolver::numeric_host | tcp::resolver::numeric_service,
+                                 [&](const boost::system::error_code& e, tcp::resolver::results_type results) {
                                    ec = e;
                                    endpoints = results;
                                });
@@ -68,7 +68,7 @@ std::vector<unsigned char> TcpSession::start(const std::vector<unsigned char>& d
         if (ec)
             throw boost::system::system_error(ec, "resolve");
 
-        boost::asio::async_connect(socket, endpoints,
+        boost::asio::async_connect(m_socket, endpoints,
                                    [&](const boost::system::error_code& e, const tcp::endpoint&) {
                                        ec = e;
                                    });
@@ -76,14 +76,14 @@ std::vector<unsigned char> TcpSession::start(const std::vector<unsigned char>& d
         if (ec)
             throw boost::system::system_error(ec, "connect");
 
-        boost::asio::async_write(socket, boost::asio::buffer(data),
+        boost::asio::async_write(m_socket, boost::asio::buffer(data),
                                  [&](const boost::system::error_code& e, std::size_t) { ec = e; });
         runUntilDone("write");
         if (ec)
             throw boost::system::system_error(ec, "write");
 
         std::vector<unsigned char> answer(data.size(), 0);
-        boost::asio::async_read(socket, boost::asio::buffer(answer),
+        boost::asio::async_read(m_socket, boost::asio::buffer(answer),
                                 [&](const boost::system::error_code& e, std::size_t) { ec = e; });
         runUntilDone("read");
         if (ec)

@@ -34,12 +34,12 @@ private:
     // on time-out the socket is closed and the operation ends with an error.
     void runUntilDone(const char* context);
 
-    boost::asio::io_context ioContext;
-    boost::asio::ip::tcp::socket socket;
-    boost::asio::ip::tcp::endpoint endpoint;
-    boost::asio::ip::tcp::resolver resolver;
-    std::chrono::steady_clock::time_point deadline;
-    std::chrono::milliseconds timeout;
+    boost::asio::io_context m_ioContext;
+    boost::asio::ip::tcp::socket m_socket;
+    boost::asio::ip::tcp::endpoint m_endpoint;
+    boost::asio::ip::tcp::resolver m_resolver;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::chrono::milliseconds m_timeout;
 };
 } // namespace parts
 } // namespace kl

@@ -19,40 +19,40 @@ UdpDeviceComm::UdpDeviceComm(const std::string& ip, unsigned int port)
 
 UdpDeviceComm::UdpDeviceComm(const std::string& ip, unsigned int port, unsigned short replyPort,
                              std::chrono::milliseconds keepAlivePeriod)
-    : deviceEndpoint(boost::asio::ip::make_address_v4(ip), static_cast<unsigned short>(port)),
-      m_deviceAddress(deviceEndpoint.address().to_string()), socket(ioService),
+    : m_deviceEndpoint(boost::asio::ip::make_address_v4(ip), static_cast<unsigned short>(port)),
+      m_deviceAddress(m_deviceEndpoint.address().to_string()), m_socket(m_ioService),
       m_keepAlivePeriod(keepAlivePeriod)
 {
     boost::system::error_code ignored;
-    socket.open(boost::asio::ip::udp::v4(), ignored);
-    socket.set_option(boost::asio::socket_base::reuse_address(true));
+    m_socket.open(boost::asio::ip::udp::v4(), ignored);
+    m_socket.set_option(boost::asio::socket_base::reuse_address(true));
 
-    server = std::make_shared<UdpServer>(ioService, replyPort);
-    messageConnection = server->messageReceived.connect(
+    m_server = std::make_shared<UdpServer>(m_ioService, replyPort);
+    m_messageConnection = m_server->messageReceived.connect(
         [this](const std::string& sender, const std::vector<unsigned char>& data) { onMessage(sender, data); });
 
-    serviceThread = std::make_shared<std::thread>([this] { threadProcService(); });
-    keepAliveThread = std::make_shared<std::thread>([this] { threadProcKeepAlive(); });
+    m_serviceThread = std::make_shared<std::thread>([this] { threadProcService(); });
+    m_keepAliveThread = std::make_shared<std::thread>([this] { threadProcKeepAlive(); });
 }
 
 UdpDeviceComm::~UdpDeviceComm()
 {
-    messageConnection.disconnect();
-    ioService.stop();
-    if (serviceThread && serviceThread->joinable())
-        serviceThread->join();
-    serviceThread.reset();
-    server.reset();
+    m_messageConnection.disconnect();
+    m_ioService.stop();
+    if (m_serviceThread && m_serviceThread->joinable())
+        m_serviceThread->join();
+    m_serviceThread.reset();
+    m_server.reset();
     {
         std::lock_guard<std::mutex> lock(m_stopMutex);
         m_stopping = true;
     }
     m_stopCondition.notify_all();
-    if (keepAliveThread && keepAliveThread->joinable())
-        keepAliveThread->join();
-    keepAliveThread.reset();
+    if (m_keepAliveThread && m_keepAliveThread->joinable())
+        m_keepAliveThread->join();
+    m_keepAliveThread.reset();
     boost::system::error_code ignored;
-    socket.close(ignored);
+    m_socket.close(ignored);
 }
 
 std::shared_ptr<UdpDeviceComm> UdpDeviceComm::create(const std::string& ip, unsigned int port,
@@ -65,11 +65,11 @@ std::shared_ptr<UdpDeviceComm> UdpDeviceComm::create(const std::string& ip, unsi
 
 void UdpDeviceComm::release(UdpDeviceComm* comm)
 {
-    if (comm->serviceThread && comm->serviceThread->get_id() == std::this_thread::get_id()) {
+    if (comm->m_serviceThread && comm->m_serviceThread->get_id() == std::this_thread::get_id()) {
         // No thread joins itself: the service thread finishes the job once
         // the dispatch that dropped the reference has returned.
         comm->m_releaseOnServiceThread = true;
-        comm->ioService.stop();
+        comm->m_ioService.stop();
         return;
     }
     delete comm;
@@ -80,7 +80,7 @@ bool UdpDeviceComm::sendCommand(const CommandBase* packet)
     if (!packet)
         return false;
     boost::system::error_code error;
-    socket.send_to(boost::asio::buffer(packet->buffer(), packet->bufferSize()), deviceEndpoint, 0, error);
+    m_socket.send_to(boost::asio::buffer(packet->buffer(), packet->bufferSize()), m_deviceEndpoint, 0, error);
     if (error) {
         LOG_ERROR() << "Failed to send command to device. Error" << error.value();
         return false;
@@ -93,16 +93,16 @@ void UdpDeviceComm::sendRequest(CommandBase* packet, ReplyHandler handler, std::
     if (!packet)
         return;
     if (handler) {
-        std::lock_guard<std::recursive_mutex> lock(handlersMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_handlersMutex);
         const auto now = std::chrono::steady_clock::now();
         sweepExpired(now);
         // Ids stay below the command executor's range; an id that is still
         // waiting for its reply is not handed out again.
-        for (std::size_t tries = 0; tries <= COMM_REQUEST_ID_LAST && pendingRequests.count(nextRequestId); ++tries)
-            nextRequestId = nextRequestId >= COMM_REQUEST_ID_LAST ? COMM_REQUEST_ID_FIRST : nextRequestId + 1;
-        packet->setRequestId(nextRequestId);
-        pendingRequests[nextRequestId] = PendingRequest{std::move(handler), now + timeout};
-        nextRequestId = nextRequestId >= COMM_REQUEST_ID_LAST ? COMM_REQUEST_ID_FIRST : nextRequestId + 1;
+        for (std::size_t tries = 0; tries <= COMM_REQUEST_ID_LAST && m_pendingRequests.count(m_nextRequestId); ++tries)
+            m_nextRequestId = m_nextRequestId >= COMM_REQUEST_ID_LAST ? COMM_REQUEST_ID_FIRST : m_nextRequestId + 1;
+        packet->setRequestId(m_nextRequestId);
+        m_pendingRequests[m_nextRequestId] = PendingRequest{std::move(handler), now + timeout};
+        m_nextRequestId = m_nextRequestId >= COMM_REQUEST_ID_LAST ? COMM_REQUEST_ID_FIRST : m_nextRequestId + 1;
     }
     sendCommand(packet);
 }
@@ -111,30 +111,30 @@ uint64_t UdpDeviceComm::subscribe(uint32_t requestId, const ReplyHandler& handle
 {
     if (!handler)
         return 0;
-    std::lock_guard<std::recursive_mutex> lock(handlersMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_handlersMutex);
     const uint64_t token = m_nextToken++;
-    subscriptions[requestId] = Subscription{handler, token};
+    m_subscriptions[requestId] = Subscription{handler, token};
     return token;
 }
 
 void UdpDeviceComm::unsubscribe(uint32_t requestId)
 {
-    std::lock_guard<std::recursive_mutex> lock(handlersMutex);
-    subscriptions.erase(requestId);
+    std::lock_guard<std::recursive_mutex> lock(m_handlersMutex);
+    m_subscriptions.erase(requestId);
 }
 
 void UdpDeviceComm::unsubscribe(uint32_t requestId, uint64_t token)
 {
-    std::lock_guard<std::recursive_mutex> lock(handlersMutex);
-    auto subscription = subscriptions.find(requestId);
-    if (subscription != subscriptions.end() && subscription->second.token == token)
-        subscriptions.erase(subscription);
+    std::lock_guard<std::recursive_mutex> lock(m_handlersMutex);
+    auto subscription = m_subscriptions.find(requestId);
+    if (subscription != m_subscriptions.end() && subscription->second.token == token)
+        m_subscriptions.erase(subscription);
 }
 
 std::size_t UdpDeviceComm::pendingRequestCount() const
 {
-    std::lock_guard<std::recursive_mutex> lock(handlersMutex);
-    return pendingRequests.size();
+    std::lock_guard<std::recursive_mutex> lock(m_handlersMutex);
+    return m_pendingRequests.size();
 }
 
 void UdpDeviceComm::sweepExpired(std::chrono::steady_clock::time_point now)
@@ -142,9 +142,9 @@ void UdpDeviceComm::sweepExpired(std::chrono::steady_clock::time_point now)
     if (now - m_lastSweep < std::chrono::milliseconds(100))
         return;
     m_lastSweep = now;
-    for (auto it = pendingRequests.begin(); it != pendingRequests.end();) {
+    for (auto it = m_pendingRequests.begin(); it != m_pendingRequests.end();) {
         if (it->second.deadline <= now)
-            it = pendingRequests.erase(it);
+            it = m_pendingRequests.erase(it);
         else
             ++it;
     }
@@ -168,18 +168,18 @@ void UdpDeviceComm::onMessage(const std::string& sender, const std::vector<unsig
     }
     const uint32_t requestId = tag.requestId;
 
-    std::lock_guard<std::recursive_mutex> lock(handlersMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_handlersMutex);
     const auto now = std::chrono::steady_clock::now();
-    auto pending = pendingRequests.find(requestId);
-    if (pending != pendingRequests.end()) {
+    auto pending = m_pendingRequests.find(requestId);
+    if (pending != m_pendingRequests.end()) {
         PendingRequest request = std::move(pending->second);
-        pendingRequests.erase(pending);
+        m_pendingRequests.erase(pending);
         if (request.deadline > now)
             request.handler(data);
     }
     sweepExpired(now);
-    auto subscription = subscriptions.find(requestId);
-    if (subscription != subscriptions.end()) {
+    auto subscription = m_subscriptions.find(requestId);
+    if (subscription != m_subscriptions.end()) {
         const ReplyHandler handler = subscription->second.handler;
         handler(data);
     }
@@ -188,7 +188,7 @@ void UdpDeviceComm::onMessage(const std::string& sender, const std::vector<unsig
 void UdpDeviceComm::threadProcService()
 {
     try {
-        ioService.run();
+        m_ioService.run();
     } catch (const std::exception& e) {
         LOG_ERROR() << "UdpDeviceComm::threadProcService exception"
                     << QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(e.what()));
@@ -196,7 +196,7 @@ void UdpDeviceComm::threadProcService()
         LOG_ERROR() << "UdpDeviceComm::threadProcService unknown exception";
     }
     if (m_releaseOnServiceThread) {
-        serviceThread->detach();
+        m_serviceThread->detach();
         delete this;
     }
 }
@@ -206,13 +206,13 @@ void UdpDeviceComm::threadProcKeepAlive()
     try {
         CommandPoll poll;
         std::unique_lock<std::mutex> lock(m_stopMutex);
-        while (!m_stopping && !ioService.stopped()) {
+        while (!m_stopping && !m_ioService.stopped()) {
             lock.unlock();
             sendRequest(&poll, nullptr);
             {
                 // Sweeps expired one-shot handlers even when nothing else
                 // is sent.
-                std::lock_guard<std::recursive_mutex> handlersLock(handlersMutex);
+                std::lock_guard<std::recursive_mutex> handlersLock(m_handlersMutex);
                 sweepExpired(std::chrono::steady_clock::now());
             }
             lock.lock();

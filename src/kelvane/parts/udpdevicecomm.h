@@ -76,7 +76,7 @@ public:
     void unsubscribe(uint32_t requestId);
     void unsubscribe(uint32_t requestId, uint64_t token);
 
-    std::shared_ptr<UdpServer> udpServer() const { return server; }
+    std::shared_ptr<UdpServer> udpServer() const { return m_server; }
     const std::string& deviceAddress() const { return m_deviceAddress; }
     // One-shot handlers still waiting for their reply (expired ones that
     // were not swept yet included).
@@ -96,24 +96,24 @@ private:
     void sweepExpired(std::chrono::steady_clock::time_point now);
     static void release(UdpDeviceComm* comm);
 
-    boost::asio::io_context ioService;
-    std::shared_ptr<UdpServer> server;
-    boost::signals2::connection messageConnection;
-    boost::asio::ip::udp::endpoint deviceEndpoint;
+    boost::asio::io_context m_ioService;
+    std::shared_ptr<UdpServer> m_server;
+    boost::signals2::connection m_messageConnection;
+    boost::asio::ip::udp::endpoint m_deviceEndpoint;
     std::string m_deviceAddress;
-    boost::asio::ip::udp::socket socket;
-    std::shared_ptr<std::thread> serviceThread;
-    uint32_t nextRequestId = 1;
-    std::map<uint32_t, PendingRequest> pendingRequests;
-    mutable std::recursive_mutex handlersMutex;
+    boost::asio::ip::udp::socket m_socket;
+    std::shared_ptr<std::thread> m_serviceThread;
+    uint32_t m_nextRequestId = 1;
+    std::map<uint32_t, PendingRequest> m_pendingRequests;
+    mutable std::recursive_mutex m_handlersMutex;
     struct Subscription
     {
         ReplyHandler handler;
         uint64_t token = 0;
     };
-    std::map<uint32_t, Subscription> subscriptions;
+    std::map<uint32_t, Subscription> m_subscriptions;
     uint64_t m_nextToken = 1;
-    std::shared_ptr<std::thread> keepAliveThread;
+    std::shared_ptr<std::thread> m_keepAliveThread;
     std::chrono::steady_clock::time_point m_lastSweep;
     std::chrono::milliseconds m_keepAlivePeriod;
     std::mutex m_stopMutex;
