@@ -121,10 +121,12 @@ TEST_F(FirmwareUpdateTest, SendsEveryImageWithThePollerPaused)
     QObject::connect(&update, &CtrFirmwareUpdate::downloadProgress, [&] { pausedDuringTransfer << paused(); });
 
     update.doDownload(path);
-    ASSERT_TRUE(update.isDownloading());
     ASSERT_TRUE(waitFor([&] { return !update.isDownloading() && finished.count() == 2; }));
     EXPECT_FALSE(paused());
 
+    // The device keeps the last image once the final empty answer reaches
+    // it, which may be after the host has reported the end.
+    ASSERT_TRUE(waitFor([&] { return device->stats().completedPulls == 2; }));
     EXPECT_EQ(device->pulledImage(7), bytes(fpga));
     EXPECT_EQ(device->pulledImage(6), bytes(dsp));
     const devsim::DeviceStats stats = device->stats();
@@ -145,6 +147,22 @@ TEST_F(FirmwareUpdateTest, SendsEveryImageWithThePollerPaused)
                                              {4500, 4500}, {1000, 2000}, {2000, 2000}, {2000, 2000}}));
     EXPECT_FALSE(pausedDuringTransfer.isEmpty());
     EXPECT_FALSE(pausedDuringTransfer.contains(false));
+}
+
+TEST_F(FirmwareUpdateTest, TheDownloadRunsOnAWorkerThatItsOwnerStops)
+{
+    // A device that never pulls keeps the worker waiting for the whole
+    // image time, long past the checks below.
+    device->setSilent(true);
+    auto update = std::make_unique<CtrFirmwareUpdate>();
+    CtrFirmwareUpdate::Timing timing = fast();
+    timing.imageWaitMs = 60000;
+    update->setTiming(timing);
+    update->doDownload(writeFile("fw.zip", writeFirmwarePackage("", {{FirmwareImageFpga, pattern(100, 1)}})));
+    EXPECT_TRUE(update->isDownloading());
+    EXPECT_TRUE(waitFor([] { return paused(); }));
+    update.reset();  // ends the worker's wait at once
+    EXPECT_FALSE(paused());
 }
 
 TEST_F(FirmwareUpdateTest, FailuresAreReportedAndThePollerResumed)

@@ -227,7 +227,9 @@ TEST_F(TransferTest, PulledWritesOfEachImageKindReportProgress)
         EXPECT_EQ(progress.sizes, (QList<int>{1000, 1000, 1000, 1000, 321, 0}));
         EXPECT_EQ(progress.events.first(), "started");
         EXPECT_EQ(progress.events.last(), "finished");
-        EXPECT_EQ(device->pulledImage(code), image);
+        // The device stores the image when the final empty answer reaches it,
+        // which may be after the host has reported the end.
+        EXPECT_TRUE(waitUntil([&] { return device->pulledImage(code) == image; }));
     }
 }
 
