@@ -10,7 +10,9 @@ void ReplyMailbox::put(const std::vector<unsigned char>& reply)
             return;
         if (m_replies.size() >= MAX_QUEUED)
             m_replies.pop_front();
-        m_replies.push_back(reply);
+        m_spare.assign(reply.begin(), reply.end());
+        m_replies.push_back(std::move(m_spare));
+        m_spare.clear();
     }
     m_condition.notify_one();
 }
@@ -20,7 +22,8 @@ bool ReplyMailbox::take(std::chrono::steady_clock::time_point deadline, std::vec
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_condition.wait_until(lock, deadline, [this] { return m_closed || !m_replies.empty(); }) || m_closed)
         return false;
-    reply = std::move(m_replies.front());
+    reply.swap(m_replies.front());
+    m_spare.swap(m_replies.front());
     m_replies.pop_front();
     return true;
 }

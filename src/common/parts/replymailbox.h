@@ -37,6 +37,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_condition;
     std::deque<std::vector<unsigned char>> m_replies;
+    // The buffer the reader handed back with its last take, reused by the
+    // next put: a read in progress allocates nothing per reply.
+    std::vector<unsigned char> m_spare;
     bool m_closed = false;
 };
 
