@@ -8,6 +8,7 @@
 #include "kelvane/parts/udpdevicecomm.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMessageBox>
 
 #include <exception>
@@ -218,6 +219,17 @@ void Kernel::setWarner(Warner warner)
 void Kernel::setAsker(Asker asker)
 {
     instance().m_asker = std::move(asker);
+}
+
+int Kernel::runDialog(QDialog& dialog)
+{
+    const DialogRunner runner = instance().m_dialogRunner;
+    return runner ? runner(dialog) : dialog.exec();
+}
+
+void Kernel::setDialogRunner(DialogRunner runner)
+{
+    instance().m_dialogRunner = std::move(runner);
 }
 
 void Kernel::release()

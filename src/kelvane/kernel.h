@@ -10,6 +10,7 @@
 #include <mutex>
 
 class MainWindowBase;
+class QDialog;
 class QWidget;
 
 namespace kl {
@@ -37,6 +38,8 @@ public:
     using Warner = std::function<void(QWidget* parent, const QString& text)>;
     // Asks a Yes/No question; returns the QMessageBox button pressed.
     using Asker = std::function<int(QWidget* parent, const QString& text)>;
+    // Runs a modal editing dialog and returns its result code.
+    using DialogRunner = std::function<int(QDialog& dialog)>;
 
     // Also marks the connected device type as none.
     static void setMainWindow(MainWindowBase* window);
@@ -86,6 +89,12 @@ public:
     static void setWarner(Warner warner);
     static void setAsker(Asker asker);
 
+    // Runs the node editors, the routing matrix and the parametric EQ
+    // window: QDialog::exec, or the runner a test put in place (an empty
+    // runner restores exec). GUI thread.
+    static int runDialog(QDialog& dialog);
+    static void setDialogRunner(DialogRunner runner);
+
     // Releases the open preset, then the poller (its thread joined), then
     // the communicator (its threads joined), in that order.
     static void release();
@@ -105,6 +114,7 @@ private:
     NetworkInterfaceInfo m_networkInterface;
     Warner m_warner;
     Asker m_asker;
+    DialogRunner m_dialogRunner;
 };
 
 }  // namespace kl

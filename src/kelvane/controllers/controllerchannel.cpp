@@ -4,8 +4,16 @@
 #include "common/logging/logger.h"
 #include "common/models/modelchannel.h"
 #include "common/models/modelnode.h"
+#include "common/models/modelnodelimiterext.h"
+#include "common/models/modelnodemixer.h"
+#include "common/models/modelnodepeq.h"
+#include "common/models/modelnodexover.h"
 #include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/controllers/controllernode.h"
+#include "kelvane/controllers/controllernodelimiterext.h"
+#include "kelvane/controllers/controllernodemixer.h"
+#include "kelvane/controllers/controllernodepeq.h"
+#include "kelvane/controllers/controllernodexover.h"
 #include "kelvane/kernel.h"
 
 #include <QHBoxLayout>
@@ -80,11 +88,17 @@ ControllerChannel::createNodeController(const std::shared_ptr<models::ModelNodeB
             return std::make_shared<ControllerNode>(std::move(single), channelId());
         break;
     case NodeMixer:
+        if (auto mixer = std::dynamic_pointer_cast<models::ModelNodeMixer>(node))
+            return std::make_shared<ControllerNodeMixer>(std::move(mixer), channelId(), channelName());
+        break;
     case NodeXOver:
+        if (auto xover = std::dynamic_pointer_cast<models::ModelNodeXOver>(node))
+            return std::make_shared<ControllerNodeXOver>(std::move(xover), channelId());
+        break;
     case NodeLimiterExt:
-        // Their editors open from a plain button labelled with the node's
-        // name.
-        return std::make_shared<ControllerNodeBase>(node, channelId());
+        if (auto limiter = std::dynamic_pointer_cast<models::ModelNodeLimiterExt>(node))
+            return std::make_shared<ControllerNodeLimiterExt>(std::move(limiter), channelId());
+        break;
     case NodePEQ:
         // Edited in the parametric EQ window, not on the strip.
     case NodeRouting:
@@ -95,6 +109,17 @@ ControllerChannel::createNodeController(const std::shared_ptr<models::ModelNodeB
         break;
     }
     LOG_ERROR() << "Invalid node type, failed to create controller: " << type;
+    return nullptr;
+}
+
+std::shared_ptr<ControllerNodePEQ> ControllerChannel::createPeqController() const
+{
+    for (const std::shared_ptr<models::ModelNodeBase>& node : m_channel->nodes()) {
+        if (node->isHidden() || node->nodeType() != NodePEQ)
+            continue;
+        if (auto peq = std::dynamic_pointer_cast<models::ModelNodePEQ>(node))
+            return std::make_shared<ControllerNodePEQ>(std::move(peq), channelId());
+    }
     return nullptr;
 }
 

@@ -19,6 +19,7 @@ class ModelNodeBase;
 namespace kl::controllers {
 
 class ControllerNodeBase;
+class ControllerNodePEQ;
 
 // One channel of the open preset and its strip in the main window: a header
 // (name, shortcut, level meter) and one widget per visible node, each driven
@@ -60,6 +61,10 @@ public:
     void setGain(float value);
     void setPolarity(float value);
     void setDelay(float value);
+
+    // A new controller for the channel's first visible PEQ node, empty when
+    // it has none; the channel does not keep it.
+    std::shared_ptr<ControllerNodePEQ> createPeqController() const;
 
     ChannelInfo* header() const { return m_header; }
     const std::vector<std::shared_ptr<ControllerNodeBase>>& nodeControllers() const { return m_nodes; }

@@ -1,6 +1,7 @@
 #include "kelvane/controllers/controllernodebase.h"
 
 #include "common/forms/valueinput.h"
+#include "common/logging/logger.h"
 #include "common/models/appsettings.h"
 #include "common/models/modelnodebase.h"
 #include "common/models/tables.h"
@@ -45,10 +46,7 @@ QWidget* ControllerNodeBase::createWidget(QWidget* parent)
     case NodeGain:
         return createValueInput(parent, text, settings.paramRange(paramKeyGain, defaultGainRange));
     case NodeDelay:
-        return createValueInput(parent, text,
-                                m_channelId <= LAST_INPUT_CHANNEL_ID
-                                    ? settings.paramRange(paramKeyDelayInput, defaultDelayInputRange)
-                                    : settings.paramRange(paramKeyDelayOutput, defaultDelayOutputRange));
+        return createValueInput(parent, text, delayRange());
     case NodeLimiter:
         return createValueInput(parent, text, settings.paramRange(paramKeyLimiter, defaultLimiterRange));
     case NodeMute:
@@ -93,6 +91,13 @@ ValueInput* ControllerNodeBase::createValueInput(QWidget* parent, const QString&
     return m_valueInput;
 }
 
+ParamRange ControllerNodeBase::delayRange() const
+{
+    AppSettings& settings = AppSettings::instance();
+    return m_channelId <= LAST_INPUT_CHANNEL_ID ? settings.paramRange(paramKeyDelayInput, defaultDelayInputRange)
+                                                : settings.paramRange(paramKeyDelayOutput, defaultDelayOutputRange);
+}
+
 void ControllerNodeBase::onButtonClicked()
 {
 }
@@ -118,6 +123,18 @@ void ControllerNodeBase::sendParameter(int band, int param, float value) const
 void ControllerNodeBase::sendParameter(int band, int param, uint32_t value) const
 {
     send(CommandSetParameter(makeParameterAddress(1, m_channelId, nodeType(), band, param), value));
+}
+
+bool ControllerNodeBase::holdsEntry(int index, int count, const char* entry)
+{
+    if (index >= 0 && index < count)
+        return true;
+    if (!m_refusalLogged) {
+        m_refusalLogged = true;
+        LOG_ERROR() << "Edit ignored: channel" << m_channelId << "node type" << nodeType() << "holds no" << entry
+                    << index << "(it holds" << count << ")";
+    }
+    return false;
 }
 
 void ControllerNodeBase::send(const CommandSetParameter& command)

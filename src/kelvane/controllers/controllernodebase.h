@@ -24,9 +24,11 @@ namespace kl::controllers {
 // set-parameter packet. A node kind without a controller of its own gets
 // this base: a plain button labelled with the node's name that does
 // nothing. GUI thread only. Owned through std::shared_ptr by its channel
-// controller; its widgets belong to the strip (Qt parent) and are deleted
-// before the controller.
-class ControllerNodeBase : public QObject
+// controller (or the parametric EQ window); its widgets belong to the strip
+// (Qt parent) and are deleted before the controller. A controller that runs
+// a modal editor holds a reference to itself meanwhile: a preset loaded
+// while the editor is open releases it only once the editor has returned.
+class ControllerNodeBase : public QObject, public std::enable_shared_from_this<ControllerNodeBase>
 {
     Q_OBJECT
 
@@ -59,6 +61,16 @@ protected:
     void sendParameter(int band, int param, float value) const;
     void sendParameter(int band, int param, uint32_t value) const;
 
+    // Whether the node holds entry `index` of `count` (a crossover band, a
+    // mixer input). An edit of an entry it does not hold is neither stored
+    // nor sent; the first such edit is logged, later ones are not (a fader
+    // dragged over a missing input would flood the log).
+    bool holdsEntry(int index, int count, const char* entry);
+
+    // The delay range of this channel: input delays (channel ids up to 31)
+    // and output delays have their own.
+    ParamRange delayRange() const;
+
     QPushButton* button() const { return m_button; }
     ValueInput* valueInput() const { return m_valueInput; }
 
@@ -69,6 +81,7 @@ private:
     int m_channelId;
     QPushButton* m_button = nullptr;
     ValueInput* m_valueInput = nullptr;
+    bool m_refusalLogged = false;
 };
 
 }  // namespace kl::controllers

@@ -7,6 +7,7 @@
 #include "common/models/safefilewriter.h"
 #include "kelvane/controllers/controllerchannelinput.h"
 #include "kelvane/controllers/controllerchanneloutput.h"
+#include "kelvane/controllers/controllerglobalpeq.h"
 #include "kelvane/controllers/controllerrouting.h"
 #include "kelvane/mainwindowbase.h"
 
@@ -218,8 +219,10 @@ void ControllerPreset::onRoutingClicked()
 
 void ControllerPreset::onGlobalPEQClicked()
 {
-    // The parametric EQ window over the channels opens here once its
-    // controller exists.
+    // The window keeps its own references to the channels: a new preset
+    // may replace this one while it runs.
+    ControllerGlobalPEQ window(m_channels);
+    window.showForm();
 }
 
 std::vector<std::shared_ptr<models::ModelNode>> ControllerPreset::routingNodes() const

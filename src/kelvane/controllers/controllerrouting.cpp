@@ -1,15 +1,92 @@
 #include "kelvane/controllers/controllerrouting.h"
 
+#include "common/forms/formrouting.h"
+#include "common/logging/logger.h"
+#include "common/models/modelnode.h"
+#include "common/models/tables.h"
+#include "common/parts/commandsetparameter.h"
+#include "common/parts/packetheader.h"
+#include "kelvane/kernel.h"
+#include "kelvane/mainwindowbase.h"
+#include "kelvane/parts/udpdevicecomm.h"
+
 namespace kl::controllers {
+
+namespace {
+// Rows of one input: the input itself and its three crossover bands.
+constexpr int ROWS_PER_INPUT = 4;
+constexpr int FIRST_OUTPUT_CHANNEL_ID = 32;
+}  // namespace
 
 ControllerRouting::ControllerRouting(int inputsCount, int outputsCount,
                                      const std::vector<std::shared_ptr<models::ModelNode>>& routeNodes)
     : m_inputsCount(inputsCount), m_outputsCount(outputsCount), m_routeNodes(routeNodes)
 {
+    constructForm();
+}
+
+ControllerRouting::~ControllerRouting()
+{
+    delete m_form.data();
+}
+
+int ControllerRouting::routableRows() const
+{
+    if (m_inputsCount <= 0)
+        return 0;
+    return m_inputsCount > FormRouting::maxRows / ROWS_PER_INPUT ? FormRouting::maxRows
+                                                                  : m_inputsCount * ROWS_PER_INPUT;
+}
+
+void ControllerRouting::constructForm()
+{
+    m_form = new FormRouting(Kernel::mainWindow());
+    const int rows = routableRows();
+    if (rows < m_inputsCount * qint64(ROWS_PER_INPUT))
+        LOG_ERROR() << "Routing shows the first" << rows / ROWS_PER_INPUT << "of" << m_inputsCount
+                    << "inputs: a routing mask holds" << FormRouting::maxRows << "rows";
+    const QString labels[ROWS_PER_INPUT] = {tr("INPUT %1"), tr("XOVER%1 LOW"), tr("XOVER%1 MID"),
+                                            tr("XOVER%1 HI")};
+    for (int row = 0; row < rows; ++row)
+        m_form->addRowLabel(row, labels[row % ROWS_PER_INPUT].arg(row / ROWS_PER_INPUT + 1));
+
+    if (m_outputsCount != int(m_routeNodes.size())) {
+        LOG_ERROR() << "ControllerRouting invalid count of route nodes!";
+        return;
+    }
+    for (int col = 1; col <= m_outputsCount; ++col) {
+        const std::shared_ptr<models::ModelNode>& node = m_routeNodes[size_t(col - 1)];
+        if (node->isHidden())
+            continue;
+        for (int row = 0; row < rows; ++row)
+            m_form->addButton(row, col, QString::number(col));
+        m_form->setColumnMask(col, uint32_t(node->intValue()));
+    }
+    connect(m_form.data(), &FormRouting::buttonClicked, this, &ControllerRouting::onButtonClicked);
 }
 
 void ControllerRouting::show()
 {
+    if (m_form)
+        Kernel::runDialog(*m_form);
+}
+
+void ControllerRouting::onButtonClicked(int row, int col, bool checked)
+{
+    // The form makes no button that a mask or a route node cannot carry;
+    // the shift below must never see such a row.
+    if (row < 0 || row >= routableRows() || col < 1 || col > int(m_routeNodes.size())) {
+        LOG_ERROR() << "Routing click outside the matrix ignored:" << row << col;
+        return;
+    }
+    const uint32_t mask = checked ? (1u << row) : 0u;
+    m_form->setColumnMask(col, mask);
+    m_routeNodes[size_t(col - 1)]->setIntValue(int(mask));
+    if (const auto comm = Kernel::deviceComm()) {
+        const CommandSetParameter command(
+            makeParameterAddress(1, (col - 1) | FIRST_OUTPUT_CHANNEL_ID, NodeRouting, 0, 0), mask);
+        comm->sendCommand(&command);
+    }
 }
 
 }  // namespace kl::controllers
