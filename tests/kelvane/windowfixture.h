@@ -19,9 +19,17 @@
 
 // A main window registered with the kernel, as the start-up leaves it, with
 // the kernel's message boxes recorded instead of shown. Tear-down releases
-// the kernel's objects before the window, as the program's shutdown does.
+// the kernel's objects before the window, as the program's shutdown does,
+// and puts back the kernel's own dialog runner.
 class WindowFixture : public ::testing::Test
 {
+public:
+    // The row layouts of the channel strips placed in a group box.
+    static QList<QHBoxLayout*> strips(QWidget* groupBox)
+    {
+        return groupBox->findChildren<QHBoxLayout*>(QStringLiteral("channelLayout"));
+    }
+
 protected:
     void SetUp() override
     {
@@ -34,6 +42,7 @@ protected:
 
     void TearDown() override
     {
+        kl::Kernel::setDialogRunner(nullptr);
         kl::Kernel::release();
         window.reset();
         kl::Kernel::setMainWindow(nullptr);
@@ -50,12 +59,6 @@ protected:
         return found;
     }
     QAction* action(const char* name) const { return child<QAction>(name); }
-
-    // The row layouts of the channel strips placed in a group box.
-    static QList<QHBoxLayout*> strips(QWidget* groupBox)
-    {
-        return groupBox->findChildren<QHBoxLayout*>(QStringLiteral("channelLayout"));
-    }
 
     // Widgets of one strip, the header included.
     static int stripWidgetCount(QLayout* strip)

@@ -1,152 +1,214 @@
 #include "common/forms/doublespinex.h"
+#include "common/forms/formeditorpeq.h"
+#include "common/forms/formeditorxover.h"
+#include "common/forms/formglobalpeq.h"
+#include "common/forms/forminputmixer.h"
+#include "common/forms/formlimiterparams.h"
+#include "common/forms/formrouting.h"
 #include "common/forms/valueinput.h"
+#include "common/forms/volwidget.h"
 #include "common/logging/logger.h"
 #include "kelvane/controllers/controllernode.h"
-#include "kelvane/parts/udpdevicecomm.h"
-#include "tests/kelvane/windowfixture.h"
-#include "tests/support/linktestsupport.h"
+#include "tests/kelvane/controllers/nodefixture.h"
 #include "tests/support/logcapture.h"
 
-#include <QHostAddress>
-#include <QPushButton>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QSignalSpy>
-#include <QTest>
-#include <QUdpSocket>
-
-#include <cstring>
-#include <functional>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
 
 using kl::Kernel;
+using namespace nodefixture;
 
 namespace {
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new TempSettingsEnvironment);
 
-// The 26 bytes of a set-parameter packet, written out field by field.
-QByteArray setParameterBytes(int channel, int node, float value)
-{
-    const uint32_t address = (1u << 30) | (uint32_t(channel) << 24) | (uint32_t(node) << 16);
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    QByteArray bytes(26, '\0');
-    bytes[1] = char(0x5A);
-    bytes[2] = 0x01;
-    bytes[5] = 0x01;
-    bytes[6] = 0x06;
-    for (int i = 0; i < 4; ++i) {
-        bytes[18 + i] = char((address >> (8 * i)) & 0xFF);
-        bytes[22 + i] = char((bits >> (8 * i)) & 0xFF);
-    }
-    return bytes;
-}
-
-// Stands in for the device: every datagram of the parameter kind sent to
-// it (the keep-alive polls are left out).
-class CaptureSocket
-{
-public:
-    CaptureSocket() { socket.bind(QHostAddress(QHostAddress::LocalHost), 0); }
-    quint16 port() const { return socket.localPort(); }
-
-    QList<QByteArray> take(int expected)
-    {
-        waitUntil([&] {
-            collect();
-            return received.size() >= expected;
-        }, 2000);
-        // A short grace so that an unexpected extra packet shows up too.
-        QTest::qWait(50);
-        collect();
-        QList<QByteArray> result = received;
-        received.clear();
-        return result;
-    }
-
-private:
-    void collect()
-    {
-        while (socket.hasPendingDatagrams()) {
-            QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
-            socket.readDatagram(datagram.data(), datagram.size());
-            if (datagram.size() > 6 && datagram.at(6) == char(0x06))
-                received.append(datagram);
-        }
-    }
-
-    QUdpSocket socket;
-    QList<QByteArray> received;
-};
-
-class NodeControllerTest : public WindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
-    }
-
-    void connectDevice()
-    {
-        Kernel::setDeviceComm(kl::parts::UdpDeviceComm::create("127.0.0.1", capture.port(), 0,
-                                                                std::chrono::milliseconds(60000)),
-                              DeviceM3xV);
-    }
-
-    QWidget* stripWidget(QWidget* groupBox, int strip, int index)
-    {
-        return strips(groupBox)[strip]->itemAt(index)->widget();
-    }
-
-    // Makes the edit on its strip widget and checks that the model holds it.
-    template <typename Case>
-    void editAndCheckModel(const Case& c)
-    {
-        QWidget* groupBox = c.output ? window->outputGroupBox() : window->inputGroupBox();
-        c.edit(stripWidget(groupBox, c.strip, c.widget));
-        const auto channel = Kernel::currentPreset()->channels()[size_t((c.output ? 2 : 0) + c.strip)];
-        EXPECT_FLOAT_EQ(channel->nodeValue(c.node), c.sent);
-    }
-
-    CaptureSocket capture;
-};
-
 struct EditCase
 {
     const char* name;
-    bool output;
-    int strip;
-    int widget;  // 1 is the first node widget after the header
     int channel;
     int node;
-    float sent;
+    int band;
+    int param;
+    // As sent: a float, or for routing masks the number of the integer.
+    float value;
     // Makes the edit as a user would.
-    std::function<void(QWidget*)> edit;
+    std::function<void()> edit;
 };
+
+QByteArray expectedPacket(const EditCase& c)
+{
+    const uint32_t bits = c.node == NodeRouting ? uint32_t(c.value) : floatBits(c.value);
+    return setParameterBytes(c.channel, c.node, c.band, c.param, bits);
+}
+
+// Cells of the editors, found as their forms lay them out.
+QWidget* gridCell(QGridLayout* grid, int row, int col)
+{
+    QLayoutItem* item = grid->itemAtPosition(row, col);
+    return item ? item->widget() : nullptr;
+}
+
+FormEditorPEQ* peqTab(FormGlobalPEQ& window, int index)
+{
+    return qobject_cast<FormEditorPEQ*>(window.findChild<QTabWidget*>(QStringLiteral("tabWidget"))->widget(index));
+}
+
+// Row 0 band button, 1 filter, 2 Fc, 3 Q, 4 boost, 5 gain of a band.
+QWidget* bandCell(FormEditorPEQ* editor, int row, int band)
+{
+    return gridCell(editor->findChild<QGridLayout*>(QStringLiteral("gridLayout")), row, band + 1);
+}
+
+void selectCode(QComboBox* combo, int code)
+{
+    combo->setCurrentIndex(combo->findData(code));
+}
 
 void enterValue(QWidget* widget, double value)
 {
     qobject_cast<ValueInput*>(widget)->spinBox()->setValue(value);
 }
 
-void click(QWidget* widget)
+std::function<void()> onStrip(bool output, int strip, int widget, std::function<void(QWidget*)> act)
 {
-    QTest::mouseClick(widget, Qt::LeftButton);
+    return [=] { act(stripWidget(output, strip, widget)); };
 }
 
+template <typename Form>
+std::function<void()> inEditor(bool output, int strip, int widget, std::function<void(Form&)> act)
+{
+    return [=] {
+        whenOpened<Form>(act);
+        open(stripWidget(output, strip, widget));
+    };
+}
+
+std::function<void()> inPeqWindow(std::function<void(FormGlobalPEQ&)> act)
+{
+    return [=] {
+        whenOpened<FormGlobalPEQ>(act);
+        click(Kernel::mainWindow()->peqButton());
+    };
+}
+
+// In A's tab of the parametric EQ window (its only PEQ).
+std::function<void()> inPeqTab(std::function<void(FormEditorPEQ*)> act)
+{
+    return inPeqWindow([=](FormGlobalPEQ& window) { act(peqTab(window, 0)); });
+}
+
+// Column 1 In A, 2 In B, 3 Out 1, 4 Out 2; row 0 mute, 1 gain, 2 polarity.
+std::function<void()> inPeqGrid(int row, int col, std::function<void(QWidget*)> act)
+{
+    return inPeqWindow([=](FormGlobalPEQ& window) { act(gridCell(window.controlsLayout(), row, col)); });
+}
+
+std::function<void()> inCrossover(std::function<void(FormEditorXOver&)> act)
+{
+    return inEditor<FormEditorXOver>(true, 0, 6, act);
+}
+
+template <typename T>
+T* named(QObject& form, const char* name)
+{
+    return form.findChild<T*>(QString::fromLatin1(name));
+}
+
+std::function<void()> inMixer(std::function<void(FormInputMixer&)> act)
+{
+    return inEditor<FormInputMixer>(false, 0, 4, act);
+}
+
+std::function<void()> limiterParam(const char* box, double value)
+{
+    return inEditor<FormLimiterParams>(true, 0, 7, [=](FormLimiterParams& form) {
+        named<DoubleSpinEx>(form, box)->setValue(value);
+    });
+}
+
+std::function<void()> routingClick(int row, int col)
+{
+    return [=] {
+        whenOpened<FormRouting>([=](FormRouting& form) {
+            click(gridCell(named<QGridLayout>(form, "gridLayout"), row, col));
+        });
+        click(Kernel::mainWindow()->routingButton());
+    };
+}
+
+// Run in order: each edit changes what the ones before left. Channels of
+// presetfixture::stage(): 0 In A, 1 In B, 32 Out 1.
 const EditCase editCases[] = {
-    {"input gain", false, 0, 1, 0, NodeGain, -6.5f, [](QWidget* w) { enterValue(w, -6.5); }},
-    {"input delay", false, 0, 2, 0, NodeDelay, 12.5f, [](QWidget* w) { enterValue(w, 12.5); }},
-    {"input mute off", false, 0, 3, 0, NodeMute, 0.0f, click},
-    {"input polarity on", false, 1, 1, 1, NodePolarity, 1.0f, click},
-    {"output gain", true, 0, 1, 32, NodeGain, 3.25f, [](QWidget* w) { enterValue(w, 3.25); }},
-    {"output delay", true, 0, 2, 32, NodeDelay, 0.5f, [](QWidget* w) { enterValue(w, 0.5); }},
-    {"output limiter", true, 0, 3, 32, NodeLimiter, -10.0f, [](QWidget* w) { enterValue(w, -10.0); }},
-    {"output mute on", true, 0, 4, 32, NodeMute, 1.0f, click},
-    {"output polarity off", true, 0, 5, 32, NodePolarity, 0.0f, click},
+    {"input gain", 0, NodeGain, 0, 0, -6.5f, onStrip(false, 0, 1, [](QWidget* w) { enterValue(w, -6.5); })},
+    {"input delay", 0, NodeDelay, 0, 0, 12.5f, onStrip(false, 0, 2, [](QWidget* w) { enterValue(w, 12.5); })},
+    {"input mute off", 0, NodeMute, 0, 0, 0.0f, onStrip(false, 0, 3, click)},
+    {"input polarity on", 1, NodePolarity, 0, 0, 1.0f, onStrip(false, 1, 1, click)},
+    {"output gain", 32, NodeGain, 0, 0, 3.25f, onStrip(true, 0, 1, [](QWidget* w) { enterValue(w, 3.25); })},
+    {"output delay", 32, NodeDelay, 0, 0, 0.5f, onStrip(true, 0, 2, [](QWidget* w) { enterValue(w, 0.5); })},
+    {"output limiter", 32, NodeLimiter, 0, 0, -10.0f,
+     onStrip(true, 0, 3, [](QWidget* w) { enterValue(w, -10.0); })},
+    {"output mute on", 32, NodeMute, 0, 0, 1.0f, onStrip(true, 0, 4, click)},
+    {"output polarity off", 32, NodePolarity, 0, 0, 0.0f, onStrip(true, 0, 5, click)},
+
+    {"PEQ band 1 off", 0, NodePEQ, 1, 5, 0.0f, inPeqTab([](FormEditorPEQ* e) { click(bandCell(e, 0, 1)); })},
+    {"PEQ band 0 Tone Low Shelf", 0, NodePEQ, 0, 0, 2.0f,
+     inPeqTab([](FormEditorPEQ* e) { selectCode(qobject_cast<QComboBox*>(bandCell(e, 1, 0)), 2); })},
+    {"PEQ band 0 Fc", 0, NodePEQ, 0, 1, 1000.0f,
+     inPeqTab([](FormEditorPEQ* e) { qobject_cast<DoubleSpinEx*>(bandCell(e, 2, 0))->setValue(1000); })},
+    {"PEQ band 0 Q", 0, NodePEQ, 0, 2, 2.5f,
+     inPeqTab([](FormEditorPEQ* e) { qobject_cast<DoubleSpinEx*>(bandCell(e, 3, 0))->setValue(2.5); })},
+    {"PEQ band 0 boost", 0, NodePEQ, 0, 3, -4.5f,
+     inPeqTab([](FormEditorPEQ* e) { qobject_cast<DoubleSpinEx*>(bandCell(e, 4, 0))->setValue(-4.5); })},
+    {"PEQ band 0 gain", 0, NodePEQ, 0, 4, 1.5f,
+     inPeqTab([](FormEditorPEQ* e) { qobject_cast<DoubleSpinEx*>(bandCell(e, 5, 0))->setValue(1.5); })},
+    {"PEQ tab gain fader, through the grid's gain edit", 0, NodeGain, 0, 0, -7.5f,
+     inPeqTab([](FormEditorPEQ* e) { named<QSlider>(*e, "verticalSlider")->setValue(-75); })},
+    {"PEQ tab delay", 0, NodeDelay, 0, 0, 4.0f,
+     inPeqTab([](FormEditorPEQ* e) { enterValue(named<ValueInput>(*e, "delayControl"), 4.0); })},
+    {"PEQ grid mute of In A", 0, NodeMute, 0, 0, 1.0f, inPeqGrid(0, 1, click)},
+    {"PEQ grid gain of Out 1", 32, NodeGain, 0, 0, -2.0f,
+     inPeqGrid(1, 3, [](QWidget* w) { qobject_cast<DoubleSpinEx*>(w)->setValue(-2.0); })},
+    {"PEQ grid Inv of In B off", 1, NodePolarity, 0, 0, 0.0f, inPeqGrid(2, 2, click)},
+
+    {"crossover Mid lower filter", 32, NodeXOver, 1, 0, float(0x22),
+     inCrossover([](FormEditorXOver& f) { selectCode(named<QComboBox>(f, "cbFilterMidLeft"), 0x22); })},
+    {"crossover Mid upper filter", 32, NodeXOver, 1, 1, float(0x14),
+     inCrossover([](FormEditorXOver& f) { selectCode(named<QComboBox>(f, "cbFilterMidRight"), 0x14); })},
+    {"crossover Low upper Fc", 32, NodeXOver, 0, 3, 180.0f,
+     inCrossover([](FormEditorXOver& f) { named<DoubleSpinEx>(f, "spinFcLowRight")->setValue(180); })},
+    {"crossover High lower Fc", 32, NodeXOver, 2, 2, 1500.0f,
+     inCrossover([](FormEditorXOver& f) { named<DoubleSpinEx>(f, "spinFcHighLeft")->setValue(1500); })},
+    {"crossover Mid lower edge off", 32, NodeXOver, 1, 4, 1.0f,
+     inCrossover([](FormEditorXOver& f) { click(named<QToolButton>(f, "btnMidLeft")); })},
+
+    {"mixer input 3 gain", 0, NodeMixer, 2, 0, -12.0f, inMixer([](FormInputMixer& f) {
+         named<QSlider>(*named<VolWidget>(f, "gain3"), "verticalSlider")->setValue(-120);
+     })},
+    {"mixer input 3 mute", 0, NodeMixer, 2, 1, 1.0f, inMixer([](FormInputMixer& f) {
+         click(named<QPushButton>(*named<VolWidget>(f, "gain3"), "pushButtonMute"));
+     })},
+
+    {"limiter peak threshold", 32, NodeLimiterExt, 0, 0, -6.0f, limiterParam("spinPeakThreshold", -6)},
+    {"limiter peak hold", 32, NodeLimiterExt, 0, 1, 200.0f, limiterParam("spinPeakHold", 200)},
+    {"limiter peak decay", 32, NodeLimiterExt, 0, 2, 500.0f, limiterParam("spinPeakDecay", 500)},
+    {"limiter RMS threshold", 32, NodeLimiterExt, 0, 4, -10.0f, limiterParam("spinRmsThreshold", -10)},
+    {"limiter RMS attack", 32, NodeLimiterExt, 0, 5, 400.0f, limiterParam("spinRmsAttack", 400)},
+    {"limiter RMS decay", 32, NodeLimiterExt, 0, 6, 10.0f, limiterParam("spinRmsDecay", 10)},
+
+    {"routing XOVER2 LOW to output 1", 32, NodeRouting, 0, 0, 32.0f, routingClick(5, 1)},
 };
+
+void editAndCheckModel(const EditCase& c)
+{
+    c.edit();
+    EXPECT_FLOAT_EQ(storedValue(c.channel, c.node, c.band, c.param), c.value);
+}
 }  // namespace
 
-TEST_F(NodeControllerTest, EachSimpleNodeEditIsStoredThenSentAsItsPacket)
+TEST_F(NodeControllerTest, EachEditIsStoredThenSentAsItsPacket)
 {
     connectDevice();
     for (const EditCase& c : editCases) {
@@ -154,7 +216,7 @@ TEST_F(NodeControllerTest, EachSimpleNodeEditIsStoredThenSentAsItsPacket)
         editAndCheckModel(c);
         const QList<QByteArray> packets = capture.take(1);
         ASSERT_EQ(packets.size(), 1);
-        EXPECT_EQ(packets[0].toHex(), setParameterBytes(c.channel, c.node, c.sent).toHex());
+        EXPECT_EQ(packets[0].toHex(), expectedPacket(c).toHex());
     }
 }
 
@@ -172,8 +234,8 @@ TEST_F(NodeControllerTest, ProgramSetValuesRefreshTheWidgetWithoutAnEditComingBa
 {
     connectDevice();
     const auto out1 = Kernel::currentPreset()->channels()[2];
-    auto* gain = qobject_cast<ValueInput*>(stripWidget(window->outputGroupBox(), 0, 1));
-    auto* mute = qobject_cast<QPushButton*>(stripWidget(window->outputGroupBox(), 0, 4));
+    auto* gain = qobject_cast<ValueInput*>(stripWidget(true, 0, 1));
+    auto* mute = qobject_cast<QPushButton*>(stripWidget(true, 0, 4));
     QSignalSpy gainSpy(gain, &ValueInput::valueChanged);
     QSignalSpy muteSpy(mute, &QPushButton::toggled);
     out1->setGain(-20.0f);
@@ -184,8 +246,8 @@ TEST_F(NodeControllerTest, ProgramSetValuesRefreshTheWidgetWithoutAnEditComingBa
     EXPECT_EQ(muteSpy.count(), 0);
     const QList<QByteArray> packets = capture.take(2);
     ASSERT_EQ(packets.size(), 2);  // one each, none echoed by the widgets
-    EXPECT_EQ(packets[0], setParameterBytes(32, NodeGain, -20.0f));
-    EXPECT_EQ(packets[1], setParameterBytes(32, NodeMute, 1.0f));
+    EXPECT_EQ(packets[0], setParameterBytes(32, NodeGain, 0, 0, -20.0f));
+    EXPECT_EQ(packets[1], setParameterBytes(32, NodeMute, 0, 0, 1.0f));
 }
 
 TEST_F(NodeControllerTest, AClickFromSomethingOtherThanAPushButtonIsRefused)
