@@ -65,7 +65,7 @@ exec $SUDO env DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" 
     KL_DEVSIM="$build/tools/devsim/devsim" KL_PROGRAM="$binary" \
     KL_DEMO_PRESET="$root/tools/devsim/demo-preset.bin" \
     "$root/scripts/netns-run.sh" bash -c '
-        "$KL_DEVSIM" --address 10.0.0.2 --count 2 --type 1 --name Amp --preset "$KL_DEMO_PRESET" &
+        "$KL_DEVSIM" --address 10.0.0.2 --count 2 --type 1 --name Amp --moving-levels 1 --preset "$KL_DEMO_PRESET" &
         devsim=$!
         trap "kill $devsim 2>/dev/null; wait $devsim 2>/dev/null" EXIT
         "$KL_PROGRAM"'

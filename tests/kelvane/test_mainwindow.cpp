@@ -2,7 +2,6 @@
 #include "common/forms/valueinput.h"
 #include "common/models/appsettings.h"
 #include "kelvane/parts/udpdevicecomm.h"
-#include "kelvane/voxtrel.h"
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
 
@@ -14,7 +13,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
-#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 
@@ -245,14 +243,7 @@ TEST_F(MainWindowTest, ADownloadTheDeviceNeverPullsEndsWithAWarning)
 
 TEST_F(MainWindowTest, RenderWithAPresetOpen)
 {
-    // Drawn with the program's own style and palette, put back afterwards.
-    struct RestorePalette
-    {
-        QPalette palette = QApplication::palette();
-        ~RestorePalette() { QApplication::setPalette(palette); }
-    } restore;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
-    kl::applyApplicationPalette();
+    const ProgramLook look;
     window->setWindowTitle(window->windowTitle() + QStringLiteral(" 2019.12.3.45"));
     connectNowhere();
     ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));

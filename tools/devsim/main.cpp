@@ -1,6 +1,7 @@
 // devsim: runs simulated devices until interrupted.
 //   devsim --address 10.0.0.2 --type 3 --name Amp1 [--count 4] [--preset FILE]
 //          [--command-port 13104] [--reply-port 13105] [--chunk 1024]
+//          [--moving-levels 1]
 // With --count N the devices take N consecutive addresses from --address on
 // and are named Amp1-1 ... Amp1-N. Every device also answers the discovery
 // polls broadcast to the command port.
@@ -22,7 +23,8 @@ namespace {
 int usage()
 {
     std::cerr << "usage: devsim --address A.B.C.D [--type N] [--name TEXT] [--count N] [--preset FILE]\n"
-                 "              [--command-port P] [--reply-port P] [--poll-reply-port P] [--chunk BYTES]\n";
+                 "              [--command-port P] [--reply-port P] [--poll-reply-port P] [--chunk BYTES]\n"
+                 "              [--moving-levels 0|1]\n";
     return 2;
 }
 
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
                 config.pollReplyPort = static_cast<unsigned short>(std::stoul(value));
             else if (option == "--chunk")
                 config.chunkSize = static_cast<uint32_t>(std::stoul(value));
+            else if (option == "--moving-levels")
+                config.movingLevels = value != "0";
             else
                 return usage();
         }

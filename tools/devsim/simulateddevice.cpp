@@ -6,6 +6,7 @@
 #include <boost/asio/socket_base.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 
@@ -176,9 +177,11 @@ void SimulatedDevice::replyLevels(const uint8_t* p, std::size_t, const udp::endp
     std::vector<uint8_t> reply = makePacket(26 + 8 * channels.size(), KindSystem, get32(p + 10), 0);
     put32(&reply[18], get32(p + 18));
     put32(&reply[22], static_cast<uint32_t>(channels.size()));
+    const uint32_t turn = m_levelReplies++;
     for (std::size_t i = 0; i < channels.size(); ++i) {
         put32(&reply[26 + 8 * i], channels[i]);
-        const float level = 0.5f;
+        const float level =
+            m_config.movingLevels ? 0.5f + 0.4f * static_cast<float>(std::sin(0.7 * turn + 1.9 * i)) : 0.5f;
         uint32_t bits;
         std::memcpy(&bits, &level, 4);
         put32(&reply[30 + 8 * i], bits);

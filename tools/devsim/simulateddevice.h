@@ -43,6 +43,9 @@ struct DeviceConfig
     bool pullNotice = true;
     int presetSlots = 8;
     std::vector<uint32_t> levelChannels = {0, 1, 32, 33, 34, 35, 36, 37};
+    // Off: every level reply gives 0.5. On: each channel's level swings
+    // between 0.1 and 0.9, reply after reply, as a signal would.
+    bool movingLevels = false;
 };
 
 // What a device has seen, for tests.
@@ -190,6 +193,8 @@ private:
     int m_corruptReceived = 0;
     DeviceStats m_stats;
     PullTransfer m_pull;
+    // Level replies sent so far (io_context thread only).
+    uint32_t m_levelReplies = 0;
     // A datagram held back by a Reorder fault.
     std::optional<std::pair<std::vector<uint8_t>, boost::asio::ip::udp::endpoint>> m_held;
 };

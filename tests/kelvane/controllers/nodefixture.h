@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/forms/formeditorpeq.h"
+#include "common/forms/formglobalpeq.h"
 #include "common/models/modelnode.h"
 #include "common/models/modelnodelimiterext.h"
 #include "common/models/modelnodemixer.h"
@@ -14,8 +16,10 @@
 
 #include <QBuffer>
 #include <QDialog>
+#include <QGridLayout>
 #include <QHostAddress>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -126,6 +130,30 @@ inline void open(QWidget* stripWidget)
 {
     auto* button = qobject_cast<QPushButton*>(stripWidget);
     click(button ? button : stripWidget->findChild<QPushButton*>());
+}
+
+// Cells of the editors, found as their forms lay them out.
+inline QWidget* gridCell(QGridLayout* grid, int row, int col)
+{
+    QLayoutItem* item = grid->itemAtPosition(row, col);
+    return item ? item->widget() : nullptr;
+}
+
+inline FormEditorPEQ* peqTab(FormGlobalPEQ& window, int index)
+{
+    return qobject_cast<FormEditorPEQ*>(window.findChild<QTabWidget*>(QStringLiteral("tabWidget"))->widget(index));
+}
+
+// Row 0 band button, 1 filter, 2 Fc, 3 Q, 4 boost, 5 gain of a band.
+inline QWidget* bandCell(FormEditorPEQ* editor, int row, int band)
+{
+    return gridCell(editor->findChild<QGridLayout*>(QStringLiteral("gridLayout")), row, band + 1);
+}
+
+template <typename T>
+T* named(QObject& form, const char* name)
+{
+    return form.findChild<T*>(QString::fromLatin1(name));
 }
 
 // The value the preset model holds, read back from the preset as it saves

@@ -44,24 +44,6 @@ QByteArray expectedPacket(const EditCase& c)
     return setParameterBytes(c.channel, c.node, c.band, c.param, bits);
 }
 
-// Cells of the editors, found as their forms lay them out.
-QWidget* gridCell(QGridLayout* grid, int row, int col)
-{
-    QLayoutItem* item = grid->itemAtPosition(row, col);
-    return item ? item->widget() : nullptr;
-}
-
-FormEditorPEQ* peqTab(FormGlobalPEQ& window, int index)
-{
-    return qobject_cast<FormEditorPEQ*>(window.findChild<QTabWidget*>(QStringLiteral("tabWidget"))->widget(index));
-}
-
-// Row 0 band button, 1 filter, 2 Fc, 3 Q, 4 boost, 5 gain of a band.
-QWidget* bandCell(FormEditorPEQ* editor, int row, int band)
-{
-    return gridCell(editor->findChild<QGridLayout*>(QStringLiteral("gridLayout")), row, band + 1);
-}
-
 void selectCode(QComboBox* combo, int code)
 {
     combo->setCurrentIndex(combo->findData(code));
@@ -109,12 +91,6 @@ std::function<void()> inPeqGrid(int row, int col, std::function<void(QWidget*)> 
 std::function<void()> inCrossover(std::function<void(FormEditorXOver&)> act)
 {
     return inEditor<FormEditorXOver>(true, 0, 6, act);
-}
-
-template <typename T>
-T* named(QObject& form, const char* name)
-{
-    return form.findChild<T*>(QString::fromLatin1(name));
 }
 
 std::function<void()> inMixer(std::function<void(FormInputMixer&)> act)
