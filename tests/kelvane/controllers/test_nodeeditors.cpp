@@ -113,11 +113,11 @@ std::vector<unsigned char> levelReply(uint32_t kindWord, uint32_t code, int32_t 
     return bytes;
 }
 
-// Shows the dialog as the user would see it, saves its picture and hides it
-// again.
+// Shows the dialog as the user would see it, saves its picture among the
+// program's and hides it again.
 void snapshot(QWidget& dialog, const char* name)
 {
-    EXPECT_TRUE(saveFormSnapshot(&dialog, QString::fromLatin1(name)));
+    EXPECT_TRUE(saveFormSnapshot(&dialog, QString::fromLatin1(name), QStringLiteral("voxtrel")));
     dialog.hide();
 }
 }  // namespace
@@ -203,7 +203,7 @@ TEST_F(NodeEditorTest, MixerAsksForLevelsOnlyWhileItsDialogIsOpen)
         EXPECT_LE(levelRequests(device), elapsed / 100 + 1) << "one request per 100 ms at most";
         for (int i = 0; i < FormInputMixer::faderCount; ++i)
             EXPECT_GT(meter(fader(form, i)), 0.0f) << i;
-        snapshot(form, "voxtrel_mixer_levels");
+        snapshot(form, "mixer_levels");
     });
     open(stripWidget(false, 0, 4));
 
@@ -536,18 +536,18 @@ TEST_F(NodeEditorTest, PicturesOfTheEditorsFilledFromAPreset)
     ASSERT_TRUE(peq);
     FormEditorPEQ* editor = peq->createForm(nullptr);
     emit Kernel::deviceState()->channelLevelChanged(0, 0.6f);
-    snapshot(*editor, "voxtrel_peq_editor");
+    snapshot(*editor, "peq_editor");
 
-    whenOpened<FormEditorXOver>([](FormEditorXOver& form) { snapshot(form, "voxtrel_crossover"); });
+    whenOpened<FormEditorXOver>([](FormEditorXOver& form) { snapshot(form, "crossover"); });
     open(stripWidget(true, 2, 3));
-    whenOpened<FormRouting>([](FormRouting& form) { snapshot(form, "voxtrel_routing"); });
+    whenOpened<FormRouting>([](FormRouting& form) { snapshot(form, "routing"); });
     openRouting();
-    whenOpened<FormLimiterParams>([](FormLimiterParams& form) { snapshot(form, "voxtrel_limiter"); });
+    whenOpened<FormLimiterParams>([](FormLimiterParams& form) { snapshot(form, "limiter"); });
     open(stripWidget(true, 0, 4));
     whenOpened<FormGlobalPEQ>([](FormGlobalPEQ& window) {
         window.resize(1200, 760);
         emit Kernel::deviceState()->channelLevelChanged(0, 0.7f);
-        snapshot(window, "voxtrel_parametric_eq");
+        snapshot(window, "parametric_eq");
     });
     openPeqWindow();
 }
