@@ -21,9 +21,9 @@ namespace kl::controllers {
 // Binds one node of the preset model to its strip widget (and, in the
 // concrete controllers, to its editing form). Every change goes into the
 // model first; then, only while a device is connected, it is sent as one
-// set-parameter packet. A node kind without a controller of its own gets
-// this base: a plain button labelled with the node's name that does
-// nothing. GUI thread only. Owned through std::shared_ptr by its channel
+// set-parameter packet. The base's strip widget for the mixer and the
+// crossover is a plain button labelled with the node's name, whose click
+// the concrete controller answers by opening its editor. GUI thread only. Owned through std::shared_ptr by its channel
 // controller (or the parametric EQ window); its widgets belong to the strip
 // (Qt parent) and are deleted before the controller. A controller that runs
 // a modal editor holds a reference to itself meanwhile: a preset loaded
