@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devsim/devicerunner.h"
+#include "tests/support/devicetestsupport.h"
 #include "devsim/devsimprotocol.h"
 #include "kelvane/kernel.h"
 #include "kelvane/parts/udpdevicecomm.h"
@@ -17,35 +18,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-// Waits, handling queued signals, until the condition holds or the time is
-// up; returns the condition's last value.
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = 3000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-inline std::vector<uint8_t> randomBytes(std::size_t size, unsigned seed = 7)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(generator());
-    return bytes;
-}
-
-inline QByteArray toByteArray(const std::vector<uint8_t>& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
-}
 
 // Records signals on the test thread: emissions from other threads arrive
 // queued and are seen while waitUntil handles events.

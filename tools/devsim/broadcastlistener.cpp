@@ -43,14 +43,17 @@ void BroadcastListener::startReceive()
         boost::asio::buffer(m_buffer), m_from, [this](const boost::system::error_code& error, std::size_t bytes) {
             if (error == boost::asio::error::operation_aborted)
                 return;
-            const bool discoveryPoll = !error && bytes >= HeaderSize && m_buffer[1] == Magic &&
-                                       get32(&m_buffer[2]) == Signature &&
-                                       (get32(&m_buffer[6]) & 0xFFFF) == KindPoll && get32(&m_buffer[14]) == 0;
-            if (discoveryPoll) {
+            const bool packet = !error && bytes >= HeaderSize && m_buffer[1] == Magic &&
+                                get32(&m_buffer[2]) == Signature;
+            const bool discoveryPoll =
+                packet && (get32(&m_buffer[6]) & 0xFFFF) == KindPoll && get32(&m_buffer[14]) == 0;
+            const bool groupPacket = packet && m_buffer[0] != 0;
+            if (discoveryPoll || groupPacket) {
                 std::vector<SimulatedDevice*> devices;
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
-                    m_pollSenders.push_back(m_from.address().to_string());
+                    if (discoveryPoll)
+                        m_pollSenders.push_back(m_from.address().to_string());
                     devices = m_devices;
                 }
                 for (SimulatedDevice* device : devices)

@@ -16,7 +16,9 @@ class SimulatedDevice;
 // socket bound to its own address never sees, and hands each to every
 // device added; each device answers from its own address. Binds
 // 0.0.0.0:port with address reuse beside the devices' sockets. Only
-// discovery polls (kind 1, length field 0) are passed on. Handling runs on
+// discovery polls (kind 1, length field 0) and packets sent to a group
+// (group byte not 0; each device keeps those of its own group) are passed
+// on. Handling runs on
 // the io_context's thread; destroy the listener only when the io_context is
 // not running, like the devices.
 class BroadcastListener

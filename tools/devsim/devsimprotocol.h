@@ -36,7 +36,9 @@ constexpr uint32_t CodeIdentify = 22;
 constexpr uint32_t CodeFirmwareUpgradeFpga = 23;
 constexpr uint32_t CodeReadFlash = 25;
 constexpr uint32_t CodeReadFpga = 26;
+constexpr uint32_t CodeSetChannelPeq = 27;
 constexpr uint32_t CodeLimiterRta = 32;
+constexpr uint32_t CodeSetGroup = 0xFF00001D;
 
 constexpr uint32_t IdDevicePull = 0xFFFFFFFE;
 constexpr uint32_t IdChunkedRead = 0xFFFFFFFF;
@@ -47,6 +49,13 @@ constexpr unsigned short ReplyPort = 13105;
 constexpr unsigned short PollReplyPort = 13106;
 
 constexpr std::size_t PresetNameSlot = 64;
+
+// Preset chunk stream: every chunk starts with u32 type and i32 size (the
+// whole chunk); a channel chunk holds its id at 24, a node chunk its node
+// type at 24.
+constexpr uint32_t ChunkChannel = 2;
+constexpr uint32_t ChunkNode = 3;
+constexpr uint32_t NodePeq = 5;
 
 uint32_t get32(const uint8_t* p);
 void put32(uint8_t* p, uint32_t value);

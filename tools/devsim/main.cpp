@@ -1,10 +1,11 @@
 // devsim: runs simulated devices until interrupted.
-//   devsim --address 10.0.0.2 --type 3 --name Amp1 [--count 4] [--preset FILE]
+//   devsim --address 10.0.0.2 --type 3 --name Amp1 [--count 4] [--scale] [--preset FILE]
 //          [--command-port 13104] [--reply-port 13105] [--chunk 1024]
 //          [--moving-levels 1]
 // With --count N the devices take N consecutive addresses from --address on
 // and are named Amp1-1 ... Amp1-N. Every device also answers the discovery
-// polls broadcast to the command port.
+// polls broadcast to the command port, and packets sent to its group.
+// --scale is for hundreds of devices: counters only, one line of output.
 
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
@@ -22,7 +23,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: devsim --address A.B.C.D [--type N] [--name TEXT] [--count N] [--preset FILE]\n"
+    std::cerr << "usage: devsim --address A.B.C.D [--type N] [--name TEXT] [--count N] [--scale] [--preset FILE]\n"
                  "              [--command-port P] [--reply-port P] [--poll-reply-port P] [--chunk BYTES]\n"
                  "              [--moving-levels 0|1]\n";
     return 2;
@@ -38,6 +39,10 @@ int main(int argc, char** argv)
         std::string presetFile;
         for (int i = 1; i < argc; ++i) {
             const std::string option = argv[i];
+            if (option == "--scale") {
+                config.scaleMode = true;
+                continue;
+            }
             if (i + 1 >= argc)
                 return usage();
             const std::string value = argv[++i];
@@ -90,9 +95,13 @@ int main(int argc, char** argv)
             devsim::SimulatedDevice& added = runner.addDevice(device);
             added.setCurrentPreset(preset);
             listener.addDevice(added);
-            std::cout << "devsim: " << device.name << " at " << device.address << ":" << added.commandPort()
-                      << std::endl;
+            if (!config.scaleMode)
+                std::cout << "devsim: " << device.name << " at " << device.address << ":" << added.commandPort()
+                          << std::endl;
         }
+        if (config.scaleMode)
+            std::cout << "devsim: " << count << " devices from " << config.address << " at port "
+                      << config.commandPort << std::endl;
         boost::asio::signal_set signals(runner.io(), SIGINT, SIGTERM);
         signals.async_wait([&runner](const boost::system::error_code&, int) { runner.stop(); });
         runner.run();

@@ -24,7 +24,8 @@ SimulatedDevice::SimulatedDevice(boost::asio::io_context& io, const std::string&
 }
 
 SimulatedDevice::SimulatedDevice(boost::asio::io_context& io, const DeviceConfig& config)
-    : m_io(io), m_config(config), m_socket(io), m_replyPort(config.replyPort), m_buffer(65536), m_pullTimer(io),
+    : m_io(io), m_config(config), m_socket(io), m_replyPort(config.replyPort),
+      m_buffer(config.scaleMode ? 4096 : 65536), m_pullTimer(io),
       m_statusWord(config.statusWord)
 {
     m_socket.open(udp::v4());
@@ -62,6 +63,8 @@ void SimulatedDevice::buildDispatch()
     m_systemHandlers[CodeStorePreset] = bind(&SimulatedDevice::onStorePreset);
     m_systemHandlers[CodeLoadPreset] = bind(&SimulatedDevice::onLoadPreset);
     m_systemHandlers[CodeErasePreset] = bind(&SimulatedDevice::onErasePreset);
+    m_systemHandlers[CodeSetChannelPeq] = bind(&SimulatedDevice::onSetChannelPeq);
+    m_systemHandlers[CodeSetGroup] = bind(&SimulatedDevice::onSetGroup);
     for (uint32_t code : {CodeFirmwareUpgrade, CodeFirmwareUpgradeFpga})
         m_systemHandlers[code] = bind(&SimulatedDevice::replyAck);
     m_systemHandlers[CodePowerOn] = [this](const uint8_t*, std::size_t, const udp::endpoint&) {
@@ -97,7 +100,14 @@ void SimulatedDevice::handleDatagram(const uint8_t* data, std::size_t size, cons
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_stats.requestIds.push_back(get32(data + 10));
+        if (data[0] != 0 && data[0] != (m_group & 0xFF)) {
+            ++m_stats.otherGroupPackets;
+            return;
+        }
+        if (!m_config.scaleMode) {
+            m_stats.requestIds.push_back(get32(data + 10));
+            m_stats.packets.emplace_back(data, data + size);
+        }
         if (m_silent)
             return;
     }
@@ -112,7 +122,8 @@ void SimulatedDevice::onPoll(const uint8_t* p, std::size_t, const udp::endpoint&
         std::lock_guard<std::mutex> lock(m_mutex);
         if (get32(p + 14) == 18) {
             ++m_stats.keepAlives;
-            m_stats.keepAliveTimes.push_back(std::chrono::steady_clock::now());
+            if (!m_config.scaleMode)
+                m_stats.keepAliveTimes.push_back(std::chrono::steady_clock::now());
         } else {
             ++m_stats.discoveryPolls;
         }
@@ -136,6 +147,8 @@ void SimulatedDevice::onSystem(const uint8_t* p, std::size_t n, const udp::endpo
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_stats.systemCommands[code];
+        if (!m_config.scaleMode)
+            m_stats.systemCommandTimes[code].push_back(std::chrono::steady_clock::now());
     }
     auto handler = m_systemHandlers.find(code);
     if (handler != m_systemHandlers.end())
@@ -147,7 +160,8 @@ void SimulatedDevice::onParameter(const uint8_t* p, std::size_t n, const udp::en
     if (n < 26)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_stats.parameters.emplace_back(get32(p + 18), get32(p + 22));
+    if (!m_config.scaleMode)
+        m_stats.parameters.emplace_back(get32(p + 18), get32(p + 22));
 }
 
 void SimulatedDevice::onSetIp(const uint8_t* p, std::size_t, const udp::endpoint& from)
@@ -225,7 +239,8 @@ void SimulatedDevice::replyChunk(const uint8_t* p, std::size_t n, const udp::end
     std::vector<uint8_t> reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_stats.dataRequests.emplace_back(offset, wanted);
+        if (!m_config.scaleMode)
+            m_stats.dataRequests.emplace_back(offset, wanted);
         uint32_t finalOffset = 0;
         const std::vector<uint8_t>* block = readableBlock(code, finalOffset);
         const uint32_t total = block ? static_cast<uint32_t>(block->size()) : 0;
@@ -247,6 +262,59 @@ void SimulatedDevice::replyAck(const uint8_t* p, std::size_t, const udp::endpoin
     std::vector<uint8_t> reply = makePacket(22, KindSystem, get32(p + 10), 4);
     put32(&reply[18], get32(p + 18));
     send(std::move(reply), replyEndpoint(from));
+}
+
+namespace {
+
+// Replaces the PEQ node of the channel in a preset chunk stream; false when
+// the stream has no such node.
+bool replacePeqNode(std::vector<uint8_t>& preset, uint32_t channel, const uint8_t* node, std::size_t size)
+{
+    bool inChannel = false;
+    for (std::size_t pos = 0; pos + 8 <= preset.size();) {
+        const uint32_t type = get32(&preset[pos]);
+        const auto chunkSize = static_cast<int32_t>(get32(&preset[pos + 4]));
+        if (chunkSize < 8 || static_cast<std::size_t>(chunkSize) > preset.size() - pos)
+            return false;
+        if (type == ChunkChannel && chunkSize >= 28) {
+            inChannel = get32(&preset[pos + 24]) == channel;
+        } else if (type == ChunkNode && inChannel && chunkSize >= 28 && get32(&preset[pos + 24]) == NodePeq) {
+            const auto at = preset.begin() + static_cast<long>(pos);
+            preset.erase(at, at + chunkSize);
+            preset.insert(preset.begin() + static_cast<long>(pos), node, node + size);
+            return true;
+        }
+        pos += static_cast<std::size_t>(chunkSize);
+    }
+    return false;
+}
+
+}  // namespace
+
+void SimulatedDevice::onSetChannelPeq(const uint8_t* p, std::size_t n, const udp::endpoint& from)
+{
+    // A PEQ node record: node chunk head (32 bytes) and band count.
+    const std::size_t size = n >= 34 ? get32(p + 26) : 0;
+    const uint8_t* node = p + 34;
+    const bool valid = n >= 34 && size >= 36 && size <= n - 34 && crc32(node, size) == get32(p + 30) &&
+                       get32(node) == ChunkNode && get32(node + 4) == size && get32(node + 24) == NodePeq;
+    if (valid) {
+        const uint32_t channel = get32(p + 22);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_channelPeq[channel].assign(node, node + size);
+        replacePeqNode(m_currentPreset, channel, node, size);
+    }
+    std::vector<uint8_t> reply = makePacket(22, KindSystem | (valid ? 0u : 0x010000u), get32(p + 10), 4);
+    put32(&reply[18], CodeSetChannelPeq);
+    send(std::move(reply), replyEndpoint(from));
+}
+
+void SimulatedDevice::onSetGroup(const uint8_t* p, std::size_t n, const udp::endpoint&)
+{
+    if (n < 26)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_group = get32(p + 22);
 }
 
 void SimulatedDevice::onStorePreset(const uint8_t* p, std::size_t n, const udp::endpoint& from)
@@ -467,8 +535,16 @@ void SimulatedDevice::sendLater(std::vector<uint8_t> datagram, const udp::endpoi
 
 void SimulatedDevice::sendNow(const std::vector<uint8_t>& datagram, const udp::endpoint& to)
 {
-    boost::system::error_code ignored;
-    m_socket.send_to(boost::asio::buffer(datagram), to, 0, ignored);
+    boost::system::error_code error;
+    m_socket.send_to(boost::asio::buffer(datagram), to, 0, error);
+    if (error || datagram.size() < HeaderSize)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const uint32_t kind = get32(&datagram[6]) & 0xFFFF;
+    if (kind == KindPoll)
+        ++m_stats.pollRepliesSent;
+    else if (kind == KindSystem && datagram.size() >= 22)
+        ++m_stats.systemRepliesSent[get32(&datagram[18])];
 }
 
 void SimulatedDevice::sendRaw(const std::vector<uint8_t>& datagram, const std::string& hostAddress)
@@ -545,6 +621,19 @@ void SimulatedDevice::setSilent(bool silent)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_silent = silent;
+}
+
+uint32_t SimulatedDevice::group() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_group;
+}
+
+std::vector<uint8_t> SimulatedDevice::channelPeq(uint32_t channel) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_channelPeq.find(channel);
+    return found == m_channelPeq.end() ? std::vector<uint8_t>() : found->second;
 }
 
 void SimulatedDevice::addFault(const Fault& fault)

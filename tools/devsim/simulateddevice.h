@@ -46,6 +46,9 @@ struct DeviceConfig
     // Off: every level reply gives 0.5. On: each channel's level swings
     // between 0.1 and 0.9, reply after reply, as a signal would.
     bool movingLevels = false;
+    // Hundreds of devices in one process: counters only (no per-packet
+    // records in DeviceStats) and a small receive buffer.
+    bool scaleMode = false;
 };
 
 // What a device has seen, for tests.
@@ -63,6 +66,16 @@ struct DeviceStats
     int badPullChunks = 0;
     int completedPulls = 0;
     int failedPulls = 0;
+    // Every datagram handled, whole, in order, and when each system
+    // command arrived (by code); not kept in scale mode.
+    std::vector<std::vector<uint8_t>> packets;
+    std::map<uint32_t, std::vector<std::chrono::steady_clock::time_point>> systemCommandTimes;
+    // Replies sent (after the faults): poll replies, and system replies by
+    // code.
+    int pollRepliesSent = 0;
+    std::map<uint32_t, int> systemRepliesSent;
+    // Packets addressed to another group, ignored.
+    int otherGroupPackets = 0;
 };
 
 struct StoredPreset
@@ -110,6 +123,11 @@ public:
     void setStatusWord(uint32_t status);
     uint32_t statusWord() const;
     void setSilent(bool silent);
+    // The group number the host gave the device (0: none). Packets whose
+    // group byte is neither 0 nor the low byte of this number are ignored.
+    uint32_t group() const;
+    // The last PEQ node record received for the channel; empty when none.
+    std::vector<uint8_t> channelPeq(uint32_t channel) const;
 
     void addFault(const Fault& fault);
     // The next `count` non-empty chunks of a device-pulled write fail the
@@ -149,6 +167,8 @@ private:
     void replyLevels(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
     void replyChunk(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
     void replyAck(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void onSetChannelPeq(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    void onSetGroup(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
     void onStorePreset(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
     void onLoadPreset(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
     void onErasePreset(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
@@ -188,6 +208,8 @@ private:
     std::map<uint32_t, std::vector<uint8_t>> m_pulledImages;
     uint32_t m_statusWord = 0;
     bool m_silent = false;
+    uint32_t m_group = 0;
+    std::map<uint32_t, std::vector<uint8_t>> m_channelPeq;
     std::vector<Fault> m_faults;
     std::vector<int> m_faultMatches;
     int m_corruptReceived = 0;

@@ -1,0 +1,283 @@
+#include "trellane/parts/devicecommunicator.h"
+
+#include "common/logging/logger.h"
+#include "common/parts/commandsetparameter.h"
+#include "common/parts/commandsimplepacket.h"
+#include "common/parts/commandsystem.h"
+#include "common/parts/devicereplies.h"
+#include "common/parts/packetheader.h"
+#include "trellane/parts/networkscanner.h"
+
+#include <boost/asio/ip/address_v4.hpp>
+
+namespace tl {
+
+namespace {
+constexpr uint32_t PARAMETER_ACCESS_SET = 1;
+
+// The next deadline of a fixed cadence; after a stall the cadence restarts
+// from now instead of catching up with a burst.
+DeviceCommunicator::Clock::time_point nextTick(DeviceCommunicator::Clock::time_point previous,
+                                               DeviceCommunicator::Clock::duration period)
+{
+    const auto next = previous + period;
+    const auto now = DeviceCommunicator::Clock::now();
+    return next < now ? now + period : next;
+}
+}  // namespace
+
+DeviceCommunicator::DeviceCommunicator(const QString& address, bool withoutPolling, const DeviceLinks& links)
+    : m_address(address), m_socket(m_io), m_replies(links.replies), m_scanner(links.scanner)
+{
+    boost::system::error_code error;
+    const auto ip = boost::asio::ip::make_address_v4(address.toStdString(), error);
+    if (error) {
+        m_lastError = error.value();
+        LOG_ERROR() << "Invalid device address" << address;
+        return;
+    }
+    m_endpoint = boost::asio::ip::udp::endpoint(ip, DEVICE_COMMAND_PORT);
+    m_socket.open(boost::asio::ip::udp::v4(), error);
+    if (!error)
+        m_socket.set_option(boost::asio::socket_base::reuse_address(true), error);
+    m_lastError = error.value();
+    if (error) {
+        LOG_ERROR() << "Failed to open connection to device " << address;
+        return;
+    }
+    if (m_replies)
+        m_route = m_replies->add(ip.to_string(), [this](const std::vector<unsigned char>& data) { onMessage(data); });
+    if (!withoutPolling && !m_scanner.expired()) {
+        m_pollingThread = std::thread(&DeviceCommunicator::threadPolling, this);
+        m_levelThread = std::thread(&DeviceCommunicator::threadPollingRTA, this);
+    }
+}
+
+DeviceCommunicator::~DeviceCommunicator()
+{
+    if (m_route)
+        m_route->close();
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopCondition.notify_all();
+    if (m_pollingThread.joinable())
+        m_pollingThread.join();
+    if (m_levelThread.joinable())
+        m_levelThread.join();
+    boost::system::error_code ignored;
+    m_socket.close(ignored);
+}
+
+bool DeviceCommunicator::isOnline(std::optional<Clock::time_point> lastSeen, Clock::time_point now)
+{
+    // A datagram heard after `now` was taken counts as online.
+    return lastSeen && now - *lastSeen < ONLINE_WINDOW;
+}
+
+bool DeviceCommunicator::isValid() const
+{
+    return m_lastError == 0;
+}
+
+bool DeviceCommunicator::sendCommand(const CommandBase* command)
+{
+    return sendCommandInternal(command);
+}
+
+bool DeviceCommunicator::sendCommandInternal(const CommandBase* command)
+{
+    if (!command)
+        return false;
+    boost::system::error_code error;
+    if (!m_socket.is_open())
+        error = boost::asio::error::bad_descriptor;
+    else
+        m_socket.send_to(boost::asio::buffer(command->buffer(), command->bufferSize()), m_endpoint, 0, error);
+    m_lastError = error.value();
+    if (error) {
+        m_error = true;
+        LOG_ERROR() << "Failed to send command to device. Error" << error.value();
+        return false;
+    }
+    return true;
+}
+
+bool DeviceCommunicator::hasError() const
+{
+    return m_error;
+}
+
+void DeviceCommunicator::clearError()
+{
+    m_error = false;
+}
+
+void DeviceCommunicator::identify()
+{
+    const CommandSystem command(SYS_COMMAND_IDENTIFY);
+    sendCommandInternal(&command);
+}
+
+bool DeviceCommunicator::requestStatus()
+{
+    const CommandSystem command(SYS_COMMAND_STATUS);
+    return sendCommandInternal(&command);
+}
+
+bool DeviceCommunicator::requestLevels()
+{
+    const CommandSystem command(SYS_COMMAND_CHANNEL_RTA);
+    return sendCommandInternal(&command);
+}
+
+bool DeviceCommunicator::setPower(bool on)
+{
+    const CommandSystem command(on ? SYS_COMMAND_POWER_ON : SYS_COMMAND_POWER_OFF);
+    return sendCommandInternal(&command);
+}
+
+void DeviceCommunicator::loadPreset(int index)
+{
+    if (index < 0) {
+        LOG_ERROR() << "Preset index" << index << "not sent to" << m_address;
+        return;
+    }
+    const CommandSimplePacket command(SYS_COMMAND_LOAD_PRESET, static_cast<uint32_t>(index));
+    sendCommandInternal(&command);
+}
+
+bool DeviceCommunicator::setGroup(int group)
+{
+    const CommandSimplePacket command(SYS_COMMAND_SET_GROUP, static_cast<uint32_t>(group));
+    return sendCommandInternal(&command);
+}
+
+void DeviceCommunicator::setParameter(int channel, int node, float value)
+{
+    setBandParameter(channel, node, 0, 0, value);
+}
+
+void DeviceCommunicator::setBandParameter(int channel, int node, int band, int param, float value)
+{
+    const CommandSetParameter command(
+        makeParameterAddress(PARAMETER_ACCESS_SET, static_cast<uint32_t>(channel), static_cast<uint32_t>(node),
+                             static_cast<uint32_t>(band), static_cast<uint32_t>(param)),
+        value);
+    sendCommandInternal(&command);
+}
+
+void DeviceCommunicator::setIntParameter(int channel, int node, int value)
+{
+    setIntBandParameter(channel, node, 0, 0, value);
+}
+
+void DeviceCommunicator::setIntBandParameter(int channel, int node, int band, int param, int value)
+{
+    const CommandSetParameter command(
+        makeParameterAddress(PARAMETER_ACCESS_SET, static_cast<uint32_t>(channel), static_cast<uint32_t>(node),
+                             static_cast<uint32_t>(band), static_cast<uint32_t>(param)),
+        static_cast<uint32_t>(value));
+    sendCommandInternal(&command);
+}
+
+void DeviceCommunicator::onMessage(const std::vector<unsigned char>& data)
+{
+    kl::parts::PacketHeaderFields header;
+    if (!kl::parts::readPacketHeader(data, header))
+        return;
+    if (header.kindWord >> 16) {
+        // Notices of device-pulled transfers carry a status word of their own.
+        if (header.kindWord != KIND_WORD_PULL_NOTICE)
+            LOG_ERROR() << "DeviceCommunicator::onMessage protocol error" << (static_cast<int32_t>(header.kindWord) >> 16);
+        return;
+    }
+    if (header.kindWord != PacketKindSystem || data.size() < PacketOffset::Code + 4)
+        return;
+    const uint32_t code = kl::parts::readU32(data.data() + PacketOffset::Code);
+    switch (code) {
+    case SYS_COMMAND_STATUS:
+        onStatusReply(data);
+        break;
+    case SYS_COMMAND_CHANNEL_RTA:
+        onLevelsReply(data);
+        break;
+    default:
+        LOG_INFO() << "Unsupported system command" << code;
+        break;
+    }
+}
+
+void DeviceCommunicator::onStatusReply(const std::vector<unsigned char>& data)
+{
+    kl::parts::DeviceStatusReply reply;
+    if (!kl::parts::readDeviceStatusReply(data, reply))
+        return;
+    const int status = static_cast<int>(reply.status);
+    if (status != m_lastStatus) {
+        m_lastStatus = status;
+        emit deviceStatusChanged(status);
+    }
+    if (reply.hasResetStatus && reply.resetStatus != m_statusDebug) {
+        LOG_INFO() << m_address << "Status debug was" << m_statusDebug << "now" << reply.resetStatus;
+        m_statusDebug = reply.resetStatus;
+    }
+}
+
+void DeviceCommunicator::onLevelsReply(const std::vector<unsigned char>& data)
+{
+    // The reader takes no more entries than the datagram holds, whatever
+    // the count promises.
+    kl::parts::ChannelLevelsReply reply;
+    if (!kl::parts::readChannelLevelsReply(data, reply))
+        return;
+    for (const auto& [channel, level] : reply.levels)
+        emit channelLevelChanged(static_cast<int>(channel), level);
+}
+
+bool DeviceCommunicator::waitUntil(Clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(m_stopMutex);
+    return !m_stopCondition.wait_until(lock, deadline, [this] { return m_stopping; });
+}
+
+void DeviceCommunicator::threadPolling()
+{
+    try {
+        auto next = Clock::now() + FIRST_ONLINE_CHECK;
+        if (!waitUntil(next))
+            return;
+        for (;;) {
+            std::optional<Clock::time_point> seen;
+            if (auto scanner = m_scanner.lock())
+                seen = scanner->lastSeen(m_address);
+            const int online = isOnline(seen, Clock::now()) ? 1 : 0;
+            if (online != m_onlineState) {
+                m_onlineState = online;
+                emit deviceOnline(online != 0);
+            }
+            next = nextTick(next, STATUS_PERIOD);
+            if (!waitUntil(next))
+                return;
+            requestStatus();
+        }
+    } catch (...) {
+        LOG_ERROR() << "Unknown exception in DeviceCommunicator::threadPolling";
+    }
+}
+
+void DeviceCommunicator::threadPollingRTA()
+{
+    try {
+        auto next = Clock::now();
+        do {
+            requestLevels();
+            next = nextTick(next, LEVEL_PERIOD);
+        } while (waitUntil(next));
+    } catch (...) {
+        LOG_ERROR() << "Unknown exception in DeviceCommunicator::threadPollingRTA";
+    }
+}
+
+}  // namespace tl

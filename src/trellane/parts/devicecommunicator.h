@@ -1,0 +1,136 @@
+#pragma once
+
+#include "common/parts/icommandsender.h"
+#include "trellane/parts/devicelinks.h"
+#include "trellane/parts/replyrouter.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class CommandBase;
+
+namespace tl {
+
+// The command channel of the system program to one device. Sends every
+// command as one datagram to port 13104 of the device on the caller's
+// thread, from a socket of its own that receives nothing: the device
+// answers at port 13105 of the sender's address, where the scene's one
+// receiver gets the replies of all devices and routes them here by sender
+// address. Unless created without polling it decides whether the device is
+// online (from discovery's last-seen time: heard within 2 s; first check
+// 2 s after creation, then every 5 s), asks for its status every 5 s (first
+// after 7 s) and for its levels every 400 ms.
+//
+// Threads: construction and destruction on the GUI thread; commands and
+// read-backs on the caller's thread (GUI thread, the scene's apply worker,
+// the communicator's own polling threads); reply handling on the scene
+// receiver's thread. Signals come from the polling thread (deviceOnline),
+// the receiver's thread (deviceStatusChanged, channelLevelChanged) or the
+// read-back's caller; receivers on the GUI thread get them queued.
+// Destruction never waits longer than one send and the end of a reply
+// handler that is running; after it no handler runs on the object.
+class DeviceCommunicator : public QObject, public kl::ICommandSender
+{
+    Q_OBJECT
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr std::chrono::seconds FIRST_ONLINE_CHECK{2};
+    static constexpr std::chrono::seconds STATUS_PERIOD{5};
+    static constexpr std::chrono::milliseconds LEVEL_PERIOD{400};
+    // A device is online while discovery heard it within this time.
+    static constexpr std::chrono::seconds ONLINE_WINDOW{2};
+
+    // An address that is not dotted IPv4 text, or a socket that cannot be
+    // opened, leaves the communicator invalid: no socket, no route, no
+    // thread, nothing thrown. withoutPolling: no online check, no status or
+    // level requests (the identify communicator of the device list).
+    DeviceCommunicator(const QString& address, bool withoutPolling, const DeviceLinks& links);
+    ~DeviceCommunicator() override;
+
+    // The online rule: heard within ONLINE_WINDOW of `now`.
+    static bool isOnline(std::optional<Clock::time_point> lastSeen, Clock::time_point now);
+
+    // True while the last socket operation (the open, then every send)
+    // succeeded.
+    bool isValid() const;
+    const QString& address() const { return m_address; }
+
+    bool sendCommand(const CommandBase* command) override;
+
+    // Set by a failed send or a channel PEQ block the device did not
+    // acknowledge; stays set until cleared. Any thread.
+    bool hasError() const;
+    void clearError();
+
+    // Fire-and-forget commands: one datagram, no reply awaited, nothing
+    // retried.
+    void identify();
+    bool requestStatus();
+    bool setPower(bool on);
+    // A negative index is refused with a log line and nothing is sent.
+    void loadPreset(int index);
+    bool setGroup(int group);
+    void setParameter(int channel, int node, float value);
+    void setBandParameter(int channel, int node, int band, int param, float value);
+    void setIntParameter(int channel, int node, int value);
+    void setIntBandParameter(int channel, int node, int band, int param, int value);
+
+signals:
+    void deviceOnline(bool online);
+    void deviceStatusChanged(int status);
+    void presetsList(QStringList list, int current);
+    void presetUploaded();
+    void presetUploadError(QString msg);
+    void channelLevelChanged(int channelId, float gain);
+
+private:
+    bool sendCommandInternal(const CommandBase* command);
+    bool requestLevels();
+    void onMessage(const std::vector<unsigned char>& data);
+    void onStatusReply(const std::vector<unsigned char>& data);
+    void onLevelsReply(const std::vector<unsigned char>& data);
+    // Sleeps until the deadline; false when the destructor cut it short.
+    bool waitUntil(Clock::time_point deadline);
+    void threadPolling();
+    void threadPollingRTA();
+
+    const QString m_address;
+    std::atomic<int> m_lastError{0};
+    std::atomic<bool> m_error{false};
+    boost::asio::io_context m_io;
+    boost::asio::ip::udp::socket m_socket;
+    boost::asio::ip::udp::endpoint m_endpoint;
+
+    const std::shared_ptr<ReplyRouter> m_replies;
+    const std::weak_ptr<NetworkScanner> m_scanner;
+    std::unique_ptr<ReplyRouter::Route> m_route;
+
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopCondition;
+    bool m_stopping = false;
+    std::thread m_pollingThread;
+    std::thread m_levelThread;
+
+    // Polling thread only.
+    int m_onlineState = -1;
+    // Receiver's thread only.
+    int m_lastStatus = -1;
+    uint32_t m_statusDebug = 0;
+};
+
+}  // namespace tl

@@ -1,0 +1,43 @@
+#pragma once
+
+// Helpers for tests against simulated devices that need no program layer:
+// waiting on a condition while queued signals are handled, and payloads.
+
+#include <QByteArray>
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+// Waits, handling queued signals, until the condition holds or the time is
+// up; returns the condition's last value.
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs = 3000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline std::vector<uint8_t> randomBytes(std::size_t size, unsigned seed = 7)
+{
+    std::mt19937 generator(seed);
+    std::vector<uint8_t> bytes(size);
+    for (auto& b : bytes)
+        b = static_cast<uint8_t>(generator());
+    return bytes;
+}
+
+inline QByteArray toByteArray(const std::vector<uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+

@@ -1,0 +1,267 @@
+#pragma once
+
+#include "common/models/networkinterfaceinfo.h"
+#include "common/parts/packetheader.h"
+#include "common/parts/udpserver.h"
+#include "devsim/broadcastlistener.h"
+#include "devsim/devicerunner.h"
+#include "devsim/devsimprotocol.h"
+#include "tests/support/devicetestsupport.h"
+#include "trellane/parts/devicecommunicator.h"
+#include "trellane/parts/devicelinks.h"
+#include "trellane/parts/idiscovereddevicessink.h"
+#include "trellane/parts/networkscanner.h"
+#include "trellane/parts/replyrouter.h"
+
+#include <QHostAddress>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// The interface record of veth0 in the test namespace.
+inline NetworkInterfaceInfo testInterface()
+{
+    NetworkInterfaceInfo info;
+    info.ip = QHostAddress(QStringLiteral("10.0.0.1")).toIPv4Address();
+    info.netmask = QHostAddress(QStringLiteral("255.0.0.0")).toIPv4Address();
+    info.broadcast = QHostAddress(QStringLiteral("10.255.255.255")).toIPv4Address();
+    info.name = info.humanReadableName = QStringLiteral("veth0");
+    return info;
+}
+
+inline devsim::DeviceConfig deviceConfig(const std::string& address, uint32_t type = 1)
+{
+    devsim::DeviceConfig config;
+    config.address = address;
+    config.deviceType = type;
+    config.movingLevels = true;
+    return config;
+}
+
+// The scene's receiver on port 13105 with its routing, run on a thread of
+// its own as the scene controller runs it.
+class SceneReceiver
+{
+public:
+    SceneReceiver()
+        : server(std::make_shared<kl::parts::UdpServer>(io, HOST_REPLY_PORT)),
+          router(tl::ReplyRouter::create(server)), thread([this] { io.run(); })
+    {
+    }
+    ~SceneReceiver()
+    {
+        io.stop();
+        thread.join();
+        router.reset();
+        server.reset();
+    }
+
+    boost::asio::io_context io;
+    std::shared_ptr<kl::parts::UdpServer> server;
+    std::shared_ptr<tl::ReplyRouter> router;
+    std::thread thread;
+};
+
+// A discovered-devices list that records what the scanner does to it.
+class RecordingSink : public tl::IDiscoveredDevicesSink
+{
+public:
+    using Pair = std::pair<QString, QString>;
+
+    void requestAddDevice(const QString& name, const QString& address) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        requested.emplace_back(name, address);
+    }
+    void addDevice(const QString& name, const QString& address) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        added.emplace_back(name, address);
+    }
+    void removeDevice(const QString& name, const QString& address) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        removed.emplace_back(name, address);
+    }
+    std::vector<Pair> requests() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requested;
+    }
+    std::vector<Pair> direct() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return added;
+    }
+    std::vector<Pair> removals() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return removed;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<Pair> requested;
+    std::vector<Pair> added;
+    std::vector<Pair> removed;
+};
+
+// A UDP socket bound to a local address, for datagrams from an address of
+// the test's choosing.
+class RawSender
+{
+public:
+    explicit RawSender(const char* address, unsigned short port = 0) : socket(io)
+    {
+        using boost::asio::ip::udp;
+        socket.open(udp::v4());
+        socket.bind(udp::endpoint(boost::asio::ip::make_address_v4(address), port));
+    }
+    void send(const std::vector<uint8_t>& datagram, const char* to, unsigned short port)
+    {
+        socket.send_to(boost::asio::buffer(datagram),
+                       boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4(to), port));
+    }
+
+private:
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket socket;
+};
+
+// Simulated devices at 10.0.0.2 (the device) and 10.0.0.3 (a stranger)
+// that answer discovery polls, with discovery and the scene's receiver
+// running as the program runs them.
+class DeviceLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
+        listener = std::make_unique<devsim::BroadcastListener>(runner.io());
+        device = &runner.addDevice(deviceConfig("10.0.0.2"));
+        stranger = &runner.addDevice(deviceConfig("10.0.0.3"));
+        listener->addDevice(*device);
+        listener->addDevice(*stranger);
+        runner.start();
+        scanner = std::make_shared<tl::NetworkScanner>(testInterface());
+        scene = std::make_unique<SceneReceiver>();
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        scanner.reset();
+        runner.stop();
+        listener.reset();
+    }
+    tl::DeviceLinks links() const { return tl::DeviceLinks{scene ? scene->router : nullptr, scanner}; }
+
+    devsim::DeviceRunner runner;
+    std::unique_ptr<devsim::BroadcastListener> listener;
+    devsim::SimulatedDevice* device = nullptr;
+    devsim::SimulatedDevice* stranger = nullptr;
+    std::shared_ptr<tl::NetworkScanner> scanner;
+    std::unique_ptr<SceneReceiver> scene;
+};
+
+// Replies as a device sends them: a system reply of the given size with
+// its code at 18.
+inline std::vector<uint8_t> systemReply(std::size_t size, uint32_t code, uint32_t kindWord = 5)
+{
+    std::vector<uint8_t> reply = devsim::makePacket(size, kindWord, 0, static_cast<uint32_t>(size - 18));
+    devsim::put32(&reply[18], code);
+    return reply;
+}
+
+inline std::vector<uint8_t> statusReply(uint32_t status)
+{
+    std::vector<uint8_t> reply = systemReply(26, SYS_COMMAND_STATUS);
+    devsim::put32(&reply[22], status);
+    return reply;
+}
+
+// A level reply whose count field says `count` and that holds `entries`
+// entries (channel 40 + i, level i / 10).
+inline std::vector<uint8_t> levelsReply(int32_t count, std::size_t entries)
+{
+    std::vector<uint8_t> reply = systemReply(26 + 8 * entries, SYS_COMMAND_CHANNEL_RTA);
+    devsim::put32(&reply[22], static_cast<uint32_t>(count));
+    for (std::size_t i = 0; i < entries; ++i) {
+        devsim::put32(&reply[26 + 8 * i], static_cast<uint32_t>(40 + i));
+        const float level = static_cast<float>(i) / 10.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &level, 4);
+        devsim::put32(&reply[30 + 8 * i], bits);
+    }
+    return reply;
+}
+
+// Records the signals of one communicator as they are emitted, on whatever
+// thread emits them, with the time of each online change.
+class CommunicatorSignals
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit CommunicatorSignals(tl::DeviceCommunicator& comm)
+    {
+        using tl::DeviceCommunicator;
+        const auto direct = Qt::DirectConnection;
+        QObject::connect(&comm, &DeviceCommunicator::deviceOnline, &context, [this](bool online) {
+            std::lock_guard<std::mutex> lock(mutex);
+            onlineChanges.emplace_back(online, Clock::now());
+        }, direct);
+        QObject::connect(&comm, &DeviceCommunicator::deviceStatusChanged, &context, [this](int status) {
+            std::lock_guard<std::mutex> lock(mutex);
+            statusChanges.push_back(status);
+        }, direct);
+        QObject::connect(&comm, &DeviceCommunicator::channelLevelChanged, &context, [this](int channel, float level) {
+            std::lock_guard<std::mutex> lock(mutex);
+            levelChanges.emplace_back(channel, level);
+        }, direct);
+        QObject::connect(&comm, &DeviceCommunicator::presetsList, &context, [this](QStringList names, int current) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lists.emplace_back(names, current);
+        }, direct);
+        QObject::connect(&comm, &DeviceCommunicator::presetUploaded, &context, [this] {
+            std::lock_guard<std::mutex> lock(mutex);
+            uploads.push_back(QString());
+        }, direct);
+        QObject::connect(&comm, &DeviceCommunicator::presetUploadError, &context, [this](QString message) {
+            std::lock_guard<std::mutex> lock(mutex);
+            uploads.push_back(message);
+        }, direct);
+    }
+
+    std::vector<std::pair<bool, Clock::time_point>> online() const { return copy(onlineChanges); }
+    std::vector<int> statuses() const { return copy(statusChanges); }
+    std::vector<std::pair<int, float>> levels() const { return copy(levelChanges); }
+    std::vector<std::pair<QStringList, int>> presetLists() const { return copy(lists); }
+    // One entry per read-back end: empty for presetUploaded, else the
+    // message of presetUploadError.
+    std::vector<QString> uploadEnds() const { return copy(uploads); }
+
+private:
+    template <typename T>
+    T copy(const T& value) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return value;
+    }
+
+    QObject context;
+    mutable std::mutex mutex;
+    std::vector<std::pair<bool, Clock::time_point>> onlineChanges;
+    std::vector<int> statusChanges;
+    std::vector<std::pair<int, float>> levelChanges;
+    std::vector<std::pair<QStringList, int>> lists;
+    std::vector<QString> uploads;
+};
