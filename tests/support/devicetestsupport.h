@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,3 +42,16 @@ inline QByteArray toByteArray(const std::vector<uint8_t>& bytes)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
+
+// Bytes from hex text such as "00 5A 01"; blanks are ignored.
+inline std::vector<unsigned char> hex(const std::string& text)
+{
+    std::vector<unsigned char> out;
+    std::string digits;
+    for (char c : text)
+        if (c != ' ')
+            digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<unsigned char>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}

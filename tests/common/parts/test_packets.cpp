@@ -7,6 +7,7 @@
 #include "common/parts/commandsystem.h"
 #include "common/parts/devicereplies.h"
 #include "common/parts/packetheader.h"
+#include "tests/support/devicetestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,6 @@ namespace {
 std::vector<unsigned char> bytesOf(const CommandBase& packet)
 {
     return std::vector<unsigned char>(packet.buffer(), packet.buffer() + packet.bufferSize());
-}
-
-std::vector<unsigned char> hex(const std::string& text)
-{
-    std::vector<unsigned char> out;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ')
-            digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<unsigned char>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return out;
 }
 
 struct PacketCase
