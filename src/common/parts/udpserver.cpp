@@ -31,6 +31,15 @@ unsigned short UdpServer::localPort() const
     return error ? 0 : endpoint.port();
 }
 
+int UdpServer::setReceiveBufferSize(int bytes)
+{
+    boost::system::error_code error;
+    m_socket.set_option(boost::asio::socket_base::receive_buffer_size(bytes), error);
+    boost::asio::socket_base::receive_buffer_size granted;
+    m_socket.get_option(granted, error);
+    return error ? 0 : granted.value();
+}
+
 void UdpServer::do_receive()
 {
     m_socket.async_receive_from(boost::asio::buffer(m_buffer), m_senderEndpoint,

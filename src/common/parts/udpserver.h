@@ -29,6 +29,11 @@ public:
 
     // The port the socket is bound to.
     unsigned short localPort() const;
+    // Asks the kernel for a receive buffer of this many bytes, so bursts of
+    // datagrams (hundreds of devices answering at once) are kept until they
+    // are read; the kernel caps the request at its configured maximum.
+    // Returns the size it granted. Any thread.
+    int setReceiveBufferSize(int bytes);
 
     boost::signals2::signal<void(const std::string&, const std::vector<unsigned char>&)> messageReceived;
 

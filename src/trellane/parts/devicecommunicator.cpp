@@ -6,7 +6,9 @@
 #include "common/parts/commandsystem.h"
 #include "common/parts/devicereplies.h"
 #include "common/parts/packetheader.h"
+#include "trellane/parts/commandsocket.h"
 #include "trellane/parts/networkscanner.h"
+#include "trellane/parts/sharedwhileused.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 
@@ -14,20 +16,10 @@ namespace tl {
 
 namespace {
 constexpr uint32_t PARAMETER_ACCESS_SET = 1;
-
-// The next deadline of a fixed cadence; after a stall the cadence restarts
-// from now instead of catching up with a burst.
-DeviceCommunicator::Clock::time_point nextTick(DeviceCommunicator::Clock::time_point previous,
-                                               DeviceCommunicator::Clock::duration period)
-{
-    const auto next = previous + period;
-    const auto now = DeviceCommunicator::Clock::now();
-    return next < now ? now + period : next;
-}
 }  // namespace
 
 DeviceCommunicator::DeviceCommunicator(const QString& address, bool withoutPolling, const DeviceLinks& links)
-    : m_address(address), m_socket(m_io), m_replies(links.replies), m_scanner(links.scanner)
+    : m_address(address), m_replies(links.replies), m_scanner(links.scanner)
 {
     boost::system::error_code error;
     const auto ip = boost::asio::ip::make_address_v4(address.toStdString(), error);
@@ -37,19 +29,24 @@ DeviceCommunicator::DeviceCommunicator(const QString& address, bool withoutPolli
         return;
     }
     m_endpoint = boost::asio::ip::udp::endpoint(ip, DEVICE_COMMAND_PORT);
-    m_socket.open(boost::asio::ip::udp::v4(), error);
-    if (!error)
-        m_socket.set_option(boost::asio::socket_base::reuse_address(true), error);
-    m_lastError = error.value();
-    if (error) {
+    m_socket = sharedWhileUsed<CommandSocket>();
+    m_lastError = m_socket->openError().value();
+    if (m_socket->openError()) {
         LOG_ERROR() << "Failed to open connection to device " << address;
+        m_socket.reset();
         return;
     }
     if (m_replies)
         m_route = m_replies->add(ip.to_string(), [this](const std::vector<unsigned char>& data) { onMessage(data); });
     if (!withoutPolling && !m_scanner.expired()) {
-        m_pollingThread = std::thread(&DeviceCommunicator::threadPolling, this);
-        m_levelThread = std::thread(&DeviceCommunicator::threadPollingRTA, this);
+        m_scheduler = sharedWhileUsed<PollScheduler>();
+        const auto now = Clock::now();
+        m_levelJob = m_scheduler->schedule(now, LEVEL_PERIOD, [this] { pollLevels(); });
+        m_statusJob = m_scheduler->schedule(now + FIRST_ONLINE_CHECK, STATUS_PERIOD,
+                                            [this, first = true]() mutable {
+                                                pollStatus(!first);
+                                                first = false;
+                                            });
     }
 }
 
@@ -57,17 +54,8 @@ DeviceCommunicator::~DeviceCommunicator()
 {
     if (m_route)
         m_route->close();
-    {
-        std::lock_guard<std::mutex> lock(m_stopMutex);
-        m_stopping = true;
-    }
-    m_stopCondition.notify_all();
-    if (m_pollingThread.joinable())
-        m_pollingThread.join();
-    if (m_levelThread.joinable())
-        m_levelThread.join();
-    boost::system::error_code ignored;
-    m_socket.close(ignored);
+    m_statusJob.reset();
+    m_levelJob.reset();
 }
 
 bool DeviceCommunicator::isOnline(std::optional<Clock::time_point> lastSeen, Clock::time_point now)
@@ -90,11 +78,8 @@ bool DeviceCommunicator::sendCommandInternal(const CommandBase* command)
 {
     if (!command)
         return false;
-    boost::system::error_code error;
-    if (!m_socket.is_open())
-        error = boost::asio::error::bad_descriptor;
-    else
-        m_socket.send_to(boost::asio::buffer(command->buffer(), command->bufferSize()), m_endpoint, 0, error);
+    const boost::system::error_code error =
+        m_socket ? m_socket->sendTo(*command, m_endpoint) : boost::asio::error::bad_descriptor;
     m_lastError = error.value();
     if (error) {
         m_error = true;
@@ -236,47 +221,30 @@ void DeviceCommunicator::onLevelsReply(const std::vector<unsigned char>& data)
         emit channelLevelChanged(static_cast<int>(channel), level);
 }
 
-bool DeviceCommunicator::waitUntil(Clock::time_point deadline)
-{
-    std::unique_lock<std::mutex> lock(m_stopMutex);
-    return !m_stopCondition.wait_until(lock, deadline, [this] { return m_stopping; });
-}
-
-void DeviceCommunicator::threadPolling()
+void DeviceCommunicator::pollStatus(bool withRequest)
 {
     try {
-        auto next = Clock::now() + FIRST_ONLINE_CHECK;
-        if (!waitUntil(next))
-            return;
-        for (;;) {
-            std::optional<Clock::time_point> seen;
-            if (auto scanner = m_scanner.lock())
-                seen = scanner->lastSeen(m_address);
-            const int online = isOnline(seen, Clock::now()) ? 1 : 0;
-            if (online != m_onlineState) {
-                m_onlineState = online;
-                emit deviceOnline(online != 0);
-            }
-            next = nextTick(next, STATUS_PERIOD);
-            if (!waitUntil(next))
-                return;
+        if (withRequest)
             requestStatus();
+        std::optional<Clock::time_point> seen;
+        if (auto scanner = m_scanner.lock())
+            seen = scanner->lastSeen(m_address);
+        const int online = isOnline(seen, Clock::now()) ? 1 : 0;
+        if (online != m_onlineState) {
+            m_onlineState = online;
+            emit deviceOnline(online != 0);
         }
     } catch (...) {
-        LOG_ERROR() << "Unknown exception in DeviceCommunicator::threadPolling";
+        LOG_ERROR() << "Unknown exception in DeviceCommunicator::pollStatus";
     }
 }
 
-void DeviceCommunicator::threadPollingRTA()
+void DeviceCommunicator::pollLevels()
 {
     try {
-        auto next = Clock::now();
-        do {
-            requestLevels();
-            next = nextTick(next, LEVEL_PERIOD);
-        } while (waitUntil(next));
+        requestLevels();
     } catch (...) {
-        LOG_ERROR() << "Unknown exception in DeviceCommunicator::threadPollingRTA";
+        LOG_ERROR() << "Unknown exception in DeviceCommunicator::pollLevels";
     }
 }
 

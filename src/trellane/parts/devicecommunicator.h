@@ -2,6 +2,7 @@
 
 #include "common/parts/icommandsender.h"
 #include "trellane/parts/devicelinks.h"
+#include "trellane/parts/pollscheduler.h"
 #include "trellane/parts/replyrouter.h"
 
 #include <QByteArray>
@@ -9,40 +10,41 @@
 #include <QString>
 #include <QStringList>
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class CommandBase;
 
 namespace tl {
 
+class CommandSocket;
+
 // The command channel of the system program to one device. Sends every
 // command as one datagram to port 13104 of the device on the caller's
-// thread, from a socket of its own that receives nothing: the device
-// answers at port 13105 of the sender's address, where the scene's one
-// receiver gets the replies of all devices and routes them here by sender
-// address. Unless created without polling it decides whether the device is
-// online (from discovery's last-seen time: heard within 2 s; first check
-// 2 s after creation, then every 5 s), asks for its status every 5 s (first
-// after 7 s) and for its levels every 400 ms.
+// thread, from the communicators' shared unbound socket (CommandSocket),
+// which receives nothing: the device answers at port 13105 of the sender's
+// address, where the scene's one receiver gets the replies of all devices
+// and routes them here by sender address. Unless created without polling it
+// decides whether the device is online (from discovery's last-seen time:
+// heard within 2 s; first check 2 s after creation, then every 5 s), asks
+// for its status every 5 s (first after 7 s) and for its levels every
+// 400 ms (first at once); this periodic work runs on the communicators'
+// shared polling thread (PollScheduler).
 //
 // Threads: construction and destruction on the GUI thread; commands and
 // read-backs on the caller's thread (GUI thread, the scene's apply worker,
-// the communicator's own polling threads); reply handling on the scene
-// receiver's thread. Signals come from the polling thread (deviceOnline),
-// the receiver's thread (deviceStatusChanged, channelLevelChanged) or the
-// read-back's caller; receivers on the GUI thread get them queued.
-// Destruction never waits longer than one send and the end of a reply
-// handler that is running; after it no handler runs on the object.
+// the polling thread); reply handling on the scene receiver's thread.
+// Signals come from the polling thread (deviceOnline), the receiver's
+// thread (deviceStatusChanged, channelLevelChanged) or the read-back's
+// caller; receivers on the GUI thread get them queued. Destruction waits at
+// most for a reply handler or a periodic send of this communicator that is
+// running; after it none runs on the object. Never destroy a communicator
+// from within its own signals' direct connections.
 class DeviceCommunicator : public QObject, public kl::ICommandSender
 {
     Q_OBJECT
@@ -104,27 +106,24 @@ private:
     void onMessage(const std::vector<unsigned char>& data);
     void onStatusReply(const std::vector<unsigned char>& data);
     void onLevelsReply(const std::vector<unsigned char>& data);
-    // Sleeps until the deadline; false when the destructor cut it short.
-    bool waitUntil(Clock::time_point deadline);
-    void threadPolling();
-    void threadPollingRTA();
+    // The periodic work: the online check (and, from the second run on,
+    // the status request before it), and the level request.
+    void pollStatus(bool withRequest);
+    void pollLevels();
 
     const QString m_address;
     std::atomic<int> m_lastError{0};
     std::atomic<bool> m_error{false};
-    boost::asio::io_context m_io;
-    boost::asio::ip::udp::socket m_socket;
+    std::shared_ptr<CommandSocket> m_socket;
     boost::asio::ip::udp::endpoint m_endpoint;
 
     const std::shared_ptr<ReplyRouter> m_replies;
     const std::weak_ptr<NetworkScanner> m_scanner;
     std::unique_ptr<ReplyRouter::Route> m_route;
 
-    std::mutex m_stopMutex;
-    std::condition_variable m_stopCondition;
-    bool m_stopping = false;
-    std::thread m_pollingThread;
-    std::thread m_levelThread;
+    std::shared_ptr<PollScheduler> m_scheduler;
+    std::unique_ptr<PollScheduler::Job> m_statusJob;
+    std::unique_ptr<PollScheduler::Job> m_levelJob;
 
     // Polling thread only.
     int m_onlineState = -1;

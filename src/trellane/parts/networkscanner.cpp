@@ -7,6 +7,7 @@
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
 #include "trellane/parts/idiscovereddevicessink.h"
+#include "trellane/parts/pollscheduler.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/multicast.hpp>
@@ -24,6 +25,10 @@ NetworkScanner::NetworkScanner(const NetworkInterfaceInfo& networkInterface) : m
 {
     try {
         m_receiver = std::make_shared<kl::parts::UdpServer>(m_io, HOST_POLL_REPLY_PORT);
+        const int granted = m_receiver->setReceiveBufferSize(RECEIVE_BUFFER_BYTES);
+        if (granted < RECEIVE_BUFFER_BYTES)
+            LOG_INFO() << "Discovery replies: receive buffer of" << granted << "bytes (asked for"
+                       << RECEIVE_BUFFER_BYTES << ", the kernel's net.core.rmem_max caps it)";
         m_receiver->messageReceived.connect(
             [this](const std::string& sender, const std::vector<unsigned char>& data) { onPollReplay(sender, data); });
     } catch (const std::exception& e) {
@@ -164,12 +169,7 @@ void NetworkScanner::threadProcScanning()
             socket.send_to(boost::asio::buffer(poll.buffer(), poll.bufferSize()), destination, 0, pending);
             removeStaleDevices();
 
-            // The cadence holds from poll to poll; after a stall it restarts
-            // instead of catching up with a burst.
-            next += POLL_PERIOD;
-            const auto now = Clock::now();
-            if (next < now)
-                next = now + POLL_PERIOD;
+            next = PollScheduler::nextDue(next, POLL_PERIOD);
             std::unique_lock<std::mutex> lock(m_stopMutex);
             if (m_stopCondition.wait_until(lock, next, [this] { return m_stopping; }))
                 break;

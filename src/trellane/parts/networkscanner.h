@@ -48,6 +48,9 @@ public:
     // Addresses kept at most; replies of further new addresses are
     // dropped until some expire.
     static constexpr int MAX_DEVICES = 4096;
+    // Asked for the receiver of port 13106: every device answers a poll at
+    // once, and hundreds of replies arrive in one burst.
+    static constexpr int RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
 
     // Binds port 13106 here, before it returns, without sharing it, so a
     // socket bound later can never take the replies; a failure is logged

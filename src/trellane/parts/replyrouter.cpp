@@ -1,5 +1,6 @@
 #include "trellane/parts/replyrouter.h"
 
+#include "common/logging/logger.h"
 #include "common/parts/udpserver.h"
 
 #include <algorithm>
@@ -42,6 +43,10 @@ std::shared_ptr<ReplyRouter> ReplyRouter::create(const std::shared_ptr<kl::parts
     std::shared_ptr<ReplyRouter> router(new ReplyRouter(server));
     std::weak_ptr<ReplyRouter> weak = router;
     if (server) {
+        const int granted = server->setReceiveBufferSize(RECEIVE_BUFFER_BYTES);
+        if (granted < RECEIVE_BUFFER_BYTES)
+            LOG_INFO() << "Device replies: receive buffer of" << granted << "bytes (asked for"
+                       << RECEIVE_BUFFER_BYTES << ", the kernel's net.core.rmem_max caps it)";
         router->m_connection = server->messageReceived.connect(
             [weak](const std::string& sender, const std::vector<unsigned char>& data) {
                 if (auto self = weak.lock())

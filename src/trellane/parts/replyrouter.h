@@ -52,10 +52,14 @@ public:
         std::shared_ptr<Target> m_target;
     };
 
-    // Listens on the receiver from here on. The receiver must stay alive,
-    // and its io_context stopped before it goes, as the owner of both
-    // arranges; the router keeps a reference for the parts that wait on it
-    // directly (the command executor).
+    // Asked for the receiver: the level replies of hundreds of devices
+    // arrive in bursts.
+    static constexpr int RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
+
+    // Listens on the receiver from here on and raises its receive buffer.
+    // The receiver must stay alive, and its io_context stopped before it
+    // goes, as the owner of both arranges; the router keeps a reference for
+    // the parts that wait on it directly (the command executor).
     static std::shared_ptr<ReplyRouter> create(const std::shared_ptr<kl::parts::UdpServer>& server);
     ~ReplyRouter();
     ReplyRouter(const ReplyRouter&) = delete;
