@@ -13,13 +13,13 @@
 #include "common/parts/udpserver.h"
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
+#include "devsim/udpcounters.h"
 #include "trellane/parts/devicecommunicator.h"
 #include "trellane/parts/networkscanner.h"
 #include "trellane/parts/replyrouter.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QHostAddress>
 
 #include <benchmark/benchmark.h>
@@ -50,41 +50,6 @@ int g_seconds = 10;
 int entriesIn(const char* folder)
 {
     return static_cast<int>(QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
-
-// The kernel's UDP receive errors in this namespace (full buffers included).
-long udpReceiveErrors()
-{
-    QFile snmp(QStringLiteral("/proc/net/snmp"));
-    if (!snmp.open(QIODevice::ReadOnly))
-        return -1;
-    QStringList names;
-    for (const QByteArray& line : snmp.readAll().split('\n')) {
-        if (!line.startsWith("Udp:"))
-            continue;
-        const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
-        if (names.isEmpty()) {
-            names = fields;
-            continue;
-        }
-        return fields.value(names.indexOf(QStringLiteral("InErrors"))).toLong();
-    }
-    return -1;
-}
-
-// Datagrams the kernel dropped for the socket bound to the port.
-long socketDrops(unsigned short port)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    const QString local = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
-        if (fields.size() > 12 && fields[1].endsWith(local))
-            return fields.last().toLong();
-    }
-    return -1;
 }
 
 double processCpuSeconds()
@@ -200,7 +165,7 @@ void BM_PlacedDevices(benchmark::State& state)
         // Counted from here on: replies to the first requests may have come
         // before a communicator's counter was connected.
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const long errorsBefore = udpReceiveErrors();
+        const long errorsBefore = devsim::udpReceiveErrors();
         const Traffic before = traffic(devices);
         const long receivedBefore = receivedLevels + receivedStatus;
         const long levelsBefore = receivedLevels;
@@ -219,7 +184,7 @@ void BM_PlacedDevices(benchmark::State& state)
             device->setSilent(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const Traffic total = traffic(devices);
-        const long kernelLost = udpReceiveErrors() - errorsBefore;
+        const long kernelLost = devsim::udpReceiveErrors() - errorsBefore;
         const long notReceived = (total.levelReplies + total.statusReplies - before.levelReplies -
                                   before.statusReplies) -
                                  (receivedLevels + receivedStatus - receivedBefore);
@@ -248,7 +213,7 @@ void BM_PlacedDevices(benchmark::State& state)
                   << " sockets)\n"
                   << "  datagrams per second: " << toDevices << " to the devices, " << toHost << " to the program\n"
                   << "  replies lost: " << kernelLost << " by the kernel (drops at port 13105: "
-                  << socketDrops(HOST_REPLY_PORT) << ", 13106: " << socketDrops(HOST_POLL_REPLY_PORT) << "), "
+                  << devsim::udpSocketCounters(HOST_REPLY_PORT).drops << ", 13106: " << devsim::udpSocketCounters(HOST_POLL_REPLY_PORT).drops << "), "
                   << notReceived << " sent but not received, " << notRouted << " received but not routed\n"
                   << "  CPU of the program side: " << cpu / elapsed << " cores\n"
                   << "  destroying all communicators: " << teardownMs << " ms" << std::endl;

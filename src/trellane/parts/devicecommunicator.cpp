@@ -16,6 +16,12 @@ namespace tl {
 
 namespace {
 constexpr uint32_t PARAMETER_ACCESS_SET = 1;
+
+uint32_t parameterAddress(int channel, int node, int band, int param)
+{
+    return makeParameterAddress(PARAMETER_ACCESS_SET, static_cast<uint32_t>(channel), static_cast<uint32_t>(node),
+                                static_cast<uint32_t>(band), static_cast<uint32_t>(param));
+}
 }  // namespace
 
 DeviceCommunicator::DeviceCommunicator(const QString& address, bool withoutPolling, const DeviceLinks& links)
@@ -146,10 +152,7 @@ void DeviceCommunicator::setParameter(int channel, int node, float value)
 
 void DeviceCommunicator::setBandParameter(int channel, int node, int band, int param, float value)
 {
-    const CommandSetParameter command(
-        makeParameterAddress(PARAMETER_ACCESS_SET, static_cast<uint32_t>(channel), static_cast<uint32_t>(node),
-                             static_cast<uint32_t>(band), static_cast<uint32_t>(param)),
-        value);
+    const CommandSetParameter command(parameterAddress(channel, node, band, param), value);
     sendCommandInternal(&command);
 }
 
@@ -160,10 +163,7 @@ void DeviceCommunicator::setIntParameter(int channel, int node, int value)
 
 void DeviceCommunicator::setIntBandParameter(int channel, int node, int band, int param, int value)
 {
-    const CommandSetParameter command(
-        makeParameterAddress(PARAMETER_ACCESS_SET, static_cast<uint32_t>(channel), static_cast<uint32_t>(node),
-                             static_cast<uint32_t>(band), static_cast<uint32_t>(param)),
-        static_cast<uint32_t>(value));
+    const CommandSetParameter command(parameterAddress(channel, node, band, param), static_cast<uint32_t>(value));
     sendCommandInternal(&command);
 }
 

@@ -2,10 +2,10 @@
 // discovery port; runs inside a test namespace.
 #include "tests/support/logcapture.h"
 #include "tests/support/tempsettings.h"
+#include "devsim/udpcounters.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 #include "trellane/parts/responseslistener.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <boost/asio/ip/udp.hpp>
@@ -60,22 +60,6 @@ Pairs byAddress(Pairs pairs)
 {
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return pairs;
-}
-
-// The receive queue of the UDP socket bound to the port, from the kernel's
-// table; -1 when no socket is bound to it.
-long receiveQueue(unsigned short port)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    const QString local = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
-        if (fields.size() > 4 && fields[1].endsWith(local))
-            return fields[4].section(QLatin1Char(':'), 1).toLong(nullptr, 16);
-    }
-    return -1;
 }
 
 }  // namespace
@@ -253,11 +237,12 @@ TEST(ResponsesListenerAlone, DrainsEveryDatagramWhenNoScannerHoldsThePort)
     for (std::size_t size : {0, 1, 50, 3000})
         sender.send(std::vector<uint8_t>(size, 0xAB), "10.0.0.1", HOST_POLL_REPLY_PORT);
     // Queued while no event is handled, then read away by the event loop.
+    auto queued = [] { return devsim::udpSocketCounters(HOST_POLL_REPLY_PORT).receiveQueue; };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (receiveQueue(HOST_POLL_REPLY_PORT) <= 0 && std::chrono::steady_clock::now() < deadline)
+    while (queued() <= 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_GT(receiveQueue(HOST_POLL_REPLY_PORT), 0);
-    EXPECT_TRUE(waitUntil([] { return receiveQueue(HOST_POLL_REPLY_PORT) == 0; }));
+    ASSERT_GT(queued(), 0);
+    EXPECT_TRUE(waitUntil([&] { return queued() == 0; }));
 }
 
 TEST(ScannerTeardown, DestroyingScannersDoesNotWaitForTheirPollPeriod)
