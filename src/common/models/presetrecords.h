@@ -176,6 +176,11 @@ static_assert(sizeof(NODE_MIXER) == 36 && sizeof(NODE_PEQ) == 36 && sizeof(NODE_
               "variable node layout");
 static_assert(sizeof(LIMITER_EXT) == 68, "extended limiter layout");
 
+// No preset can be larger: 64 channel ids, each with a channel record and
+// up to 16 nodes of the largest kind (256 entries of 24 bytes, the band
+// field of a parameter address being 8 bits wide), plus the header.
+constexpr uint32_t PresetMaxSize = 100 + 64 * (28 + 16 * (36 + 24 * 256));
+
 // Record builders: each returns a zero-filled record from calloc that the
 // caller releases with free. A name that does not fit its field (with its
 // terminating NUL) is cut on a UTF-8 character boundary; null is empty.

@@ -45,12 +45,30 @@ bool CommandExecutor::execute(kl::ICommandSender* sender, const std::shared_ptr<
             [exchange](const std::string&, const std::vector<unsigned char>& data) { exchange->onResponse(data); });
     }
     sender->sendCommand(&m_command);
+    return awaitReply(m_exchange->mailbox);
+}
 
+bool CommandExecutor::execute(kl::ICommandSender* sender, ReplyMailbox& replies)
+{
+    if (!sender)
+        return false;
+    replies.clear();
+    sender->sendCommand(&m_command);
+    return awaitReply(replies);
+}
+
+bool CommandExecutor::awaitReply(ReplyMailbox& replies)
+{
     // Waiting periods only slice the waiting time; nothing is sent again.
     for (int period = 0; period < m_waitCount; ++period) {
-        if (m_exchange->mailbox.take(std::chrono::milliseconds(m_waitMs), m_response))
-            return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waitMs);
+        while (replies.take(deadline, m_response)) {
+            ReplyTag tag;
+            if (readReplyTag(m_response, tag) && tag.requestId == m_requestId)
+                return true;
+        }
     }
+    m_response.clear();
     return false;
 }
 

@@ -30,12 +30,20 @@ public:
     CommandExecutor& operator=(const CommandExecutor&) = delete;
 
     bool execute(kl::ICommandSender* sender, const std::shared_ptr<UdpServer>& server);
+    // The same exchange over replies that the caller hands over: it puts
+    // into `replies`, for as long as this call runs, the datagrams that may
+    // answer (those of the device's own address, for instance); only the
+    // one with the request id is taken, the others are dropped.
+    bool execute(kl::ICommandSender* sender, ReplyMailbox& replies);
 
     uint32_t requestId() const { return m_requestId; }
     // The reply datagram after execute returned true.
     const std::vector<unsigned char>& response() const;
 
 private:
+    // Waits the periods for the reply with the request id.
+    bool awaitReply(ReplyMailbox& replies);
+
     // What the receiver's thread touches. The slot holds its own reference,
     // so a call that the signal has already dispatched never reaches a
     // destroyed executor.

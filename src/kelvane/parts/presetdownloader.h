@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/models/presetrecords.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -25,10 +27,7 @@ class PresetDownloader : public QObject
 {
     Q_OBJECT
 public:
-    // No preset can be larger: 64 channel ids, each with a channel record
-    // and up to 16 nodes of the largest kind (256 entries of 24 bytes, the
-    // band field of a parameter address being 8 bits wide), plus the header.
-    static constexpr uint32_t MAX_PRESET_SIZE = 100 + 64 * (28 + 16 * (36 + 24 * 256));
+    static constexpr uint32_t MAX_PRESET_SIZE = PresetMaxSize;
     static constexpr int UPLOAD_ATTEMPTS = 10;
     static constexpr int UPLOAD_WAIT_MS = 400;
     static constexpr int DOWNLOAD_WAIT_MS = 5000;

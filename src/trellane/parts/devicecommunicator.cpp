@@ -1,11 +1,15 @@
 #include "trellane/parts/devicecommunicator.h"
 
 #include "common/logging/logger.h"
+#include "common/models/utilities.h"
+#include "common/parts/commandexecutor.h"
 #include "common/parts/commandsetparameter.h"
 #include "common/parts/commandsimplepacket.h"
 #include "common/parts/commandsystem.h"
 #include "common/parts/devicereplies.h"
 #include "common/parts/packetheader.h"
+#include "common/parts/replymailbox.h"
+#include "trellane/parts/commandsetchannelpeq.h"
 #include "trellane/parts/commandsocket.h"
 #include "trellane/parts/networkscanner.h"
 #include "trellane/parts/sharedwhileused.h"
@@ -16,6 +20,12 @@ namespace tl {
 
 namespace {
 constexpr uint32_t PARAMETER_ACCESS_SET = 1;
+constexpr int PRESET_WAITS = 10;
+constexpr std::chrono::milliseconds PRESET_WAIT{800};
+constexpr int PRESETS_LIST_WAITS = 10;
+constexpr std::chrono::milliseconds PRESETS_LIST_WAIT{200};
+constexpr int ACKNOWLEDGE_WAITS = 10;
+constexpr int ACKNOWLEDGE_WAIT_MS = 100;
 
 uint32_t parameterAddress(int channel, int node, int band, int param)
 {
@@ -25,7 +35,9 @@ uint32_t parameterAddress(int channel, int node, int band, int param)
 }  // namespace
 
 DeviceCommunicator::DeviceCommunicator(const QString& address, bool withoutPolling, const DeviceLinks& links)
-    : m_address(address), m_replies(links.replies), m_scanner(links.scanner)
+    : m_address(address), m_replies(links.replies), m_scanner(links.scanner),
+      m_readBackReplies(std::make_shared<kl::parts::ReplyMailbox>()),
+      m_acknowledgements(std::make_shared<kl::parts::ReplyMailbox>())
 {
     boost::system::error_code error;
     const auto ip = boost::asio::ip::make_address_v4(address.toStdString(), error);
@@ -169,19 +181,29 @@ void DeviceCommunicator::setIntBandParameter(int channel, int node, int band, in
 
 void DeviceCommunicator::onMessage(const std::vector<unsigned char>& data)
 {
-    kl::parts::PacketHeaderFields header;
-    if (!kl::parts::readPacketHeader(data, header))
+    kl::parts::ReplyTag tag;
+    if (!kl::parts::readReplyTag(data, tag))
         return;
-    if (header.kindWord >> 16) {
+    if (tag.kindWord >> 16) {
         // Notices of device-pulled transfers carry a status word of their own.
-        if (header.kindWord != KIND_WORD_PULL_NOTICE)
-            LOG_ERROR() << "DeviceCommunicator::onMessage protocol error" << (static_cast<int32_t>(header.kindWord) >> 16);
+        if (tag.kindWord != KIND_WORD_PULL_NOTICE)
+            LOG_ERROR() << "DeviceCommunicator::onMessage protocol error" << (static_cast<int32_t>(tag.kindWord) >> 16);
         return;
     }
-    if (header.kindWord != PacketKindSystem || data.size() < PacketOffset::Code + 4)
+    kl::parts::SystemReplyHead head;
+    if (tag.kindWord != PacketKindSystem || !kl::parts::readSystemReplyHead(data, head))
         return;
-    const uint32_t code = kl::parts::readU32(data.data() + PacketOffset::Code);
+    const uint32_t code = head.code;
     switch (code) {
+    case SYS_COMMAND_UPLOAD_PRESET:
+    case SYS_COMMAND_PRESETS_LIST:
+        if (head.requestId == REQUEST_ID_CHUNKED_READ && code == m_readBackCode)
+            m_readBackReplies->put(data);
+        break;
+    case SYS_COMMAND_SET_CHANNEL_PEQ:
+        if (m_acknowledging)
+            m_acknowledgements->put(data);
+        break;
     case SYS_COMMAND_STATUS:
         onStatusReply(data);
         break;
@@ -192,6 +214,85 @@ void DeviceCommunicator::onMessage(const std::vector<unsigned char>& data)
         LOG_INFO() << "Unsupported system command" << code;
         break;
     }
+}
+
+bool DeviceCommunicator::setChannelPeq(int channel, const QByteArray& peqData)
+{
+    std::lock_guard<std::mutex> lock(m_acknowledgeMutex);
+    bool acknowledged = false;
+    if (m_replies) {
+        const CommandSetChannelPeq block(static_cast<uint32_t>(channel), peqData);
+        kl::parts::CommandExecutor executor(block, true, ACKNOWLEDGE_WAITS, ACKNOWLEDGE_WAIT_MS);
+        m_acknowledging = true;
+        acknowledged = executor.execute(this, *m_acknowledgements);
+        m_acknowledging = false;
+    }
+    if (!acknowledged) {
+        m_error = true;
+        LOG_ERROR() << "Channel PEQ of channel" << channel << "not acknowledged by" << m_address;
+    }
+    return acknowledged;
+}
+
+kl::parts::BlockReader::Result DeviceCommunicator::readBack(kl::parts::BlockReadPolicy policy, QByteArray& data)
+{
+    policy.crcError = kl::parts::BlockReadPolicy::CrcError::RequestAgain;
+    policy.offsetMustMatchRequest = true;
+    policy.maxRefusedInARow = MAX_REFUSED_CHUNKS;
+    m_readBackCode = policy.code;
+    kl::parts::BlockReader reader(this, *m_readBackReplies, policy);
+    const kl::parts::BlockReader::Result result = reader.read(data);
+    m_readBackCode = 0;
+    return result;
+}
+
+void DeviceCommunicator::loadPresetFromDevice()
+{
+    std::lock_guard<std::mutex> lock(m_readBackMutex);
+    const QString noResponse = QStringLiteral("No response from device");
+    if (!m_replies) {
+        // Without the scene's receiver no chunk can come: no point waiting.
+        m_presetData.clear();
+        LOG_ERROR() << "Failed to upload preset from device, no receiver for its replies";
+        emit presetUploadError(noResponse);
+        return;
+    }
+    kl::parts::BlockReadPolicy policy;
+    policy.code = SYS_COMMAND_UPLOAD_PRESET;
+    policy.attempts = PRESET_WAITS;
+    policy.waitPerAttempt = PRESET_WAIT;
+    policy.timeout = {QStringLiteral("Failed to upload preset from device, timeout"), noResponse};
+    policy.maxSize = MAX_PRESET_SIZE;
+    policy.tooLarge = {QStringLiteral("Preset from device exceeds %1 bytes").arg(MAX_PRESET_SIZE),
+                       QStringLiteral("Preset from device is too large")};
+    const kl::parts::BlockReader::Result result = readBack(policy, m_presetData);
+    if (result.ok)
+        emit presetUploaded();
+    else
+        emit presetUploadError(result.error);
+}
+
+bool DeviceCommunicator::getPresetsList()
+{
+    std::lock_guard<std::mutex> lock(m_readBackMutex);
+    kl::parts::BlockReader::Result result;
+    QByteArray block;
+    if (m_replies) {
+        kl::parts::BlockReadPolicy policy;
+        policy.code = SYS_COMMAND_PRESETS_LIST;
+        policy.attempts = PRESETS_LIST_WAITS;
+        policy.waitPerAttempt = PRESETS_LIST_WAIT;
+        policy.maxSize = MAX_PRESETS_LIST_SIZE;
+        policy.tooLarge = {QStringLiteral("Presets list from device exceeds %1 bytes").arg(MAX_PRESETS_LIST_SIZE),
+                           QStringLiteral("Presets list from device is too large")};
+        result = readBack(policy, block);
+    }
+    if (!result.ok) {
+        LOG_ERROR() << "Failed to get presets list from device";
+        return false;
+    }
+    emit presetsList(namesFromBlock(block), static_cast<int>(result.finalOffset));
+    return true;
 }
 
 void DeviceCommunicator::onStatusReply(const std::vector<unsigned char>& data)

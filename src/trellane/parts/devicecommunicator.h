@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/models/presetrecords.h"
+#include "common/parts/blockreader.h"
 #include "common/parts/icommandsender.h"
 #include "trellane/parts/devicelinks.h"
 #include "trellane/parts/pollscheduler.h"
@@ -15,10 +17,15 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 class CommandBase;
+
+namespace kl::parts {
+class ReplyMailbox;
+}
 
 namespace tl {
 
@@ -56,6 +63,12 @@ public:
     static constexpr std::chrono::milliseconds LEVEL_PERIOD{400};
     // A device is online while discovery heard it within this time.
     static constexpr std::chrono::seconds ONLINE_WINDOW{2};
+    // The largest blocks the read-backs take.
+    static constexpr uint32_t MAX_PRESET_SIZE = PresetMaxSize;
+    static constexpr uint32_t MAX_PRESETS_LIST_SIZE = 1024 * 1024;
+    // Chunks refused in a row (damaged, duplicated, at another offset)
+    // after which a read-back ends with its error.
+    static constexpr int MAX_REFUSED_CHUNKS = 10;
 
     // An address that is not dotted IPv4 text, or a socket that cannot be
     // opened, leaves the communicator invalid: no socket, no route, no
@@ -92,6 +105,26 @@ public:
     void setIntParameter(int channel, int node, int value);
     void setIntBandParameter(int channel, int node, int band, int param, int value);
 
+    // Sends the channel's PEQ node record (as the preset stores it) as one
+    // block and waits up to 10 x 100 ms for the device's acknowledgement,
+    // taken from the device's own address only; false (and the error flag
+    // set) without one. One block at a time per communicator: a second
+    // caller waits.
+    bool setChannelPeq(int channel, const QByteArray& peqData);
+
+    // The read-backs block the calling thread; one runs at a time per
+    // communicator (a second caller waits for the first to end). They take
+    // only their own device's chunks, and only at the offset asked for.
+    //
+    // Reads the running preset into presetData (up to ten waits of 800 ms
+    // without a chunk), then emits presetUploaded or presetUploadError.
+    void loadPresetFromDevice();
+    // The bytes of the last preset read-back; on failure what had arrived.
+    const QByteArray& presetData() const { return m_presetData; }
+    // Reads the names of the stored presets and the running preset's
+    // index (up to ten waits of 200 ms); on success emits presetsList.
+    bool getPresetsList();
+
 signals:
     void deviceOnline(bool online);
     void deviceStatusChanged(int status);
@@ -110,6 +143,9 @@ private:
     // the status request before it), and the level request.
     void pollStatus(bool withRequest);
     void pollLevels();
+    // Runs a block read with the communicator's read-back rules; the
+    // device's chunks reach it from onMessage meanwhile.
+    kl::parts::BlockReader::Result readBack(kl::parts::BlockReadPolicy policy, QByteArray& data);
 
     const QString m_address;
     std::atomic<int> m_lastError{0};
@@ -124,6 +160,18 @@ private:
     std::shared_ptr<PollScheduler> m_scheduler;
     std::unique_ptr<PollScheduler::Job> m_statusJob;
     std::unique_ptr<PollScheduler::Job> m_levelJob;
+
+    // The read-back running (its block's code; 0: none) and the chunks of
+    // the device handed to it.
+    std::mutex m_readBackMutex;
+    std::atomic<uint32_t> m_readBackCode{0};
+    const std::shared_ptr<kl::parts::ReplyMailbox> m_readBackReplies;
+    QByteArray m_presetData;
+    // The channel PEQ block waiting for its acknowledgement, and the
+    // device's acknowledgements handed to it.
+    std::mutex m_acknowledgeMutex;
+    std::atomic<bool> m_acknowledging{false};
+    const std::shared_ptr<kl::parts::ReplyMailbox> m_acknowledgements;
 
     // Polling thread only.
     int m_onlineState = -1;

@@ -1,0 +1,310 @@
+// The device communicator's read-backs (preset and preset list) and its
+// acknowledged channel PEQ block, against simulated devices with damaged,
+// duplicated and foreign replies; runs inside a test namespace.
+#include "common/models/presetrecords.h"
+#include "common/models/utilities.h"
+#include "tests/support/logcapture.h"
+#include "tests/trellane/parts/tlnettestsupport.h"
+
+#include <cstdlib>
+#include <future>
+
+using tl::DeviceCommunicator;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+template <typename Record>
+QByteArray take(Record* record)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(record), reinterpret_cast<CHUNK_HEAD*>(record)->size);
+    std::free(record);
+    return bytes;
+}
+
+QByteArray peqNode(int bands, float firstFc)
+{
+    NODE_PEQ* node = createPEQRecord("PEQ", bands);
+    reinterpret_cast<PEQ_BAND*>(node + 1)->fc = firstFc;
+    return take(node);
+}
+
+// A preset of two outputs (channels 32 and 33), each with a gain node and
+// a PEQ node of ten bands.
+QByteArray twoOutputPreset()
+{
+    return take(createPresetHeader("Show", 1, 2, 2, 0, 0, 0)) + take(createChannelRecord("Out 1", 32)) +
+           take(createNodeRecord("Gain", NodeGain, -3.0f)) + peqNode(10, 100.0f) +
+           take(createChannelRecord("Out 2", 33)) + take(createNodeRecord("Gain", NodeGain, 0.0f)) +
+           peqNode(10, 200.0f);
+}
+
+Bytes toBytes(const QByteArray& bytes)
+{
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// The offsets of the preset data requests the device received.
+std::vector<uint32_t> requestedOffsets(devsim::SimulatedDevice& device)
+{
+    std::vector<uint32_t> offsets;
+    for (const auto& [offset, size] : device.stats().dataRequests)
+        offsets.push_back(offset);
+    return offsets;
+}
+
+devsim::Fault fault(devsim::Fault::Kind kind, int skip, int count)
+{
+    devsim::Fault f;
+    f.kind = kind;
+    f.code = SYS_COMMAND_UPLOAD_PRESET;
+    f.skip = skip;
+    f.count = count;
+    return f;
+}
+
+class ReadBackTest : public DeviceLinkTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceLinkTest::SetUp();
+        preset = randomBytes(5000, 11);  // five chunks of 1024 bytes at most, then the empty one
+        device->setCurrentPreset(preset);
+        device->resetStats();
+        comm = std::make_unique<DeviceCommunicator>(QStringLiteral("10.0.0.2"), true, links());
+        recorded = std::make_unique<CommunicatorSignals>(*comm);
+    }
+    void TearDown() override
+    {
+        recorded.reset();
+        comm.reset();
+        DeviceLinkTest::TearDown();
+    }
+
+    Bytes preset;
+    std::unique_ptr<DeviceCommunicator> comm;
+    std::unique_ptr<CommunicatorSignals> recorded;
+};
+
+}  // namespace
+
+TEST_F(ReadBackTest, ThePresetArrivesChunkByChunkFromOffsetZero)
+{
+    comm->loadPresetFromDevice();
+    EXPECT_EQ(recorded->uploadEnds(), std::vector<QString>{QString()});
+    EXPECT_EQ(toBytes(comm->presetData()), preset);
+    EXPECT_EQ(requestedOffsets(*device), (std::vector<uint32_t>{0, 1024, 2048, 3072, 4096, 5000}));
+    // The first request as the device received it.
+    const auto requests = systemPackets(*device, SYS_COMMAND_UPLOAD_PRESET);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), hex("00 5A 01 00 00 01 05 00 00 00 FF FF FF FF 00 00 00 00 09 00 00 00 00 00 00 00 40 0D 03 00"));
+}
+
+TEST_F(ReadBackTest, AnEmptyPresetIsUploadedEmpty)
+{
+    device->setCurrentPreset({});
+    comm->loadPresetFromDevice();
+    EXPECT_EQ(recorded->uploadEnds(), std::vector<QString>{QString()});
+    EXPECT_TRUE(comm->presetData().isEmpty());
+}
+
+TEST_F(ReadBackTest, DamagedDuplicatedAndMisplacedChunksAreRefusedAndTheReadGoesOn)
+{
+    using Kind = devsim::Fault::Kind;
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        std::vector<uint32_t> offsets;
+    } cases[] = {
+        // Asked for again at the same offset.
+        {"bad CRC-32", Kind::CorruptCrc, {0, 1024, 1024, 2048, 3072, 4096, 5000}},
+        {"wrong offset", Kind::WrongOffset, {0, 1024, 1024, 2048, 3072, 4096, 5000}},
+        // Not appended, and no request is sent for it.
+        {"duplicate", Kind::Duplicate, {0, 1024, 2048, 3072, 4096, 5000}},
+    };
+    for (const auto& c : cases) {
+        device->clearFaults();
+        device->addFault(fault(c.kind, 1, 1));
+        device->resetStats();
+        comm->loadPresetFromDevice();
+        EXPECT_EQ(recorded->uploadEnds().back(), QString()) << c.name;
+        EXPECT_EQ(toBytes(comm->presetData()), preset) << c.name;
+        EXPECT_EQ(requestedOffsets(*device), c.offsets) << c.name;
+    }
+}
+
+TEST_F(ReadBackTest, TenRefusedChunksInARowEndTheReadWithItsError)
+{
+    using Kind = devsim::Fault::Kind;
+    for (const Kind kind : {Kind::CorruptCrc, Kind::WrongOffset}) {
+        device->clearFaults();
+        device->addFault(fault(kind, 1, -1));
+        device->resetStats();
+        comm->loadPresetFromDevice();
+        EXPECT_EQ(recorded->uploadEnds().back(), QStringLiteral("Too many invalid replies from device"));
+        // The first chunk, then ten refused ones for the second.
+        EXPECT_EQ(device->stats().dataRequests.size(), 11u);
+        EXPECT_EQ(comm->presetData().size(), 1024);
+    }
+}
+
+TEST_F(ReadBackTest, ChunksFromAnotherAddressAreNotTaken)
+{
+    // The device's first chunk is late; meanwhile another address sends a
+    // well-formed chunk for offset 0.
+    devsim::Fault late = fault(devsim::Fault::Kind::Delay, 0, 1);
+    late.delayMs = 300;
+    device->addFault(late);
+    const Bytes junk = randomBytes(1024, 99);
+    Bytes forged = devsim::makePacket(34 + junk.size(), 5, REQUEST_ID_CHUNKED_READ, 16 + 1024);
+    devsim::put32(&forged[18], SYS_COMMAND_UPLOAD_PRESET);
+    devsim::put32(&forged[26], 1024);
+    devsim::put32(&forged[30], devsim::crc32(junk.data(), junk.size()));
+    std::copy(junk.begin(), junk.end(), forged.begin() + 34);
+    auto reading = std::async(std::launch::async, [&] { comm->loadPresetFromDevice(); });
+    ASSERT_TRUE(waitUntil([&] { return !device->stats().dataRequests.empty(); }));
+    stranger->sendRaw(forged, "10.0.0.1");
+    reading.get();
+    EXPECT_EQ(recorded->uploadEnds(), std::vector<QString>{QString()});
+    EXPECT_EQ(toBytes(comm->presetData()), preset);
+}
+
+TEST_F(ReadBackTest, AReadBackStartedDuringAnotherWaitsForIt)
+{
+    device->setCurrentPreset(randomBytes(20000, 5));
+    const Bytes expected = device->currentPreset();
+    auto first = std::async(std::launch::async, [&] { comm->loadPresetFromDevice(); });
+    auto second = std::async(std::launch::async, [&] { comm->loadPresetFromDevice(); });
+    first.get();
+    second.get();
+    EXPECT_EQ(recorded->uploadEnds(), (std::vector<QString>{QString(), QString()}));
+    EXPECT_EQ(toBytes(comm->presetData()), expected);
+    EXPECT_EQ(device->stats().dataRequests.size(), 2u * 21);
+}
+
+TEST_F(ReadBackTest, ThePresetListGivesTheNamesAndTheRunningIndex)
+{
+    device->setStoredPreset(0, {"Speech", {}});
+    device->setStoredPreset(2, {"Band", {}});
+    device->setCurrentPresetIndex(2);
+    EXPECT_TRUE(comm->getPresetsList());
+    const auto lists = recorded->presetLists();
+    ASSERT_EQ(lists.size(), 1u);
+    const auto& [names, current] = lists[0];
+    EXPECT_EQ(names, (QStringList{"Speech", "", "Band", "", "", "", "", ""}));
+    EXPECT_EQ(current, 2);
+}
+
+TEST_F(ReadBackTest, ASilentDeviceFailsTheListReadAfterTenWaits)
+{
+    LogCapture log;
+    device->setSilent(true);
+    EXPECT_FALSE(comm->getPresetsList());
+    EXPECT_TRUE(log.contains("Failed to get presets list from device"));
+    EXPECT_TRUE(recorded->presetLists().empty());
+    EXPECT_EQ(systemPackets(*device, SYS_COMMAND_PRESETS_LIST).size(), 10u);
+}
+
+TEST_F(ReadBackTest, ReadBacksAreCappedInSize)
+{
+    // The list: more than 1 MiB of names.
+    devsim::DeviceConfig config = deviceConfig("10.0.0.4");
+    config.presetSlots = DeviceCommunicator::MAX_PRESETS_LIST_SIZE / 64 + 1;
+    config.chunkSize = 2000;
+    auto& big = runner.addDevice(config);
+    DeviceCommunicator bigComm(QStringLiteral("10.0.0.4"), true, links());
+    LogCapture log;
+    EXPECT_FALSE(bigComm.getPresetsList());
+    EXPECT_TRUE(log.contains("Failed to get presets list from device"));
+
+    // The preset: more than any preset can hold.
+    CommunicatorSignals bigRecorded(bigComm);
+    big.setCurrentPreset(Bytes(DeviceCommunicator::MAX_PRESET_SIZE + 1, 0x5A));
+    bigComm.loadPresetFromDevice();
+    EXPECT_EQ(bigRecorded.uploadEnds(), std::vector<QString>{QStringLiteral("Preset from device is too large")});
+    EXPECT_LE(static_cast<uint32_t>(bigComm.presetData().size()), DeviceCommunicator::MAX_PRESET_SIZE);
+}
+
+TEST_F(ReadBackTest, WithoutTheScenesReceiverNothingIsReadOrAcknowledged)
+{
+    LogCapture log;
+    DeviceCommunicator alone(QStringLiteral("10.0.0.2"), true, tl::DeviceLinks{nullptr, scanner});
+    CommunicatorSignals aloneRecorded(alone);
+    EXPECT_FALSE(alone.getPresetsList());
+    EXPECT_TRUE(log.contains("Failed to get presets list from device"));
+    alone.loadPresetFromDevice();
+    EXPECT_EQ(aloneRecorded.uploadEnds(), std::vector<QString>{QStringLiteral("No response from device")});
+    EXPECT_FALSE(alone.setChannelPeq(32, peqNode(10, 300.0f)));
+    EXPECT_TRUE(alone.hasError());
+    EXPECT_EQ(device->stats().dataRequests.size(), 0u);
+}
+
+TEST_F(ReadBackTest, AnAcknowledgedChannelPeqBlockReplacesTheChannelsNode)
+{
+    device->setCurrentPreset(toBytes(twoOutputPreset()));
+    const QByteArray node = peqNode(10, 1234.0f);
+    ASSERT_EQ(node.size(), 276);
+    device->resetStats();
+    EXPECT_TRUE(comm->setChannelPeq(32, node));
+    EXPECT_FALSE(comm->hasError());
+    EXPECT_EQ(device->channelPeq(32), toBytes(node));
+
+    const auto packets = systemPackets(*device, SYS_COMMAND_SET_CHANNEL_PEQ);
+    ASSERT_EQ(packets.size(), 1u);
+    const Bytes& block = packets.front();
+    ASSERT_EQ(block.size(), 310u);
+    const uint32_t crc = crc32(reinterpret_cast<const uint8_t*>(node.constData()), node.size());
+    Bytes head = hex("00 5A 01 00 00 01 05 00 00 00 00 00 00 00 24 01 00 00 1B 00 00 00 20 00 00 00 14 01 00 00");
+    for (int i = 0; i < 4; ++i)
+        head.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    Bytes expected = head;
+    expected.insert(expected.end(), node.begin(), node.end());
+    const uint32_t requestId = devsim::get32(&block[10]);
+    EXPECT_GE(requestId, EXECUTOR_REQUEST_ID_FIRST);
+    devsim::put32(&expected[10], requestId);
+    EXPECT_EQ(block, expected);
+
+    // Read back, the preset holds the new node in channel 32 only.
+    comm->loadPresetFromDevice();
+    QByteArray changed = twoOutputPreset();
+    const int at = changed.indexOf(peqNode(10, 100.0f));
+    ASSERT_GT(at, 0);
+    changed.replace(at, node.size(), node);
+    EXPECT_EQ(comm->presetData(), changed);
+}
+
+TEST_F(ReadBackTest, AChannelPeqBlockWithoutTheDevicesAcknowledgementFails)
+{
+    devsim::Fault drop;
+    drop.kind = devsim::Fault::Kind::Drop;
+    drop.code = SYS_COMMAND_SET_CHANNEL_PEQ;
+    drop.count = -1;
+    device->addFault(drop);
+    // Another address acknowledges under the block's request id.
+    auto forging = std::async(std::launch::async, [&] {
+        uint32_t requestId = 0;
+        if (!waitUntil([&] {
+                const auto blocks = systemPackets(*device, SYS_COMMAND_SET_CHANNEL_PEQ);
+                requestId = blocks.empty() ? 0 : devsim::get32(&blocks.front()[10]);
+                return requestId != 0;
+            }))
+            return false;
+        Bytes ack = devsim::makePacket(22, 5, requestId, 4);
+        devsim::put32(&ack[18], SYS_COMMAND_SET_CHANNEL_PEQ);
+        stranger->sendRaw(ack, "10.0.0.1");
+        return true;
+    });
+    EXPECT_FALSE(comm->setChannelPeq(33, peqNode(10, 300.0f)));
+    EXPECT_TRUE(forging.get());
+    EXPECT_TRUE(comm->hasError());
+}
+
+TEST_F(ReadBackTest, ARefusedChannelPeqBlockFails)
+{
+    // Not a PEQ node: the device answers with an error status.
+    EXPECT_FALSE(comm->setChannelPeq(32, toByteArray(randomBytes(100, 3))));
+    EXPECT_TRUE(comm->hasError());
+    EXPECT_TRUE(device->channelPeq(32).empty());
+}

@@ -265,3 +265,14 @@ private:
     std::vector<std::pair<QStringList, int>> lists;
     std::vector<QString> uploads;
 };
+
+// The system packets with the code that the device received since its
+// statistics were last reset, whole, in order.
+inline std::vector<std::vector<uint8_t>> systemPackets(devsim::SimulatedDevice& device, uint32_t code)
+{
+    std::vector<std::vector<uint8_t>> packets;
+    for (auto& packet : device.stats().packets)
+        if (packet.size() >= 22 && devsim::get32(&packet[6]) == devsim::KindSystem && devsim::get32(&packet[18]) == code)
+            packets.push_back(std::move(packet));
+    return packets;
+}
