@@ -79,3 +79,28 @@ TEST_F(ExecutorTest, RefusesWithoutSenderOrReceiverAndZeroPeriodsReturnAtOnce)
     EXPECT_FALSE(zero.execute(comm.get(), comm->udpServer()));
     ASSERT_TRUE(waitUntil([this] { return packetsWithCode(device->stats(), SYS_COMMAND_LOAD_PRESET) == 1; }));
 }
+
+TEST_F(ExecutorTest, OverHandedRepliesOnlyTheOneWithItsIdIsTaken)
+{
+    startLink();
+    // The caller hands over every reply of the device, its own
+    // acknowledgement and a reply under another id.
+    auto replies = std::make_shared<kl::parts::ReplyMailbox>();
+    auto connection = comm->udpServer()->messageReceived.connect(
+        [replies](const std::string&, const std::vector<unsigned char>& data) { replies->put(data); });
+    CommandSimplePacket load(SYS_COMMAND_LOAD_PRESET, 1);
+    CommandExecutor executor(load, true, 10, 100);
+    std::vector<uint8_t> other = devsim::makePacket(22, 5, 7, 4);
+    devsim::put32(&other[18], SYS_COMMAND_LOAD_PRESET);
+    device->sendRaw(other, "127.0.0.1");
+    EXPECT_TRUE(executor.execute(comm.get(), *replies));
+    EXPECT_EQ(kl::parts::readU32(executor.response().data() + 10), executor.requestId());
+
+    // Only replies under other ids: no answer.
+    device->setSilent(true);
+    CommandExecutor unanswered(load, true, 3, 50);
+    device->sendRaw(other, "127.0.0.1");
+    EXPECT_FALSE(unanswered.execute(comm.get(), *replies));
+    EXPECT_TRUE(unanswered.response().empty());
+    connection.disconnect();
+}
