@@ -216,14 +216,10 @@ TEST_F(DeviceLinkTest, NoHandlerRunsOnACommunicatorBeingDestroyed)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    std::atomic<int> received{0};
     for (int i = 0; i < 50; ++i) {
         auto comm = std::make_unique<DeviceCommunicator>(QStringLiteral("10.0.0.2"), i % 2 == 0, links());
-        QObject context;
-        QObject::connect(comm.get(), &DeviceCommunicator::channelLevelChanged, &context,
-                         [&received](int, float) { ++received; }, Qt::DirectConnection);
-        const int before = received;
-        EXPECT_TRUE(waitUntil([&] { return received > before; }));
+        CommunicatorSignals seen(*comm);
+        EXPECT_TRUE(waitUntil([&] { return !seen.levels().empty(); }));
     }
     flooding = false;
     flood.join();

@@ -203,6 +203,7 @@ TEST_F(ScannerTest, TheReplyPortIsNeverSharedAndALaterListenerStaysIdle)
     RecordingSink list;
     LogCapture log;
     NetworkScanner scanner(testInterface());
+    scanner.setDevicesList(&list);
     ASSERT_TRUE(scanner.isReceiving());
 
     tl::ResponsesListener listener;
@@ -223,7 +224,6 @@ TEST_F(ScannerTest, TheReplyPortIsNeverSharedAndALaterListenerStaysIdle)
         EXPECT_EQ(error, boost::asio::error::address_in_use) << address;
     }
 
-    scanner.setDevicesList(&list);
     ASSERT_TRUE(waitUntil([&] { return list.requests().size() == 3; }));
     scanner.setDevicesList(nullptr);
 }
