@@ -83,7 +83,6 @@ public:
     // True while the last socket operation (the open, then every send)
     // succeeded.
     bool isValid() const;
-    const QString& address() const { return m_address; }
 
     bool sendCommand(const CommandBase* command) override;
 

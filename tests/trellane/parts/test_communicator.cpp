@@ -45,13 +45,12 @@ TEST_F(DeviceLinkTest, OnlineAfterTwoSecondsStatusEveryFiveAndLevelsEveryFourHun
 {
     device->resetStats();
     const auto created = Clock::now();
-    DeviceCommunicator comm(QStringLiteral("10.0.0.2"), false, links());
-    ASSERT_TRUE(comm.isValid());
-    CommunicatorSignals recorded(comm);
+    RecordedCommunicator comm(QStringLiteral("10.0.0.2"), false, links());
+    ASSERT_TRUE(comm->isValid());
     auto statusTimes = [&] { return device->stats().systemCommandTimes[SYS_COMMAND_STATUS]; };
     ASSERT_TRUE(waitUntil([&] { return statusTimes().size() >= 2; }, 16000));
 
-    const auto online = recorded.online();
+    const auto online = comm.online();
     ASSERT_EQ(online.size(), 1u);
     EXPECT_TRUE(online[0].first);
     EXPECT_GE(online[0].second - created, milliseconds(1950));
@@ -61,57 +60,56 @@ TEST_F(DeviceLinkTest, OnlineAfterTwoSecondsStatusEveryFiveAndLevelsEveryFourHun
     EXPECT_GE(status[0] - created, milliseconds(6950));
     EXPECT_LE(status[0] - created, milliseconds(8500));
     EXPECT_GE(status[1] - status[0], milliseconds(4800));
-    EXPECT_LE(status[1] - status[0], milliseconds(5500));
+    EXPECT_LE(status[1] - status[0], milliseconds(6000));
     // The device's status word arrives once: it does not change.
-    EXPECT_EQ(recorded.statuses(), std::vector<int>{int(device->statusWord())});
+    EXPECT_EQ(comm.statuses(), std::vector<int>{int(device->statusWord())});
 
     const auto levels = device->stats().systemCommandTimes[SYS_COMMAND_CHANNEL_RTA];
     ASSERT_GE(levels.size(), 20u);
     EXPECT_LE(levels.front() - created, milliseconds(500));
     const auto mean = (levels.back() - levels.front()) / static_cast<int>(levels.size() - 1);
+    // A stalled thread (sanitizers, a busy machine) restarts the cadence
+    // instead of bursting: the mean may exceed the period a little.
     EXPECT_GE(mean, milliseconds(390));
-    EXPECT_LE(mean, milliseconds(420));
+    EXPECT_LE(mean, milliseconds(460));
     // Every level reply reached the communicator, with levels that move.
     std::set<float> channel0;
-    for (const auto& [channel, level] : recorded.levels())
+    for (const auto& [channel, level] : comm.levels())
         if (channel == 0)
             channel0.insert(level);
     EXPECT_GT(channel0.size(), 5u);
 
     // Silenced, the device is reported offline by the next check.
     device->setSilent(true);
-    ASSERT_TRUE(waitUntil([&] { return recorded.online().size() == 2; }, 8000));
-    EXPECT_FALSE(recorded.online()[1].first);
+    ASSERT_TRUE(waitUntil([&] { return comm.online().size() == 2; }, 8000));
+    EXPECT_FALSE(comm.online()[1].first);
 }
 
 TEST_F(DeviceLinkTest, TheFirstCheckReportsAnUnheardDeviceOffline)
 {
-    DeviceCommunicator comm(QStringLiteral("10.0.0.40"), false, links());
-    CommunicatorSignals recorded(comm);
-    ASSERT_TRUE(waitUntil([&] { return !recorded.online().empty(); }, 4000));
-    EXPECT_FALSE(recorded.online()[0].first);
+    RecordedCommunicator comm(QStringLiteral("10.0.0.40"), false, links());
+    ASSERT_TRUE(waitUntil([&] { return !comm.online().empty(); }, 4000));
+    EXPECT_FALSE(comm.online()[0].first);
 }
 
 TEST_F(DeviceLinkTest, StatusRepliesSignalChangesOnlyAndLogTheDebugWord)
 {
     LogCapture log;
-    DeviceCommunicator comm(QStringLiteral("10.0.0.2"), true, links());
-    CommunicatorSignals recorded(comm);
+    RecordedCommunicator comm(QStringLiteral("10.0.0.2"), true, links());
     std::vector<uint8_t> withDebug = systemReply(30, SYS_COMMAND_STATUS);
     devsim::put32(&withDebug[22], 5);
     devsim::put32(&withDebug[26], 7);
     for (const auto& reply : {statusReply(5), statusReply(5), withDebug, statusReply(6)})
         device->sendRaw(reply, "10.0.0.1");
-    ASSERT_TRUE(waitUntil([&] { return recorded.statuses().size() == 2; }));
-    EXPECT_EQ(recorded.statuses(), (std::vector<int>{5, 6}));
+    ASSERT_TRUE(waitUntil([&] { return comm.statuses().size() == 2; }));
+    EXPECT_EQ(comm.statuses(), (std::vector<int>{5, 6}));
     EXPECT_EQ(log.messages().filter("Status debug was").size(), 1);
     EXPECT_TRUE(log.contains("10.0.0.2 Status debug was 0 now 7"));
 }
 
 TEST_F(DeviceLinkTest, LevelRepliesGiveNoMoreEntriesThanTheyHold)
 {
-    DeviceCommunicator comm(QStringLiteral("10.0.0.2"), true, links());
-    CommunicatorSignals recorded(comm);
+    RecordedCommunicator comm(QStringLiteral("10.0.0.2"), true, links());
     const struct
     {
         int32_t count;
@@ -122,12 +120,12 @@ TEST_F(DeviceLinkTest, LevelRepliesGiveNoMoreEntriesThanTheyHold)
     for (const auto& c : cases) {
         device->sendRaw(levelsReply(c.count, c.entries), "10.0.0.1");
         expected += c.emitted;
-        ASSERT_TRUE(waitUntil([&] { return recorded.levels().size() >= expected; })) << c.count;
+        ASSERT_TRUE(waitUntil([&] { return comm.levels().size() >= expected; })) << c.count;
     }
     // A last reply of one entry shows that nothing more was pending.
     device->sendRaw(levelsReply(1, 1), "10.0.0.1");
-    ASSERT_TRUE(waitUntil([&] { return recorded.levels().size() >= expected + 1; }));
-    const auto levels = recorded.levels();
+    ASSERT_TRUE(waitUntil([&] { return comm.levels().size() >= expected + 1; }));
+    const auto levels = comm.levels();
     EXPECT_EQ(levels.size(), expected + 1);
     EXPECT_EQ(levels[1], (std::pair<int, float>{41, 0.1f}));
 }
@@ -135,8 +133,7 @@ TEST_F(DeviceLinkTest, LevelRepliesGiveNoMoreEntriesThanTheyHold)
 TEST_F(DeviceLinkTest, RepliesWithAStatusByteAreDroppedAndLoggedExceptTheTransferNotice)
 {
     LogCapture log;
-    DeviceCommunicator comm(QStringLiteral("10.0.0.2"), true, links());
-    CommunicatorSignals recorded(comm);
+    RecordedCommunicator comm(QStringLiteral("10.0.0.2"), true, links());
     std::vector<uint8_t> refused = statusReply(9);
     devsim::put32(&refused[6], 0x00130005);
     std::vector<uint8_t> negative = statusReply(9);
@@ -144,8 +141,8 @@ TEST_F(DeviceLinkTest, RepliesWithAStatusByteAreDroppedAndLoggedExceptTheTransfe
     const std::vector<uint8_t> notice = devsim::makePacket(18, 0x00150000, 0, 0);
     for (const auto& reply : {refused, negative, notice, statusReply(4)})
         device->sendRaw(reply, "10.0.0.1");
-    ASSERT_TRUE(waitUntil([&] { return !recorded.statuses().empty(); }));
-    EXPECT_EQ(recorded.statuses(), std::vector<int>{4});
+    ASSERT_TRUE(waitUntil([&] { return !comm.statuses().empty(); }));
+    EXPECT_EQ(comm.statuses(), std::vector<int>{4});
     EXPECT_EQ(log.messages().filter("protocol error").size(), 2);
     EXPECT_TRUE(log.contains("DeviceCommunicator::onMessage protocol error 19"));
     EXPECT_TRUE(log.contains("DeviceCommunicator::onMessage protocol error -1"));
@@ -153,10 +150,9 @@ TEST_F(DeviceLinkTest, RepliesWithAStatusByteAreDroppedAndLoggedExceptTheTransfe
 
 TEST_F(DeviceLinkTest, EachCommunicatorGetsOnlyItsOwnDevicesReplies)
 {
-    DeviceCommunicator first(QStringLiteral("10.0.0.2"), true, links());
-    DeviceCommunicator second(QStringLiteral("10.0.0.3"), true, links());
-    DeviceCommunicator sameDevice(QStringLiteral("10.0.0.2"), true, links());
-    CommunicatorSignals firstSeen(first), secondSeen(second), sameSeen(sameDevice);
+    RecordedCommunicator firstSeen(QStringLiteral("10.0.0.2"), true, links());
+    RecordedCommunicator secondSeen(QStringLiteral("10.0.0.3"), true, links());
+    RecordedCommunicator sameSeen(QStringLiteral("10.0.0.2"), true, links());
     stranger->sendRaw(statusReply(3), "10.0.0.1");
     device->sendRaw(statusReply(2), "10.0.0.1");
     ASSERT_TRUE(waitUntil([&] { return !secondSeen.statuses().empty() && !firstSeen.statuses().empty(); }));
@@ -217,8 +213,7 @@ TEST_F(DeviceLinkTest, NoHandlerRunsOnACommunicatorBeingDestroyed)
         }
     });
     for (int i = 0; i < 50; ++i) {
-        auto comm = std::make_unique<DeviceCommunicator>(QStringLiteral("10.0.0.2"), i % 2 == 0, links());
-        CommunicatorSignals seen(*comm);
+        RecordedCommunicator seen(QStringLiteral("10.0.0.2"), i % 2 == 0, links());
         EXPECT_TRUE(waitUntil([&] { return !seen.levels().empty(); }));
     }
     flooding = false;

@@ -72,19 +72,19 @@ protected:
         preset = randomBytes(5000, 11);  // five chunks of 1024 bytes at most, then the empty one
         device->setCurrentPreset(preset);
         device->resetStats();
-        comm = std::make_unique<DeviceCommunicator>(QStringLiteral("10.0.0.2"), true, links());
-        recorded = std::make_unique<CommunicatorSignals>(*comm);
+        recorded = std::make_unique<RecordedCommunicator>(QStringLiteral("10.0.0.2"), true, links());
+        comm = &**recorded;
     }
     void TearDown() override
     {
+        comm = nullptr;
         recorded.reset();
-        comm.reset();
         DeviceLinkTest::TearDown();
     }
 
     Bytes preset;
-    std::unique_ptr<DeviceCommunicator> comm;
-    std::unique_ptr<CommunicatorSignals> recorded;
+    std::unique_ptr<RecordedCommunicator> recorded;
+    DeviceCommunicator* comm = nullptr;
 };
 
 }  // namespace
@@ -214,30 +214,28 @@ TEST_F(ReadBackTest, ReadBacksAreCappedInSize)
     config.presetSlots = DeviceCommunicator::MAX_PRESETS_LIST_SIZE / 64 + 1;
     config.chunkSize = 2000;
     auto& big = runner.addDevice(config);
-    DeviceCommunicator bigComm(QStringLiteral("10.0.0.4"), true, links());
+    RecordedCommunicator bigComm(QStringLiteral("10.0.0.4"), true, links());
     LogCapture log;
-    EXPECT_FALSE(bigComm.getPresetsList());
+    EXPECT_FALSE(bigComm->getPresetsList());
     EXPECT_TRUE(log.contains("Failed to get presets list from device"));
 
     // The preset: more than any preset can hold.
-    CommunicatorSignals bigRecorded(bigComm);
     big.setCurrentPreset(Bytes(DeviceCommunicator::MAX_PRESET_SIZE + 1, 0x5A));
-    bigComm.loadPresetFromDevice();
-    EXPECT_EQ(bigRecorded.uploadEnds(), std::vector<QString>{QStringLiteral("Preset from device is too large")});
-    EXPECT_LE(static_cast<uint32_t>(bigComm.presetData().size()), DeviceCommunicator::MAX_PRESET_SIZE);
+    bigComm->loadPresetFromDevice();
+    EXPECT_EQ(bigComm.uploadEnds(), std::vector<QString>{QStringLiteral("Preset from device is too large")});
+    EXPECT_LE(static_cast<uint32_t>(bigComm->presetData().size()), DeviceCommunicator::MAX_PRESET_SIZE);
 }
 
 TEST_F(ReadBackTest, WithoutTheScenesReceiverNothingIsReadOrAcknowledged)
 {
     LogCapture log;
-    DeviceCommunicator alone(QStringLiteral("10.0.0.2"), true, tl::DeviceLinks{nullptr, scanner});
-    CommunicatorSignals aloneRecorded(alone);
-    EXPECT_FALSE(alone.getPresetsList());
+    RecordedCommunicator alone(QStringLiteral("10.0.0.2"), true, tl::DeviceLinks{nullptr, scanner});
+    EXPECT_FALSE(alone->getPresetsList());
     EXPECT_TRUE(log.contains("Failed to get presets list from device"));
-    alone.loadPresetFromDevice();
-    EXPECT_EQ(aloneRecorded.uploadEnds(), std::vector<QString>{QStringLiteral("No response from device")});
-    EXPECT_FALSE(alone.setChannelPeq(32, peqNode(10, 300.0f)));
-    EXPECT_TRUE(alone.hasError());
+    alone->loadPresetFromDevice();
+    EXPECT_EQ(alone.uploadEnds(), std::vector<QString>{QStringLiteral("No response from device")});
+    EXPECT_FALSE(alone->setChannelPeq(32, peqNode(10, 300.0f)));
+    EXPECT_TRUE(alone->hasError());
     EXPECT_EQ(device->stats().dataRequests.size(), 0u);
 }
 

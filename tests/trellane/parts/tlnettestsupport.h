@@ -204,66 +204,84 @@ inline std::vector<uint8_t> levelsReply(int32_t count, std::size_t entries)
     return reply;
 }
 
-// Records the signals of one communicator as they are emitted, on whatever
-// thread emits them, with the time of each online change.
-class CommunicatorSignals
+// A device communicator whose signals are recorded as they are emitted, on
+// whatever thread emits them, with the time of each online change. The
+// communicator goes first, so no slot runs once the recorder is gone.
+class RecordedCommunicator
 {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit CommunicatorSignals(tl::DeviceCommunicator& comm)
+    RecordedCommunicator(const QString& address, bool withoutPolling, const tl::DeviceLinks& links)
+        : m_records(std::make_shared<Records>()),
+          m_comm(std::make_unique<tl::DeviceCommunicator>(address, withoutPolling, links))
     {
         using tl::DeviceCommunicator;
         const auto direct = Qt::DirectConnection;
-        QObject::connect(&comm, &DeviceCommunicator::deviceOnline, &context, [this](bool online) {
-            std::lock_guard<std::mutex> lock(mutex);
-            onlineChanges.emplace_back(online, Clock::now());
+        auto records = m_records;
+        DeviceCommunicator& comm = *m_comm;
+        QObject::connect(&comm, &DeviceCommunicator::deviceOnline, &m_context, [records](bool online) {
+            std::lock_guard<std::mutex> lock(records->mutex);
+            records->online.emplace_back(online, Clock::now());
         }, direct);
-        QObject::connect(&comm, &DeviceCommunicator::deviceStatusChanged, &context, [this](int status) {
-            std::lock_guard<std::mutex> lock(mutex);
-            statusChanges.push_back(status);
+        QObject::connect(&comm, &DeviceCommunicator::deviceStatusChanged, &m_context, [records](int status) {
+            std::lock_guard<std::mutex> lock(records->mutex);
+            records->statuses.push_back(status);
         }, direct);
-        QObject::connect(&comm, &DeviceCommunicator::channelLevelChanged, &context, [this](int channel, float level) {
-            std::lock_guard<std::mutex> lock(mutex);
-            levelChanges.emplace_back(channel, level);
+        QObject::connect(&comm, &DeviceCommunicator::channelLevelChanged, &m_context,
+                         [records](int channel, float level) {
+                             std::lock_guard<std::mutex> lock(records->mutex);
+                             records->levels.emplace_back(channel, level);
+                         }, direct);
+        QObject::connect(&comm, &DeviceCommunicator::presetsList, &m_context,
+                         [records](QStringList names, int current) {
+                             std::lock_guard<std::mutex> lock(records->mutex);
+                             records->lists.emplace_back(names, current);
+                         }, direct);
+        QObject::connect(&comm, &DeviceCommunicator::presetUploaded, &m_context, [records] {
+            std::lock_guard<std::mutex> lock(records->mutex);
+            records->uploads.push_back(QString());
         }, direct);
-        QObject::connect(&comm, &DeviceCommunicator::presetsList, &context, [this](QStringList names, int current) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lists.emplace_back(names, current);
-        }, direct);
-        QObject::connect(&comm, &DeviceCommunicator::presetUploaded, &context, [this] {
-            std::lock_guard<std::mutex> lock(mutex);
-            uploads.push_back(QString());
-        }, direct);
-        QObject::connect(&comm, &DeviceCommunicator::presetUploadError, &context, [this](QString message) {
-            std::lock_guard<std::mutex> lock(mutex);
-            uploads.push_back(message);
+        QObject::connect(&comm, &DeviceCommunicator::presetUploadError, &m_context, [records](QString message) {
+            std::lock_guard<std::mutex> lock(records->mutex);
+            records->uploads.push_back(message);
         }, direct);
     }
 
-    std::vector<std::pair<bool, Clock::time_point>> online() const { return copy(onlineChanges); }
-    std::vector<int> statuses() const { return copy(statusChanges); }
-    std::vector<std::pair<int, float>> levels() const { return copy(levelChanges); }
-    std::vector<std::pair<QStringList, int>> presetLists() const { return copy(lists); }
+    ~RecordedCommunicator() { m_comm.reset(); }
+
+    tl::DeviceCommunicator* operator->() const { return m_comm.get(); }
+    tl::DeviceCommunicator& operator*() const { return *m_comm; }
+
+    std::vector<std::pair<bool, Clock::time_point>> online() const { return copy(m_records->online); }
+    std::vector<int> statuses() const { return copy(m_records->statuses); }
+    std::vector<std::pair<int, float>> levels() const { return copy(m_records->levels); }
+    std::vector<std::pair<QStringList, int>> presetLists() const { return copy(m_records->lists); }
     // One entry per read-back end: empty for presetUploaded, else the
     // message of presetUploadError.
-    std::vector<QString> uploadEnds() const { return copy(uploads); }
+    std::vector<QString> uploadEnds() const { return copy(m_records->uploads); }
 
 private:
+    struct Records
+    {
+        std::mutex mutex;
+        std::vector<std::pair<bool, Clock::time_point>> online;
+        std::vector<int> statuses;
+        std::vector<std::pair<int, float>> levels;
+        std::vector<std::pair<QStringList, int>> lists;
+        std::vector<QString> uploads;
+    };
+
     template <typename T>
     T copy(const T& value) const
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(m_records->mutex);
         return value;
     }
 
-    QObject context;
-    mutable std::mutex mutex;
-    std::vector<std::pair<bool, Clock::time_point>> onlineChanges;
-    std::vector<int> statusChanges;
-    std::vector<std::pair<int, float>> levelChanges;
-    std::vector<std::pair<QStringList, int>> lists;
-    std::vector<QString> uploads;
+    std::shared_ptr<Records> m_records;
+    QObject m_context;
+    std::unique_ptr<tl::DeviceCommunicator> m_comm;
 };
 
 // The system packets with the code that the device received since its
