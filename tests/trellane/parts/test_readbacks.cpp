@@ -7,6 +7,7 @@
 #include "tests/trellane/parts/tlnettestsupport.h"
 
 #include <cstdlib>
+#include <functional>
 #include <future>
 
 using tl::DeviceCommunicator;
@@ -53,11 +54,11 @@ std::vector<uint32_t> requestedOffsets(devsim::SimulatedDevice& device)
     return offsets;
 }
 
-devsim::Fault fault(devsim::Fault::Kind kind, int skip, int count)
+devsim::Fault fault(devsim::Fault::Kind kind, int skip, int count, uint32_t code = SYS_COMMAND_UPLOAD_PRESET)
 {
     devsim::Fault f;
     f.kind = kind;
-    f.code = SYS_COMMAND_UPLOAD_PRESET;
+    f.code = code;
     f.skip = skip;
     f.count = count;
     return f;
@@ -150,25 +151,61 @@ TEST_F(ReadBackTest, TenRefusedChunksInARowEndTheReadWithItsError)
     }
 }
 
-TEST_F(ReadBackTest, ChunksFromAnotherAddressAreNotTaken)
+// Has the device's first chunk of the block come late, and meanwhile
+// another address send a well-formed chunk for offset 0; runs the read.
+void withForeignChunk(devsim::SimulatedDevice& device, devsim::SimulatedDevice& stranger, uint32_t code,
+                      const std::function<void()>& read)
 {
-    // The device's first chunk is late; meanwhile another address sends a
-    // well-formed chunk for offset 0.
-    devsim::Fault late = fault(devsim::Fault::Kind::Delay, 0, 1);
+    devsim::Fault late = fault(devsim::Fault::Kind::Delay, 0, 1, code);
     late.delayMs = 300;
-    device->addFault(late);
+    device.addFault(late);
     const Bytes junk = randomBytes(1024, 99);
     Bytes forged = devsim::makePacket(34 + junk.size(), 5, REQUEST_ID_CHUNKED_READ, 16 + 1024);
-    devsim::put32(&forged[18], SYS_COMMAND_UPLOAD_PRESET);
+    devsim::put32(&forged[18], code);
     devsim::put32(&forged[26], 1024);
     devsim::put32(&forged[30], devsim::crc32(junk.data(), junk.size()));
     std::copy(junk.begin(), junk.end(), forged.begin() + 34);
-    auto reading = std::async(std::launch::async, [&] { comm->loadPresetFromDevice(); });
-    ASSERT_TRUE(waitUntil([&] { return !device->stats().dataRequests.empty(); }));
-    stranger->sendRaw(forged, "10.0.0.1");
+    device.resetStats();
+    auto reading = std::async(std::launch::async, read);
+    ASSERT_TRUE(waitUntil([&] { return !device.stats().dataRequests.empty(); }));
+    stranger.sendRaw(forged, "10.0.0.1");
     reading.get();
+    device.clearFaults();
+}
+
+TEST_F(ReadBackTest, ChunksFromAnotherAddressAreNotTaken)
+{
+    withForeignChunk(*device, *stranger, SYS_COMMAND_UPLOAD_PRESET, [&] { comm->loadPresetFromDevice(); });
     EXPECT_EQ(recorded->uploadEnds(), std::vector<QString>{QString()});
     EXPECT_EQ(toBytes(comm->presetData()), preset);
+}
+
+TEST_F(ReadBackTest, TheListReadRefusesDamagedDuplicatedMisplacedAndForeignChunksAlike)
+{
+    // 40 names of 64 bytes: chunks at 0, 1024 and 2048, then the empty one.
+    devsim::DeviceConfig config = deviceConfig("10.0.0.5");
+    config.presetSlots = 40;
+    auto& listing = runner.addDevice(config);
+    QStringList names;
+    for (int i = 0; i < config.presetSlots; ++i) {
+        names << QStringLiteral("Preset %1").arg(i);
+        listing.setStoredPreset(i, {names.back().toStdString(), {}});
+    }
+    listing.setCurrentPresetIndex(7);
+    RecordedCommunicator lister(QStringLiteral("10.0.0.5"), true, links());
+    using Kind = devsim::Fault::Kind;
+    for (const Kind kind : {Kind::CorruptCrc, Kind::WrongOffset, Kind::Duplicate}) {
+        listing.clearFaults();
+        listing.addFault(fault(kind, 1, 1, SYS_COMMAND_PRESETS_LIST));
+        EXPECT_TRUE(lister->getPresetsList()) << int(kind);
+    }
+    withForeignChunk(listing, *stranger, SYS_COMMAND_PRESETS_LIST, [&] { EXPECT_TRUE(lister->getPresetsList()); });
+    const auto lists = lister.presetLists();
+    ASSERT_EQ(lists.size(), 4u);
+    for (const auto& [received, current] : lists) {
+        EXPECT_EQ(received, names);
+        EXPECT_EQ(current, 7);
+    }
 }
 
 TEST_F(ReadBackTest, AReadBackStartedDuringAnotherWaitsForIt)
