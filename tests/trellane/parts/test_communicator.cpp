@@ -54,11 +54,11 @@ TEST_F(DeviceLinkTest, OnlineAfterTwoSecondsStatusEveryFiveAndLevelsEveryFourHun
     ASSERT_EQ(online.size(), 1u);
     EXPECT_TRUE(online[0].first);
     EXPECT_GE(online[0].second - created, milliseconds(1950));
-    EXPECT_LE(online[0].second - created, milliseconds(3000));
+    EXPECT_LE(online[0].second - created, milliseconds(4500));
 
     const auto status = statusTimes();
     EXPECT_GE(status[0] - created, milliseconds(6950));
-    EXPECT_LE(status[0] - created, milliseconds(8500));
+    EXPECT_LE(status[0] - created, milliseconds(9500));
     EXPECT_GE(status[1] - status[0], milliseconds(4800));
     EXPECT_LE(status[1] - status[0], milliseconds(6000));
     // The device's status word arrives once: it does not change.

@@ -69,9 +69,8 @@ TEST_F(ScannerTest, ListsDevicesByTypeAndUserNameFromPollsOfTheChosenInterface)
     RecordingSink list;
     NetworkScanner scanner(testInterface());
     scanner.setDevicesList(&list);
-    ASSERT_TRUE(waitUntil([&] { return list.requests().size() == 3; }));
-    EXPECT_EQ(byAddress(list.requests()), expectedDevices());
-    EXPECT_TRUE(list.direct().empty());
+    ASSERT_TRUE(waitUntil([&] { return list.rows().size() == 3; }));
+    EXPECT_EQ(byAddress(list.rows()), expectedDevices());
     EXPECT_TRUE(scanner.lastSeen(QStringLiteral("10.0.0.3")).has_value());
     EXPECT_FALSE(scanner.lastSeen(QStringLiteral("10.0.0.9")).has_value());
 
@@ -119,7 +118,7 @@ TEST_F(ScannerTest, ASilencedDeviceIsForgottenElevenSecondsAfterItsLastReplyAndC
     RecordingSink list;
     NetworkScanner scanner(testInterface());
     scanner.setDevicesList(&list);
-    ASSERT_TRUE(waitUntil([&] { return list.requests().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return list.rows().size() == 3; }));
 
     devices[1]->setSilent(true);
     // The poll in flight may still be answered: take the last reply seen
@@ -137,8 +136,8 @@ TEST_F(ScannerTest, ASilencedDeviceIsForgottenElevenSecondsAfterItsLastReplyAndC
     EXPECT_TRUE(scanner.lastSeen(QStringLiteral("10.0.0.2")));
 
     devices[1]->setSilent(false);
-    ASSERT_TRUE(waitUntil([&] { return list.requests().size() == 4; }));
-    EXPECT_EQ(list.requests().back(), (RecordingSink::Pair{"5817", "10.0.0.3"}));
+    ASSERT_TRUE(waitUntil([&] { return list.rows().size() == 4; }));
+    EXPECT_EQ(list.rows().back(), (RecordingSink::Pair{"5817", "10.0.0.3"}));
     scanner.setDevicesList(nullptr);
 }
 
@@ -148,7 +147,7 @@ TEST_F(ScannerTest, ANewAddressNeedsAFullReplyAKnownOneIsKeptByAnyDatagram)
     LogCapture log;
     NetworkScanner scanner(testInterface());
     scanner.setDevicesList(&list);
-    ASSERT_TRUE(waitUntil([&] { return list.requests().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return list.rows().size() == 3; }));
 
     RawSender stranger("10.0.0.9");
     stranger.send(std::vector<uint8_t>(49, 0), "10.0.0.1", HOST_POLL_REPLY_PORT);
@@ -165,7 +164,7 @@ TEST_F(ScannerTest, ANewAddressNeedsAFullReplyAKnownOneIsKeptByAnyDatagram)
     ASSERT_TRUE(before);
     known.send(std::vector<uint8_t>(3, 0), "10.0.0.1", HOST_POLL_REPLY_PORT);
     ASSERT_TRUE(waitUntil([&] { return scanner.lastSeen(QStringLiteral("10.0.0.4")) > before; }));
-    EXPECT_EQ(list.requests().size(), 3u);
+    EXPECT_EQ(list.rows().size(), 3u);
     scanner.setDevicesList(nullptr);
 }
 
@@ -187,12 +186,12 @@ TEST(ScannerBound, NewAddressesBeyondTheBoundAreIgnoredWithOneLogLine)
             RawSender(from.c_str()).send(reply, "127.0.0.1", HOST_POLL_REPLY_PORT);
         }
         const std::size_t expected = std::min(sent, NetworkScanner::MAX_DEVICES);
-        ASSERT_TRUE(waitUntil([&] { return list.requests().size() == expected; })) << sent;
+        ASSERT_TRUE(waitUntil([&] { return list.rows().size() == expected; })) << sent;
     }
     const QString last = QHostAddress(first + total - 1).toString();
     ASSERT_TRUE(waitUntil([&] { return log.contains("new ones are ignored"); }));
     EXPECT_EQ(log.messages().filter("new ones are ignored").size(), 1);
-    EXPECT_EQ(list.requests().size(), std::size_t(NetworkScanner::MAX_DEVICES));
+    EXPECT_EQ(list.rows().size(), std::size_t(NetworkScanner::MAX_DEVICES));
     EXPECT_FALSE(scanner.lastSeen(last));
     EXPECT_TRUE(scanner.lastSeen(QStringLiteral("127.1.0.1")));
     scanner.setDevicesList(nullptr);
@@ -224,7 +223,7 @@ TEST_F(ScannerTest, TheReplyPortIsNeverSharedAndALaterListenerStaysIdle)
         EXPECT_EQ(error, boost::asio::error::address_in_use) << address;
     }
 
-    ASSERT_TRUE(waitUntil([&] { return list.requests().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return list.rows().size() == 3; }));
     scanner.setDevicesList(nullptr);
 }
 

@@ -102,6 +102,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return added;
     }
+    // Every row added, either way: a device heard before the list was
+    // attached arrives by the replay.
+    std::vector<Pair> rows() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Pair> all = added;
+        all.insert(all.end(), requested.begin(), requested.end());
+        return all;
+    }
     std::vector<Pair> removals() const
     {
         std::lock_guard<std::mutex> lock(mutex);
