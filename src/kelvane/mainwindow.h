@@ -11,6 +11,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+class CommandBase;
 
 namespace Ui {
 class MainWindow;
@@ -100,6 +104,17 @@ private:
     // downloader's queued signals arrive late and are ignored.
     bool fromHeldDownloader() const;
     void buildBusyOverlay();
+    // The current row of the presets list when it is selected, else -1.
+    int selectedIndex() const;
+    void updateIndexActions();
+    // Sends the command through an executor on the connected device and
+    // waits for its answer from the device's address (or one of
+    // extraSenders); blocks the GUI thread for at most waitCount * waitMs.
+    bool executeOnDevice(const CommandBase& command, bool assignId, int waitCount, int waitMs,
+                         std::vector<std::string> extraSenders = {});
+    // Downloads the open preset and waits for the device to pull it; true
+    // only when it was pulled whole.
+    bool downloadPresetBeforeStore();
 
     void onDownloadTimedOut();
 

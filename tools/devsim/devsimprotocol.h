@@ -47,6 +47,9 @@ constexpr unsigned short ReplyPort = 13105;
 constexpr unsigned short PollReplyPort = 13106;
 
 constexpr std::size_t PresetNameSlot = 64;
+// The memories that the flash and FPGA reads see.
+constexpr std::size_t FlashSize = 0x40000;
+constexpr std::size_t FpgaSize = 0x10000;
 
 uint32_t get32(const uint8_t* p);
 void put32(uint8_t* p, uint32_t value);
