@@ -546,7 +546,7 @@ void MainWindow::onActionLoadFromIndex()
         return;
     const CommandSimplePacket command(SYS_COMMAND_LOAD_PRESET, static_cast<uint32_t>(index));
     if (!executeOnDevice(command, true, LOAD_WAIT_COUNT, LOAD_WAIT_MS)) {
-        LOG_ERROR() << "Failed to load preset from index " << index;
+        LOG_ERROR() << QStringLiteral("Failed to load preset from index %1").arg(index);
         return;
     }
     onActionUploadPreset();

@@ -7,10 +7,16 @@
 #include "common/forms/valueinput.h"
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
+#include "common/parts/commandexecutor.h"
+#include "common/parts/commandsetip.h"
+#include "common/parts/commandsimplepacket.h"
+#include "common/parts/commandsystem.h"
 #include "common/parts/packetheader.h"
+#include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
+#include "tests/support/logcapture.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -495,4 +501,290 @@ TEST_F(LiveWindowTest, EveryDeviceActionSendsTheProtocolsPackets)
     waitIdle();
     EXPECT_GT(device->stats().systemCommands[devsim::CodeUploadPreset], uploadsBefore);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A forged acknowledgement of the address change.
+std::vector<uint8_t> setIpAck()
+{
+    return devsim::makePacket(18, devsim::KindSetIp, REQUEST_ID_SET_IP, 0);
+}
+}  // namespace
+
+TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
+{
+    LogCapture log;
+    device->setSilent(true);
+    window->setScannerDialogRunner(choose(QStringLiteral("10.0.0.2")));
+    auto start = Clock::now();
+    action("actionScanDevices")->trigger();
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to get presets list from device")));
+    ASSERT_TRUE(Kernel::deviceComm()) << "connected all the same";
+    EXPECT_FALSE(busy()) << "no upload without a list";
+
+    start = Clock::now();
+    action("actionUploadPreset")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 6000));
+    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("No response from device"));
+    EXPECT_GT(secondsSince(start), 3.5);
+    EXPECT_FALSE(busy());
+
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(toByteArray(preset)));
+    window->updateState();
+    start = Clock::now();
+    action("actionDownloadPreset")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 12000));
+    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Failed to download preset to the device"));
+    EXPECT_GT(secondsSince(start), 9.5);
+    EXPECT_FALSE(busy());
+
+    presets()->addItems({QStringLiteral("1. Hall"), QStringLiteral("2. Stage")});
+    presets()->setCurrentRow(0);
+    start = Clock::now();
+    action("actionLoadFromIndex")->trigger();
+    EXPECT_LT(secondsSince(start), 2.5);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to load preset from index 0")));
+    EXPECT_TRUE(warnings.isEmpty());
+
+    start = Clock::now();
+    action("actionSaveToIndex")->trigger();
+    EXPECT_LT(secondsSince(start), 6.0);
+    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Failed to download preset to the device; nothing was stored"));
+    EXPECT_EQ(device->stats().systemCommands[devsim::CodeStorePreset], 0);
+
+    start = Clock::now();
+    action("actionEraseIndex")->trigger();
+    EXPECT_LT(secondsSince(start), 3.5) << "one second per index, then the list read";
+    EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to erase preset of index 0")}));
+    EXPECT_FALSE(busy());
+    warnings.clear();
+
+    log.clear();
+    child<QLineEdit>("lineEditIPAddr")->setText(QStringLiteral("10.0.0.9"));
+    start = Clock::now();
+    QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to change device IP address")));
+    EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.2");
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_FALSE(Kernel::deviceState()->isPaused());
+}
+
+TEST_F(LiveWindowTest, ADeviceThatStopsMidTransferEndsItWithItsMessage)
+{
+    connectToDevice();
+    const auto open = Kernel::currentPreset();
+
+    // The device stops answering after two chunks of the preset.
+    device->addFault({devsim::Fault::Kind::Drop, devsim::CodeUploadPreset, 2, -1});
+    auto start = Clock::now();
+    action("actionUploadPreset")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 6000));
+    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("No response from device"));
+    EXPECT_LT(secondsSince(start), 5.5);
+    EXPECT_EQ(Kernel::currentPreset(), open) << "the editor keeps its preset";
+    EXPECT_FALSE(busy());
+    device->clearFaults();
+
+    // The device loses what it is sent after the start and two chunks.
+    devsim::Fault lost{devsim::Fault::Kind::Drop, devsim::CodeDownloadPreset, 3, -1};
+    lost.received = true;
+    device->addFault(lost);
+    start = Clock::now();
+    action("actionDownloadPreset")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 12000));
+    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Failed to download preset to the device"));
+    EXPECT_GT(secondsSince(start), 9.5);
+    EXPECT_FALSE(busy());
+    EXPECT_GE(device->stats().failedPulls, 1);
+    EXPECT_FALSE(Kernel::deviceState()->isPaused());
+}
+
+TEST_F(LiveWindowTest, AddressChangeTakesOnlyAUnicastAddressAndTheDevicesAnswer)
+{
+    connectToDevice();
+    auto* address = child<QLineEdit>("lineEditIPAddr");
+    auto setIpSent = [&] { return device->stats().newAddress.has_value(); };
+    struct Refused
+    {
+        const char* text;
+        const char* warning;
+    };
+    const Refused refused[] = {
+        {"0.0.0.0", "0.0.0.0 cannot be the address of a device"},
+        {"255.255.255.255", "255.255.255.255 cannot be the address of a device"},
+        {"224.0.0.1", "224.0.0.1 cannot be the address of a device"},
+        {"127.0.0.1", "127.0.0.1 cannot be the address of a device"},
+        {"10.0.0.0", "10.0.0.0 cannot be the address of a device"},  // the /8 subnet's own
+        {"10.255.255.255", "10.255.255.255 cannot be the address of a device"},
+        {"10.0.0.999", "10.0.0.999 is not a valid IPv4 address"},
+        {"10.0.0", "10.0.0. is not a valid IPv4 address"},
+    };
+    for (const Refused& row : refused) {
+        SCOPED_TRACE(row.text);
+        warnings.clear();
+        address->setText(QString::fromLatin1(row.text));
+        QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+        EXPECT_EQ(warnings, QStringList({QString::fromLatin1(row.warning)}));
+        EXPECT_FALSE(setIpSent());
+    }
+    answer = QMessageBox::No;
+    address->setText(QStringLiteral("10.0.0.9"));
+    QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+    EXPECT_FALSE(setIpSent());
+    answer = QMessageBox::Yes;
+    warnings.clear();
+
+    // The device never gets the change; a stranger acknowledges it.
+    LogCapture log;
+    devsim::Fault lost{devsim::Fault::Kind::Drop, 0, 0, -1};
+    lost.packetKind = devsim::KindSetIp;
+    lost.received = true;
+    device->addFault(lost);
+    std::thread forger([&] {
+        if (waitUntil([&] { return device->stats().receivedLost > 0; }, 3000))
+            stranger->sendRaw(setIpAck(), "10.0.0.1");
+    });
+    QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+    forger.join();
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to change device IP address")));
+    EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.2");
+    device->clearFaults();
+
+    // The device takes the address, and its acknowledgement comes from there.
+    devsim::Fault silentAck{devsim::Fault::Kind::Drop, 0, 0, -1};
+    silentAck.packetKind = devsim::KindSetIp;
+    device->addFault(silentAck);
+    std::thread mover([&] {
+        if (waitUntil([&] { return device->address() == "10.0.0.9"; }, 3000))
+            device->sendRaw(setIpAck(), "10.0.0.1");
+    });
+    QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+    mover.join();
+    EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.9");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LiveWindowTest, StoreNeedsAPulledPresetAndIndexActionsASelection)
+{
+    connectToDevice();
+    device->resetStats();
+    presets()->clearSelection();
+    for (const char* name : {"actionLoadFromIndex", "actionSaveToIndex", "actionEraseIndex"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    window->onActionLoadFromIndex();
+    window->onActionSaveToIndex();
+    window->onActionEraseFlash();
+    EXPECT_TRUE(flowPackets(*device).empty());
+    EXPECT_TRUE(questions.isEmpty());
+
+    presets()->setCurrentRow(1);
+    for (const char* name : {"actionLoadFromIndex", "actionSaveToIndex", "actionEraseIndex"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+
+    // The device never starts pulling the preset: nothing is stored.
+    devsim::Fault lost{devsim::Fault::Kind::Drop, devsim::CodeDownloadPreset, 0, -1};
+    lost.received = true;
+    device->addFault(lost);
+    const auto start = Clock::now();
+    action("actionSaveToIndex")->trigger();
+    EXPECT_GT(secondsSince(start), 4.5);
+    EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to download preset to the device; nothing was stored")}));
+    EXPECT_GE(device->stats().receivedLost, 1);
+    EXPECT_EQ(device->stats().systemCommands[devsim::CodeStorePreset], 0);
+    EXPECT_FALSE(Kernel::deviceState()->isPaused());
+}
+
+TEST_F(LiveWindowTest, NoPollWhileATransferRuns)
+{
+    // Slow chunks, so that the transfers last a while.
+    device->addFault({devsim::Fault::Kind::Delay, devsim::CodeUploadPreset, 0, -1, 150});
+    device->addFault({devsim::Fault::Kind::Delay, devsim::CodeDownloadPreset, 0, -1, 150});
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    action("actionDownloadPreset")->trigger();
+    waitIdle();
+    device->clearFaults();
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[devsim::CodeChannelRta] >= 2; }))
+        << "polling resumed";
+
+    // Each transfer runs from its first request to its last: the list read,
+    // the upload and the download.
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> transfers;
+    std::vector<Clock::time_point> polls;
+    Clock::time_point begun{};
+    for (const devsim::LoggedPacket& packet : device->receivedPackets()) {
+        const auto& b = packet.bytes;
+        if (b.size() < 22 || devsim::get32(&b[6]) != devsim::KindSystem)
+            continue;
+        const uint32_t code = devsim::get32(&b[18]);
+        const uint32_t offset = b.size() >= 26 ? devsim::get32(&b[22]) : 0;
+        if (code == devsim::CodeStatus || code == devsim::CodeChannelRta || code == devsim::CodeLimiterRta)
+            polls.push_back(packet.time);
+        const bool first = (code == devsim::CodePresetsList && offset == 0) ||
+                           (code == devsim::CodeUploadPreset && offset == 0) ||
+                           (code == devsim::CodeDownloadPreset && b.size() == 22);
+        const bool last = (code == devsim::CodePresetsList && offset > 0) ||
+                          (code == devsim::CodeUploadPreset && offset == preset.size()) ||
+                          (code == devsim::CodeDownloadPreset && b.size() == 34);
+        if (first)
+            begun = packet.time;
+        if (last)
+            transfers.emplace_back(begun, packet.time);
+    }
+    ASSERT_EQ(transfers.size(), 3u);
+    EXPECT_GT(transfers[1].second - transfers[1].first, std::chrono::milliseconds(500));
+    EXPECT_GT(transfers[2].second - transfers[2].first, std::chrono::milliseconds(500));
+    for (const auto& [from, to] : transfers) {
+        // A poll sent just before the pause may overtake the first request.
+        for (const auto& poll : polls)
+            EXPECT_FALSE(poll > from + std::chrono::milliseconds(20) && poll < to);
+    }
+}
+
+TEST_F(LiveWindowTest, ClosingTheWindowWhileConnectedAndBusyReturnsAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    device->addFault({devsim::Fault::Kind::Delay, devsim::CodeUploadPreset, 0, -1, 3000});
+    action("actionUploadPreset")->trigger();
+    ASSERT_TRUE(busy());
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[devsim::CodeUploadPreset] >= 5; }));
+    // The program's own shutdown order.
+    const auto start = Clock::now();
+    Kernel::release();
+    window.reset();
+    EXPECT_LT(secondsSince(start), 1.0);
+}
+
+TEST(DevsimCommand, FaultsFromTheCommandLineReachTheHost)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
+    QProcess devsim;
+    devsim.start(QStringLiteral(DEVSIM_PATH),
+                 {QStringLiteral("--address"), QStringLiteral("10.0.0.6"), QStringLiteral("--fault"),
+                  QStringLiteral("drop,code=14"), QStringLiteral("--fault"), QStringLiteral("drop,kind=7")});
+    ASSERT_TRUE(devsim.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return devsim.readAllStandardOutput().contains("10.0.0.6"); }, 5000));
+    ASSERT_TRUE(Kernel::connectToDevice(3, QStringLiteral("10.0.0.6"), DEVICE_COMMAND_PORT));
+
+    // Answered: the status; unanswered: the load and the address change
+    // (which the device still makes, so it comes last).
+    const auto comm = Kernel::deviceComm();
+    for (const auto& [command, answered] :
+         {std::pair<std::shared_ptr<CommandBase>, bool>{std::make_shared<CommandSystem>(SYS_COMMAND_STATUS), true},
+          {std::make_shared<CommandSimplePacket>(SYS_COMMAND_LOAD_PRESET, 0), false},
+          {std::make_shared<CommandSetIP>(ipv4("10.0.0.7")), false}}) {
+        kl::parts::CommandExecutor executor(*command, command->requestId() == 0, 3, 100);
+        EXPECT_EQ(executor.execute(comm.get(), comm->udpServer()), answered);
+    }
+    Kernel::release();
+    devsim.terminate();
+    EXPECT_TRUE(devsim.waitForFinished(5000));
 }

@@ -56,6 +56,8 @@ void ControllerDeviceState::setPaused(bool paused)
 {
     if (paused) {
         ++m_pauseCount;
+        // A poll that passed the check before the increment is sent by now.
+        std::lock_guard<std::mutex> barrier(m_sendMutex);
         return;
     }
     int count = m_pauseCount.load();
@@ -111,6 +113,7 @@ void ControllerDeviceState::threadProcPolling()
 
 bool ControllerDeviceState::sendPoll(uint32_t code)
 {
+    std::lock_guard<std::mutex> lock(m_sendMutex);
     if (isPaused())
         return false;
     const std::shared_ptr<parts::UdpDeviceComm> comm = Kernel::deviceComm();

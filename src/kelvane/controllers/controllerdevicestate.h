@@ -45,8 +45,10 @@ public:
     ControllerDeviceState();
     ~ControllerDeviceState() override;
 
-    // Any thread. Pauses nest: polling resumes when every setPaused(true)
-    // has been matched by a setPaused(false). While paused nothing is sent.
+    // Pauses nest: polling resumes when every setPaused(true) has been
+    // matched by a setPaused(false). While paused nothing is sent; once
+    // setPaused(true) has returned no poll is on its way out either (it
+    // waits for one being sent). Any thread but a reply handler's.
     void setPaused(bool paused);
     bool isPaused() const;
 
@@ -108,6 +110,8 @@ private:
     // keeps one at a time (also across a change of communicator).
     uint32_t m_lastResetStatus = 0;
     uint32_t m_lastState = 0;
+    // Held while a poll is checked against the pause and sent.
+    std::mutex m_sendMutex;
     std::mutex m_waitMutex;
     std::condition_variable m_waitCondition;
     std::shared_ptr<ReplyTarget> m_replyTarget;
