@@ -142,7 +142,7 @@ MainWindow::~MainWindow()
     AppSettings::instance().setWindowGeometry(geometryGroup, saveGeometry());
     delete ui;
     // Waits for a running upload thread.
-    m_downloader.reset();
+    releaseDownloader();
 }
 
 void MainWindow::buildBusyOverlay()
@@ -374,27 +374,24 @@ void MainWindow::onActionSavePreset()
 void MainWindow::onActionUploadPreset()
 {
     m_downloadTimeout.stop();
-    m_downloader = std::make_shared<kl::parts::PresetDownloader>();
-    connect(m_downloader.get(), &kl::parts::PresetDownloader::uploadStarted, this,
-            &MainWindow::onPresetUploadStarted);
-    connect(m_downloader.get(), &kl::parts::PresetDownloader::uploadFinished, this,
-            &MainWindow::onPresetUploadFinished);
-    connect(m_downloader.get(), &kl::parts::PresetDownloader::uploadError, this, &MainWindow::onPresetUploadError);
+    holdNewDownloader();
+    connectHeld(&kl::parts::PresetDownloader::uploadStarted, &MainWindow::onPresetUploadStarted);
+    connectHeld(&kl::parts::PresetDownloader::uploadFinished, &MainWindow::onPresetUploadFinished);
+    connectHeld(&kl::parts::PresetDownloader::uploadError, &MainWindow::onPresetUploadError);
     if (!m_downloader->uploadPreset()) {
-        m_downloader.reset();
+        releaseDownloader();
         kl::Kernel::showWarning(tr("Failed to upload preset from the device"));
     }
 }
 
 void MainWindow::onPresetUploadStarted()
 {
-    if (fromHeldDownloader())
-        m_overlay->show();
+    m_overlay->show();
 }
 
 void MainWindow::onPresetUploadFinished()
 {
-    if (!fromHeldDownloader())
+    if (!m_downloader)
         return;
     m_overlay->hide();
     const bool loaded = kl::Kernel::loadPresetFromMemory(m_downloader->data());
@@ -406,8 +403,6 @@ void MainWindow::onPresetUploadFinished()
 
 void MainWindow::onPresetUploadError(QString msg)
 {
-    if (!fromHeldDownloader())
-        return;
     m_overlay->hide();
     kl::Kernel::showWarning(msg);
 }
@@ -418,13 +413,11 @@ void MainWindow::onActionDownloadPreset()
     if (!kl::Kernel::savePreset(bytes))
         return;
     m_downloadTimeout.stop();
-    m_downloader = std::make_shared<kl::parts::PresetDownloader>();
-    connect(m_downloader.get(), &kl::parts::PresetDownloader::downloadStarted, this,
-            &MainWindow::onPresetDownloadStarted);
-    connect(m_downloader.get(), &kl::parts::PresetDownloader::downloadFinished, this,
-            &MainWindow::onPresetDownloadFinished);
+    holdNewDownloader();
+    connectHeld(&kl::parts::PresetDownloader::downloadStarted, &MainWindow::onPresetDownloadStarted);
+    connectHeld(&kl::parts::PresetDownloader::downloadFinished, &MainWindow::onPresetDownloadFinished);
     if (!m_downloader->downloadPreset(bytes, true)) {
-        m_downloader.reset();
+        releaseDownloader();
         kl::Kernel::showWarning(tr("Failed to download preset to the device"));
         return;
     }
@@ -434,28 +427,48 @@ void MainWindow::onActionDownloadPreset()
 void MainWindow::onDownloadTimedOut()
 {
     // The downloader stops answering the device's requests when it goes.
-    m_downloader.reset();
+    releaseDownloader();
     stopProgress();
     kl::Kernel::showWarning(tr("Failed to download preset to the device"));
 }
 
 void MainWindow::onPresetDownloadStarted()
 {
-    if (fromHeldDownloader())
-        m_overlay->show();
+    m_overlay->show();
 }
 
 void MainWindow::onPresetDownloadFinished()
 {
-    if (!fromHeldDownloader())
-        return;
     m_downloadTimeout.stop();
     stopProgress();
 }
 
-bool MainWindow::fromHeldDownloader() const
+void MainWindow::holdNewDownloader()
 {
-    return m_downloader && sender() == m_downloader.get();
+    // The new one is made before the old one goes, then the old one's
+    // signals still queued are told apart by the generation.
+    auto downloader = std::make_shared<kl::parts::PresetDownloader>();
+    ++m_downloaderGeneration;
+    m_downloader = std::move(downloader);
+}
+
+void MainWindow::releaseDownloader()
+{
+    ++m_downloaderGeneration;
+    m_downloader.reset();
+}
+
+template <typename... Args>
+void MainWindow::connectHeld(void (kl::parts::PresetDownloader::*signal)(Args...), void (MainWindow::*slot)(Args...))
+{
+    // Compared by generation, not by sender(): a queued signal of a
+    // downloader that is gone carries its freed address, which a later
+    // downloader may have been given.
+    const quint64 generation = m_downloaderGeneration;
+    connect(m_downloader.get(), signal, this, [this, generation, slot](Args... args) {
+        if (generation == m_downloaderGeneration && m_downloader)
+            (this->*slot)(args...);
+    });
 }
 
 void MainWindow::onPresetsList(QStringList list, int current)
@@ -559,12 +572,12 @@ bool MainWindow::downloadPresetBeforeStore()
         return false;
     m_downloadTimeout.stop();
     // No window slot listens to this one: the wait below tells the end.
-    m_downloader = std::make_shared<kl::parts::PresetDownloader>();
+    holdNewDownloader();
     m_downloader->downloadPreset(bytes, false);
     if (m_downloader->isDownloadComplete())
         return true;
     // Stops answering the device and ends the pause of the poller.
-    m_downloader.reset();
+    releaseDownloader();
     return false;
 }
 

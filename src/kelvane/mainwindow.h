@@ -100,9 +100,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // True when the signal comes from the downloader held now: a replaced
+    // Replacing and releasing the held downloader. Its signals reach the
+    // slot given to connectHeld only while it is the one held: a replaced
     // downloader's queued signals arrive late and are ignored.
-    bool fromHeldDownloader() const;
+    void holdNewDownloader();
+    void releaseDownloader();
+    template <typename... Args>
+    void connectHeld(void (kl::parts::PresetDownloader::*signal)(Args...), void (MainWindow::*slot)(Args...));
     void buildBusyOverlay();
     // The current row of the presets list when it is selected, else -1.
     int selectedIndex() const;
@@ -120,6 +124,8 @@ private:
 
     Ui::MainWindow* ui;
     std::shared_ptr<kl::parts::PresetDownloader> m_downloader;
+    // Counts the downloaders held, so that a signal tells its own.
+    quint64 m_downloaderGeneration = 0;
     // Ends a download the device never finishes pulling.
     QTimer m_downloadTimeout;
     QIcon m_redIcon;

@@ -788,3 +788,25 @@ TEST(DevsimCommand, FaultsFromTheCommandLineReachTheHost)
     devsim.terminate();
     EXPECT_TRUE(devsim.waitForFinished(5000));
 }
+
+TEST_F(LiveWindowTest, AReplacedDownloadersLateSignalsAreIgnored)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    // A first upload finishes on its worker while the window handles no
+    // event, so its end waits in the queue...
+    device->resetStats();
+    action("actionUploadPreset")->trigger();
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (flowPackets(*device).size() < presetReadFlow(preset.size()).size() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the last reply reaches the worker
+
+    // ...while a second one, of another preset, replaces it and runs.
+    const QByteArray other = presetfixture::stage();
+    device->setCurrentPreset(std::vector<uint8_t>(other.begin(), other.end()));
+    device->addFault({devsim::Fault::Kind::Delay, devsim::CodeUploadPreset, 0, -1, 200});
+    action("actionUploadPreset")->trigger();
+    waitIdle();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(child<QLineEdit>("editPresetName")->text(), QStringLiteral("Stage"));
+}
