@@ -313,6 +313,13 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 class LiveWindowTest : public NetnsWindowTest
 {
 protected:
@@ -349,6 +356,19 @@ protected:
     bool busy() const { return window->busyOverlay()->isVisibleTo(window.get()); }
     // Waits for the overlay to go: the flow's transfer has ended.
     void waitIdle(int timeoutMs = 8000) { ASSERT_TRUE(waitUntil([&] { return !busy(); }, timeoutMs)); }
+
+    // Triggers the action, waits for its one warning and returns the
+    // seconds that took; the overlay is gone by then.
+    double warningAfter(const char* actionName, const QString& expected, int timeoutMs)
+    {
+        const auto start = Clock::now();
+        action(actionName)->trigger();
+        EXPECT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, timeoutMs));
+        EXPECT_EQ(warnings, QStringList({expected}));
+        warnings.clear();
+        EXPECT_FALSE(busy());
+        return secondsSince(start);
+    }
 
     void connectToDevice()
     {
@@ -504,13 +524,6 @@ TEST_F(LiveWindowTest, EveryDeviceActionSendsTheProtocolsPackets)
 }
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // A forged acknowledgement of the address change.
 std::vector<uint8_t> setIpAck()
 {
@@ -530,21 +543,12 @@ TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
     ASSERT_TRUE(Kernel::deviceComm()) << "connected all the same";
     EXPECT_FALSE(busy()) << "no upload without a list";
 
-    start = Clock::now();
-    action("actionUploadPreset")->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 6000));
-    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("No response from device"));
-    EXPECT_GT(secondsSince(start), 3.5);
-    EXPECT_FALSE(busy());
+    EXPECT_GT(warningAfter("actionUploadPreset", QStringLiteral("No response from device"), 6000), 3.5);
 
     ASSERT_TRUE(Kernel::loadPresetFromMemory(toByteArray(preset)));
     window->updateState();
-    start = Clock::now();
-    action("actionDownloadPreset")->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 12000));
-    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Failed to download preset to the device"));
-    EXPECT_GT(secondsSince(start), 9.5);
-    EXPECT_FALSE(busy());
+    EXPECT_GT(warningAfter("actionDownloadPreset", QStringLiteral("Failed to download preset to the device"), 12000),
+              9.5);
 
     presets()->addItems({QStringLiteral("1. Hall"), QStringLiteral("2. Stage")});
     presets()->setCurrentRow(0);
@@ -585,25 +589,16 @@ TEST_F(LiveWindowTest, ADeviceThatStopsMidTransferEndsItWithItsMessage)
 
     // The device stops answering after two chunks of the preset.
     device->addFault({devsim::Fault::Kind::Drop, devsim::CodeUploadPreset, 2, -1});
-    auto start = Clock::now();
-    action("actionUploadPreset")->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 6000));
-    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("No response from device"));
-    EXPECT_LT(secondsSince(start), 5.5);
+    EXPECT_LT(warningAfter("actionUploadPreset", QStringLiteral("No response from device"), 6000), 5.5);
     EXPECT_EQ(Kernel::currentPreset(), open) << "the editor keeps its preset";
-    EXPECT_FALSE(busy());
     device->clearFaults();
 
     // The device loses what it is sent after the start and two chunks.
     devsim::Fault lost{devsim::Fault::Kind::Drop, devsim::CodeDownloadPreset, 3, -1};
     lost.received = true;
     device->addFault(lost);
-    start = Clock::now();
-    action("actionDownloadPreset")->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 12000));
-    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Failed to download preset to the device"));
-    EXPECT_GT(secondsSince(start), 9.5);
-    EXPECT_FALSE(busy());
+    EXPECT_GT(warningAfter("actionDownloadPreset", QStringLiteral("Failed to download preset to the device"), 12000),
+              9.5);
     EXPECT_GE(device->stats().failedPulls, 1);
     EXPECT_FALSE(Kernel::deviceState()->isPaused());
 }
