@@ -1,4 +1,5 @@
-// devsim: runs simulated devices until interrupted. See usage() below.
+// devsim: runs simulated devices until interrupted. See usage() below. A
+// preset given with --preset is the running one and is stored at index 0.
 // With --count N the devices take N consecutive addresses from --address on
 // and are named NAME-1 ... NAME-N. Every device also answers the discovery
 // polls broadcast to the command port.
@@ -129,6 +130,12 @@ int main(int argc, char** argv)
                 device.name = baseName + "-" + std::to_string(i + 1);
             devsim::SimulatedDevice& added = runner.addDevice(device);
             added.setCurrentPreset(preset);
+            if (!preset.empty()) {
+                // Also stored at the first index, named after its file.
+                std::string stored = presetFile.substr(presetFile.find_last_of('/') + 1);
+                stored = stored.substr(0, stored.find_last_of('.'));
+                added.setStoredPreset(0, {stored, preset});
+            }
             added.setAlarms(alarms);
             for (const devsim::Fault& fault : faults)
                 added.addFault(fault);
