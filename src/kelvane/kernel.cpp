@@ -11,9 +11,19 @@
 #include <QDialog>
 #include <QMessageBox>
 
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace kl {
+
+namespace {
+// How long connecting waits for the previous communicator's reply port.
+constexpr std::chrono::milliseconds REPLY_PORT_RELEASE_WAIT{1000};
+}  // namespace
 
 Kernel::Kernel()
     : m_warner([](QWidget* parent, const QString& text) {
@@ -92,8 +102,20 @@ bool Kernel::connectToDevice(int deviceType, const QString& ip, unsigned port)
     // reply port.
     setDeviceComm(nullptr, -1);
     try {
-        setDeviceComm(parts::UdpDeviceComm::create(ip.toUtf8().toStdString(), port), deviceType);
-        return true;
+        // A thread that was sending through the first communicator when it
+        // was released (the poller, a transfer) drops the last reference a
+        // moment later, and only then is the reply port free again.
+        const auto deadline = std::chrono::steady_clock::now() + REPLY_PORT_RELEASE_WAIT;
+        for (;;) {
+            try {
+                setDeviceComm(parts::UdpDeviceComm::create(ip.toUtf8().toStdString(), port), deviceType);
+                return true;
+            } catch (const boost::system::system_error& e) {
+                if (e.code() != boost::asio::error::address_in_use || std::chrono::steady_clock::now() >= deadline)
+                    throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     } catch (const std::exception& e) {
         LOG_ERROR() << "Failed to connect to the device" << ip << QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -58,7 +58,9 @@ public:
     // else holds it), then connects to the device at ip and port. Nothing
     // is thrown: an address that is not IPv4 text or a taken reply port
     // gives false with an error line, and the program is then not
-    // connected. The caller tells the user.
+    // connected. The caller tells the user. A reply port still held by the
+    // previous communicator (a worker thread that dropped it a moment
+    // later) is waited for up to a second.
     static bool connectToDevice(int deviceType, const QString& ip, unsigned port);
     // Replaces the communicator by the given one (empty: not connected).
     static void setDeviceComm(std::shared_ptr<parts::UdpDeviceComm> comm, int deviceType);

@@ -7,9 +7,18 @@
 #include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/controllers/controllerpreset.h"
 #include "kelvane/forms/formconfig.h"
+#include "common/models/presetrecords.h"
+#include "common/parts/commanddatapacket.h"
+#include "common/parts/commandexecutor.h"
+#include "common/parts/commandsetip.h"
+#include "common/parts/commandsimplepacket.h"
+#include "common/parts/packetheader.h"
 #include "kelvane/forms/formviewlog.h"
+#include "kelvane/ipv4address.h"
 #include "kelvane/kernel.h"
+#include "kelvane/parts/binaryuploadernew.h"
 #include "kelvane/parts/presetdownloader.h"
+#include "kelvane/parts/udpdevicecomm.h"
 #include "kelvane/voxtrel.h"
 
 #include "ui_mainwindow.h"
@@ -20,17 +29,31 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/system/system_error.hpp>
+
 #include <exception>
+#include <thread>
 
 namespace {
 const QString geometryGroup = QStringLiteral("main_wnd");
-constexpr unsigned DEVICE_COMMAND_PORT = 13104;
 constexpr int PRESET_NAME_MAX_LENGTH = 63;
+// A stored preset's name slot on the device.
+constexpr int PRESET_NAME_SLOT_BYTES = 64;
 constexpr int STATE_ERROR_BIT = 31;
 constexpr int STATE_OVERLOAD_BIT = 30;
+constexpr int STATE_TEMPERATURE_ALARMS = 0x60;
+// Waits of the exchanges with the device: periods and their length in ms.
+constexpr int LOAD_WAIT_COUNT = 10;
+constexpr int LOAD_WAIT_MS = 200;
+constexpr int COMMAND_WAIT_COUNT = 10;
+constexpr int COMMAND_WAIT_MS = 100;
+constexpr int FLASH_LIBRARY_SIZE = 0x40000;
+constexpr std::chrono::seconds IP_CHANGE_PAUSE{1};
 
 bool bitSet(int mask, int bit)
 {
@@ -105,6 +128,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_downloadTimeout.setInterval(DOWNLOAD_TIMEOUT_MS);
     connect(&m_downloadTimeout, &QTimer::timeout, this, &MainWindow::onDownloadTimedOut);
     connect(ui->listPresets, &QListWidget::customContextMenuRequested, this, &MainWindow::onPresetsListContextMenu);
+    connect(ui->listPresets, &QListWidget::itemSelectionChanged, this, &MainWindow::updateIndexActions);
+    connect(ui->listPresets, &QListWidget::currentRowChanged, this, &MainWindow::updateIndexActions);
 
     onDeviceStateChanged(0);
     updateState();
@@ -117,7 +142,7 @@ MainWindow::~MainWindow()
     AppSettings::instance().setWindowGeometry(geometryGroup, saveGeometry());
     delete ui;
     // Waits for a running upload thread.
-    m_downloader.reset();
+    releaseDownloader();
 }
 
 void MainWindow::buildBusyOverlay()
@@ -190,6 +215,25 @@ void MainWindow::updateState()
 
     ui->dockPresetManager->setWindowTitle(open ? tr("Device manager : ") + kl::Kernel::deviceTypeName()
                                                : tr("Device manager"));
+    updateIndexActions();
+}
+
+int MainWindow::selectedIndex() const
+{
+    const QListWidgetItem* current = ui->listPresets->currentItem();
+    return current && current->isSelected() ? ui->listPresets->currentRow() : -1;
+}
+
+void MainWindow::updateIndexActions()
+{
+    // Load and Store act on the selected current row, Erase on every
+    // selected row: without one they would name no index.
+    const bool connected = kl::Kernel::deviceComm() != nullptr;
+    const bool open = kl::Kernel::currentPreset() != nullptr;
+    const bool selected = selectedIndex() >= 0;
+    ui->actionLoadFromIndex->setEnabled(connected && selected);
+    ui->actionSaveToIndex->setEnabled(connected && selected && open);
+    ui->actionEraseIndex->setEnabled(connected && !ui->listPresets->selectedItems().isEmpty());
 }
 
 void MainWindow::refreshPresetName()
@@ -227,7 +271,13 @@ void MainWindow::onDeviceStateChanged(int stateMask)
     }
     if (bitSet(stateMask, STATE_ERROR_BIT))
         ui->labelState->setText(tr("ERROR"));
-    ui->labelOverload->setVisible(bitSet(stateMask, STATE_OVERLOAD_BIT));
+    // The alarm label: overload, or the device's temperature alarm.
+    const int alarms = stateMask & STATE_TEMPERATURE_ALARMS;
+    if (bitSet(stateMask, STATE_OVERLOAD_BIT))
+        ui->labelOverload->setText(tr("Overload"));
+    else if (alarms)
+        ui->labelOverload->setText(kl::controllers::ControllerDeviceState::stateToString(alarms));
+    ui->labelOverload->setVisible(bitSet(stateMask, STATE_OVERLOAD_BIT) || alarms);
 }
 
 void MainWindow::onDebugPowerChanged(uint prev, uint curr)
@@ -261,6 +311,10 @@ void MainWindow::onActionScanDevices()
         kl::Kernel::showWarning(tr("Failed to connect to the device at %1").arg(address));
         return;
     }
+    // The list arrives through onPresetsList, which starts the upload of
+    // the device's running preset.
+    if (const auto poller = kl::Kernel::deviceState())
+        poller->loadPresetListFromDevice();
     ui->lineEditIPAddr->setText(address);
     updateState();
 }
@@ -320,27 +374,24 @@ void MainWindow::onActionSavePreset()
 void MainWindow::onActionUploadPreset()
 {
     m_downloadTimeout.stop();
-    m_downloader = std::make_shared<kl::parts::PresetDownloader>();
-    connect(m_downloader.get(), &kl::parts::PresetDownloader::uploadStarted, this,
-            &MainWindow::onPresetUploadStarted);
-    connect(m_downloader.get(), &kl::parts::PresetDownloader::uploadFinished, this,
-            &MainWindow::onPresetUploadFinished);
-    connect(m_downloader.get(), &kl::parts::PresetDownloader::uploadError, this, &MainWindow::onPresetUploadError);
+    holdNewDownloader();
+    connectHeld(&kl::parts::PresetDownloader::uploadStarted, &MainWindow::onPresetUploadStarted);
+    connectHeld(&kl::parts::PresetDownloader::uploadFinished, &MainWindow::onPresetUploadFinished);
+    connectHeld(&kl::parts::PresetDownloader::uploadError, &MainWindow::onPresetUploadError);
     if (!m_downloader->uploadPreset()) {
-        m_downloader.reset();
+        releaseDownloader();
         kl::Kernel::showWarning(tr("Failed to upload preset from the device"));
     }
 }
 
 void MainWindow::onPresetUploadStarted()
 {
-    if (fromHeldDownloader())
-        m_overlay->show();
+    m_overlay->show();
 }
 
 void MainWindow::onPresetUploadFinished()
 {
-    if (!fromHeldDownloader())
+    if (!m_downloader)
         return;
     m_overlay->hide();
     const bool loaded = kl::Kernel::loadPresetFromMemory(m_downloader->data());
@@ -352,8 +403,6 @@ void MainWindow::onPresetUploadFinished()
 
 void MainWindow::onPresetUploadError(QString msg)
 {
-    if (!fromHeldDownloader())
-        return;
     m_overlay->hide();
     kl::Kernel::showWarning(msg);
 }
@@ -364,13 +413,11 @@ void MainWindow::onActionDownloadPreset()
     if (!kl::Kernel::savePreset(bytes))
         return;
     m_downloadTimeout.stop();
-    m_downloader = std::make_shared<kl::parts::PresetDownloader>();
-    connect(m_downloader.get(), &kl::parts::PresetDownloader::downloadStarted, this,
-            &MainWindow::onPresetDownloadStarted);
-    connect(m_downloader.get(), &kl::parts::PresetDownloader::downloadFinished, this,
-            &MainWindow::onPresetDownloadFinished);
+    holdNewDownloader();
+    connectHeld(&kl::parts::PresetDownloader::downloadStarted, &MainWindow::onPresetDownloadStarted);
+    connectHeld(&kl::parts::PresetDownloader::downloadFinished, &MainWindow::onPresetDownloadFinished);
     if (!m_downloader->downloadPreset(bytes, true)) {
-        m_downloader.reset();
+        releaseDownloader();
         kl::Kernel::showWarning(tr("Failed to download preset to the device"));
         return;
     }
@@ -380,28 +427,48 @@ void MainWindow::onActionDownloadPreset()
 void MainWindow::onDownloadTimedOut()
 {
     // The downloader stops answering the device's requests when it goes.
-    m_downloader.reset();
+    releaseDownloader();
     stopProgress();
     kl::Kernel::showWarning(tr("Failed to download preset to the device"));
 }
 
 void MainWindow::onPresetDownloadStarted()
 {
-    if (fromHeldDownloader())
-        m_overlay->show();
+    m_overlay->show();
 }
 
 void MainWindow::onPresetDownloadFinished()
 {
-    if (!fromHeldDownloader())
-        return;
     m_downloadTimeout.stop();
     stopProgress();
 }
 
-bool MainWindow::fromHeldDownloader() const
+void MainWindow::holdNewDownloader()
 {
-    return m_downloader && sender() == m_downloader.get();
+    // The new one is made before the old one goes, then the old one's
+    // signals still queued are told apart by the generation.
+    auto downloader = std::make_shared<kl::parts::PresetDownloader>();
+    ++m_downloaderGeneration;
+    m_downloader = std::move(downloader);
+}
+
+void MainWindow::releaseDownloader()
+{
+    ++m_downloaderGeneration;
+    m_downloader.reset();
+}
+
+template <typename... Args>
+void MainWindow::connectHeld(void (kl::parts::PresetDownloader::*signal)(Args...), void (MainWindow::*slot)(Args...))
+{
+    // Compared by generation, not by sender(): a queued signal of a
+    // downloader that is gone carries its freed address, which a later
+    // downloader may have been given.
+    const quint64 generation = m_downloaderGeneration;
+    connect(m_downloader.get(), signal, this, [this, generation, slot](Args... args) {
+        if (generation == m_downloaderGeneration && m_downloader)
+            (this->*slot)(args...);
+    });
 }
 
 void MainWindow::onPresetsList(QStringList list, int current)
@@ -415,38 +482,155 @@ void MainWindow::onPresetsList(QStringList list, int current)
 
 void MainWindow::onPowerClicked()
 {
-    // Power, identify and the preset-list read go through the device-state
-    // poller, whose commands are not built yet.
+    if (const auto poller = kl::Kernel::deviceState())
+        poller->onPowerClicked();
 }
 
 void MainWindow::onIdentifyDevice()
 {
+    if (const auto poller = kl::Kernel::deviceState())
+        poller->onIdentifyDevice();
 }
 
 void MainWindow::onActionRefreshPresetsList()
 {
+    if (const auto poller = kl::Kernel::deviceState())
+        poller->loadPresetListFromDevice();
+}
+
+bool MainWindow::executeOnDevice(const CommandBase& command, bool assignId, int waitCount, int waitMs,
+                                 std::vector<std::string> extraSenders)
+{
+    const std::shared_ptr<kl::parts::UdpDeviceComm> comm = kl::Kernel::deviceComm();
+    if (!comm)
+        return false;
+    kl::parts::CommandExecutor executor(command, assignId, waitCount, waitMs);
+    // Only the device may answer; anyone else on the network could send an
+    // acknowledgement with a guessed request id.
+    extraSenders.push_back(comm->deviceAddress());
+    executor.setAcceptedSenders(std::move(extraSenders));
+    return executor.execute(comm.get(), comm->udpServer());
 }
 
 void MainWindow::onChangeIPAddr()
 {
-    // Device actions still to come: changing the IP address, the memory
-    // indices and the flash read.
+    if (kl::Kernel::askQuestion(tr("Are you sure you want to change an IP address of the device?")) !=
+        QMessageBox::Yes)
+        return;
+    // The input mask fills unused digit places with blanks.
+    const QString text = ui->lineEditIPAddr->text().remove(QLatin1Char(' '));
+    uint32_t address = 0;
+    try {
+        address = ipv4FromString(text);
+    } catch (const boost::system::system_error& e) {
+        LOG_ERROR() << "Invalid IP address" << text << QString::fromLocal8Bit(e.what());
+        kl::Kernel::showWarning(tr("%1 is not a valid IPv4 address").arg(text));
+        return;
+    }
+    if (!isUnicastDeviceAddress(address, kl::Kernel::networkInterface()->netmask)) {
+        LOG_ERROR() << "Refused device IP address" << text;
+        kl::Kernel::showWarning(tr("%1 cannot be the address of a device").arg(text));
+        return;
+    }
+    // The device answers from its old address or already from the new one.
+    const CommandSetIP command(address);
+    const std::string newAddress = boost::asio::ip::address_v4(address).to_string();
+    if (!executeOnDevice(command, false, COMMAND_WAIT_COUNT, COMMAND_WAIT_MS, {newAddress})) {
+        LOG_ERROR() << "Failed to change device IP address";
+        return;
+    }
+    // The device needs a moment to take its new address.
+    std::this_thread::sleep_for(IP_CHANGE_PAUSE);
+    const QString connectTo = QString::fromStdString(newAddress);
+    if (!kl::Kernel::connectToDevice(kl::Kernel::deviceType(), connectTo, DEVICE_COMMAND_PORT)) {
+        updateState();
+        onDeviceStateChanged(0);
+        kl::Kernel::showWarning(tr("Failed to connect to the device at %1").arg(connectTo));
+        return;
+    }
+    ui->lineEditIPAddr->setText(connectTo);
+    updateState();
 }
 
 void MainWindow::onActionLoadFromIndex()
 {
+    const int index = selectedIndex();
+    if (!kl::Kernel::deviceComm() || index < 0)
+        return;
+    const CommandSimplePacket command(SYS_COMMAND_LOAD_PRESET, static_cast<uint32_t>(index));
+    if (!executeOnDevice(command, true, LOAD_WAIT_COUNT, LOAD_WAIT_MS)) {
+        LOG_ERROR() << QStringLiteral("Failed to load preset from index %1").arg(index);
+        return;
+    }
+    onActionUploadPreset();
+}
+
+bool MainWindow::downloadPresetBeforeStore()
+{
+    QByteArray bytes;
+    if (!kl::Kernel::savePreset(bytes))
+        return false;
+    m_downloadTimeout.stop();
+    // No window slot listens to this one: the wait below tells the end.
+    holdNewDownloader();
+    m_downloader->downloadPreset(bytes, false);
+    if (m_downloader->isDownloadComplete())
+        return true;
+    // Stops answering the device and ends the pause of the poller.
+    releaseDownloader();
+    return false;
 }
 
 void MainWindow::onActionSaveToIndex()
 {
+    const int index = selectedIndex();
+    if (!kl::Kernel::deviceComm() || index < 0)
+        return;
+    // Storing keeps what the device runs: only a preset it has pulled whole
+    // may be stored.
+    if (!downloadPresetBeforeStore()) {
+        kl::Kernel::showWarning(tr("Failed to download preset to the device; nothing was stored"));
+        return;
+    }
+    // The name fills at most its slot, cut on a character boundary.
+    char slot[PRESET_NAME_SLOT_BYTES];
+    storeFixedText(slot, PRESET_NAME_SLOT_BYTES, ui->editPresetName->text().toUtf8(), PRESET_NAME_SLOT_BYTES);
+    const QByteArray name(slot, static_cast<int>(qstrnlen(slot, PRESET_NAME_SLOT_BYTES)));
+    const CommandDataPacket command(SYS_COMMAND_STORE_PRESET, static_cast<uint32_t>(index), name);
+    if (!executeOnDevice(command, true, COMMAND_WAIT_COUNT, COMMAND_WAIT_MS))
+        LOG_ERROR() << QStringLiteral("Failed to store preset to index %1").arg(index);
+    onActionRefreshPresetsList();
 }
 
 void MainWindow::onActionEraseFlash()
 {
+    const QList<QListWidgetItem*> selected = ui->listPresets->selectedItems();
+    if (!kl::Kernel::deviceComm() || selected.isEmpty())
+        return;
+    if (kl::Kernel::askQuestion(tr("WARNING: %1 selected preset(s) will be erased!\nAre you sure you want to proceed?")
+                                    .arg(selected.size())) != QMessageBox::Yes)
+        return;
+    m_overlay->show();
+    QList<int> rows;
+    for (const QListWidgetItem* item : selected)
+        rows.append(ui->listPresets->row(item));
+    for (const int row : rows) {
+        const CommandSimplePacket command(SYS_COMMAND_ERASE_PRESET, static_cast<uint32_t>(row));
+        if (!executeOnDevice(command, true, COMMAND_WAIT_COUNT, COMMAND_WAIT_MS)) {
+            const QString message = QStringLiteral("Failed to erase preset of index %1").arg(row);
+            LOG_ERROR() << message;
+            kl::Kernel::showWarning(message);
+        }
+    }
+    onActionRefreshPresetsList();
+    emit signalStopProgress();
 }
 
 void MainWindow::onActionMakeLib()
 {
+    // The requester may go at once: its reply handler keeps what it needs.
+    kl::parts::BinaryUploaderNew requester(SYS_COMMAND_READ_FLASH, kl::Kernel::deviceComm());
+    requester.uploadData(0, FLASH_LIBRARY_SIZE);
 }
 
 void MainWindow::onActionConfig()

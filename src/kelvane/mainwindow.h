@@ -11,6 +11,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+class CommandBase;
 
 namespace Ui {
 class MainWindow;
@@ -96,15 +100,32 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // True when the signal comes from the downloader held now: a replaced
+    // Replacing and releasing the held downloader. Its signals reach the
+    // slot given to connectHeld only while it is the one held: a replaced
     // downloader's queued signals arrive late and are ignored.
-    bool fromHeldDownloader() const;
+    void holdNewDownloader();
+    void releaseDownloader();
+    template <typename... Args>
+    void connectHeld(void (kl::parts::PresetDownloader::*signal)(Args...), void (MainWindow::*slot)(Args...));
     void buildBusyOverlay();
+    // The current row of the presets list when it is selected, else -1.
+    int selectedIndex() const;
+    void updateIndexActions();
+    // Sends the command through an executor on the connected device and
+    // waits for its answer from the device's address (or one of
+    // extraSenders); blocks the GUI thread for at most waitCount * waitMs.
+    bool executeOnDevice(const CommandBase& command, bool assignId, int waitCount, int waitMs,
+                         std::vector<std::string> extraSenders = {});
+    // Downloads the open preset and waits for the device to pull it; true
+    // only when it was pulled whole.
+    bool downloadPresetBeforeStore();
 
     void onDownloadTimedOut();
 
     Ui::MainWindow* ui;
     std::shared_ptr<kl::parts::PresetDownloader> m_downloader;
+    // Counts the downloaders held, so that a signal tells its own.
+    quint64 m_downloaderGeneration = 0;
     // Ends a download the device never finishes pulling.
     QTimer m_downloadTimeout;
     QIcon m_redIcon;

@@ -7,22 +7,34 @@
 #include "common/forms/valueinput.h"
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
+#include "common/parts/commandexecutor.h"
+#include "common/parts/commandsetip.h"
+#include "common/parts/commandsimplepacket.h"
+#include "common/parts/commandsystem.h"
 #include "common/parts/packetheader.h"
+#include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
+#include "tests/support/logcapture.h"
 
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUdpSocket>
 
 #include <arpa/inet.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 using kl::Kernel;
 
@@ -171,4 +183,625 @@ TEST(DevsimCommand, AnswersBroadcastDiscovery)
     EXPECT_EQ(scanner.selectedDeviceType(), 2);
     devsim.terminate();
     EXPECT_TRUE(devsim.waitForFinished(5000));
+}
+
+// ---------------------------------------------------------------------------
+// Every device action of the window against one simulated device, with the
+// packets the device received compared byte for byte with the protocol's.
+
+namespace {
+
+// Little-endian hex of a 32-bit word, for the packet tables.
+std::string le(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X", value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF,
+                  value >> 24);
+    return text;
+}
+
+// The packets of a flow as the protocol gives them; "??" stands for a byte
+// the sender chooses (the executor's and communicator's request ids).
+const std::string HEAD = "00 5A 01 00 00 01 ";
+std::string dataRequest(uint32_t code, uint32_t offset, uint32_t size = 200000)
+{
+    return HEAD + "05 00 00 00 FF FF FF FF 00 00 00 00 " + le(code) + " " + le(offset) + " " + le(size);
+}
+std::string listRead(uint32_t offset)
+{
+    return dataRequest(12, offset);
+}
+std::string presetRead(uint32_t offset)
+{
+    return dataRequest(9, offset);
+}
+std::string simplePacket(uint32_t code, uint32_t argument)
+{
+    return HEAD + "05 00 00 00 ?? ?? 01 00 00 00 00 00 " + le(code) + " " + le(argument);
+}
+std::string systemCommand(uint32_t code, const std::string& id = "00 00 00 00")
+{
+    return HEAD + "05 00 00 00 " + id + " 04 00 00 00 " + le(code);
+}
+
+bool matches(const std::vector<uint8_t>& bytes, const std::string& pattern)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : pattern) {
+        if (c == ' ') {
+            if (!token.empty())
+                tokens.push_back(token);
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty())
+        tokens.push_back(token);
+    if (tokens.size() != bytes.size())
+        return false;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (tokens[i] != "??" && std::stoul(tokens[i], nullptr, 16) != bytes[i])
+            return false;
+    return true;
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    for (uint8_t b : bytes) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02X ", b);
+        text += digits;
+    }
+    return text;
+}
+
+// What the device received for a flow: everything but keep-alives and the
+// poller's status and level requests.
+std::vector<std::vector<uint8_t>> flowPackets(const devsim::SimulatedDevice& device)
+{
+    std::vector<std::vector<uint8_t>> packets;
+    for (const devsim::LoggedPacket& packet : device.receivedPackets()) {
+        const auto& b = packet.bytes;
+        const uint32_t kind = devsim::get32(&b[6]) & 0xFFFF;
+        if (kind == devsim::KindPoll)
+            continue;
+        if (kind == devsim::KindSystem && b.size() == 22 &&
+            (devsim::get32(&b[18]) == devsim::CodeStatus || devsim::get32(&b[18]) == devsim::CodeChannelRta ||
+             devsim::get32(&b[18]) == devsim::CodeLimiterRta))
+            continue;
+        packets.push_back(b);
+    }
+    return packets;
+}
+
+// The device's answers to a pull of `data` (request id 0xFFFFFFFE), chunk
+// by chunk, and the final empty one.
+std::vector<std::string> pullAnswers(const std::vector<uint8_t>& data, uint32_t chunk)
+{
+    std::vector<std::string> answers;
+    for (uint32_t offset = 0;;) {
+        const uint32_t size = offset >= data.size() ? 0 : std::min<uint32_t>(chunk, data.size() - offset);
+        std::string text = HEAD + "05 00 00 00 FE FF FF FF " + le(16 + size) + " 08 00 00 00 " + le(offset) + " " +
+                           le(size) + " " + le(size ? devsim::crc32(&data[offset], size) : 0);
+        for (uint32_t i = 0; i < size; ++i) {
+            char digits[4];
+            std::snprintf(digits, sizeof digits, " %02X", data[offset + i]);
+            text += digits;
+        }
+        answers.push_back(text);
+        if (size == 0)
+            return answers;
+        offset += size;
+    }
+}
+
+std::vector<std::string> presetReadFlow(std::size_t size, uint32_t chunk = 1024)
+{
+    std::vector<std::string> flow;
+    for (uint32_t offset = 0; offset < size; offset += chunk)
+        flow.push_back(presetRead(offset));
+    flow.push_back(presetRead(static_cast<uint32_t>(size)));
+    return flow;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class LiveWindowTest : public NetnsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        NetnsWindowTest::SetUp();
+        devsim::DeviceConfig config;
+        config.address = "10.0.0.2";
+        config.deviceType = DeviceM3xV;
+        config.name = "Amp";
+        config.powerStepMs = 50;
+        device = &runner.addDevice(config);
+        stranger = &runner.addDevice("10.0.0.3");
+        preset = demoPreset();
+        device->setCurrentPreset(preset);
+        for (const auto& [index, name] : {std::pair<int, const char*>{0, "Hall"}, {1, "Stage"}, {2, "Bar"}})
+            device->setStoredPreset(index, {name, preset});
+        device->setCurrentPresetIndex(1);
+        listener.addDevice(*device);
+        runner.start();
+        Kernel::setAsker([this](QWidget*, const QString& text) {
+            questions.append(text);
+            return int(answer);
+        });
+    }
+
+    void TearDown() override
+    {
+        NetnsWindowTest::TearDown();
+        runner.stop();
+    }
+
+    QListWidget* presets() const { return child<QListWidget>("listPresets"); }
+    bool busy() const { return window->busyOverlay()->isVisibleTo(window.get()); }
+    // Waits for the overlay to go: the flow's transfer has ended.
+    void waitIdle(int timeoutMs = 8000) { ASSERT_TRUE(waitUntil([&] { return !busy(); }, timeoutMs)); }
+
+    // Triggers the action, waits for its one warning and returns the
+    // seconds that took; the overlay is gone by then.
+    double warningAfter(const char* actionName, const QString& expected, int timeoutMs)
+    {
+        const auto start = Clock::now();
+        action(actionName)->trigger();
+        EXPECT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, timeoutMs));
+        EXPECT_EQ(warnings, QStringList({expected}));
+        warnings.clear();
+        EXPECT_FALSE(busy());
+        return secondsSince(start);
+    }
+
+    void connectToDevice()
+    {
+        window->setScannerDialogRunner(pick(1, QStringLiteral("10.0.0.2")));
+        action("actionScanDevices")->trigger();
+        waitIdle();
+        ASSERT_TRUE(Kernel::currentPreset());
+    }
+
+    // The device received exactly these packets since its last reset.
+    void expectFlow(const char* name, const std::vector<std::string>& expected)
+    {
+        SCOPED_TRACE(name);
+        // The last packet may still be on its way.
+        waitUntil([&] { return flowPackets(*device).size() >= expected.size(); }, 2000);
+        const auto packets = flowPackets(*device);
+        ASSERT_EQ(packets.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(matches(packets[i], expected[i]))
+                << "packet " << i << "\n   got " << hexOf(packets[i]) << "\nexpected " << expected[i];
+        device->resetStats();
+    }
+
+    devsim::DeviceRunner runner;
+    devsim::BroadcastListener listener{runner.io()};
+    devsim::SimulatedDevice* device = nullptr;
+    devsim::SimulatedDevice* stranger = nullptr;
+    std::vector<uint8_t> preset;
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+};
+
+QStringList listTexts(QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+}  // namespace
+
+TEST_F(LiveWindowTest, EveryDeviceActionSendsTheProtocolsPackets)
+{
+    const std::vector<std::string> listFlow = {listRead(0), listRead(512)};
+
+    // Connect from the scan list: the list read, then the running preset.
+    connectToDevice();
+    expectFlow("connect", listFlow + presetReadFlow(preset.size()));
+    EXPECT_EQ(listTexts(presets()).mid(0, 4), QStringList({QStringLiteral("1. Hall"), QStringLiteral("2. Stage"),
+                                                           QStringLiteral("3. Bar"), QStringLiteral("4. ")}));
+    EXPECT_EQ(presets()->currentRow(), 1);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+
+    // Edit: gain of output 2, live.
+    auto* gain = qobject_cast<ValueInput*>(strips(window->outputGroupBox())[1]->itemAt(1)->widget());
+    ASSERT_TRUE(gain);
+    gain->spinBox()->setValue(-9.5);
+    const float value = -9.5f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    expectFlow("edit", {HEAD + "06 00 00 00 00 00 00 00 00 00 00 00 " + le(makeParameterAddress(1, 33, NodeGain, 0, 0)) +
+                        " " + le(bits)});
+
+    // Download: the start, then the device pulls the edited preset.
+    QByteArray edited;
+    ASSERT_TRUE(Kernel::savePreset(edited));
+    const std::vector<uint8_t> editedBytes(edited.begin(), edited.end());
+    action("actionDownloadPreset")->trigger();
+    EXPECT_TRUE(busy());
+    waitIdle();
+    expectFlow("download", std::vector<std::string>{systemCommand(8, "FE FF FF FF")} + pullAnswers(editedBytes, 1024));
+    EXPECT_EQ(device->currentPreset(), editedBytes);
+
+    // Store at the third index under a new name: download, store, list, preset.
+    presets()->setCurrentRow(2);
+    child<QLineEdit>("editPresetName")->setText(QStringLiteral("Foyer"));
+    ASSERT_TRUE(Kernel::savePreset(edited));
+    const std::vector<uint8_t> renamed(edited.begin(), edited.end());
+    action("actionSaveToIndex")->trigger();
+    waitIdle();
+    const std::string foyer = "46 6F 79 65 72";
+    const uint8_t foyerBytes[] = {'F', 'o', 'y', 'e', 'r'};
+    expectFlow("store", std::vector<std::string>{systemCommand(8, "FE FF FF FF")} + pullAnswers(renamed, 1024) +
+                            std::vector<std::string>{HEAD + "05 00 00 00 ?? ?? 01 00 15 00 00 00 0D 00 00 00 " + le(2) +
+                                                     " " + le(5) + " " + le(devsim::crc32(foyerBytes, 5)) + " " + foyer} +
+                            listFlow + presetReadFlow(renamed.size()));
+    ASSERT_TRUE(device->storedPreset(2));
+    EXPECT_EQ(device->storedPreset(2)->name, "Foyer");
+    EXPECT_EQ(presets()->item(2)->text(), QStringLiteral("3. Foyer"));
+
+    // Load the first index: the device runs it, and it is read back.
+    presets()->setCurrentRow(0);
+    action("actionLoadFromIndex")->trigger();
+    waitIdle();
+    expectFlow("load", std::vector<std::string>{simplePacket(14, 0)} + presetReadFlow(preset.size()));
+    EXPECT_EQ(device->currentPresetIndex(), 0);
+    EXPECT_EQ(child<QLineEdit>("editPresetName")->text(), QStringLiteral("Demo"));
+
+    // Erase the first and third: asked, erased in order, list read again.
+    presets()->setCurrentRow(0);
+    presets()->item(2)->setSelected(true);
+    action("actionEraseIndex")->trigger();
+    waitIdle();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0],
+              QStringLiteral("WARNING: 2 selected preset(s) will be erased!\nAre you sure you want to proceed?"));
+    expectFlow("erase", std::vector<std::string>{simplePacket(17, 0), simplePacket(17, 2)} + listFlow +
+                            presetReadFlow(preset.size()));
+    EXPECT_FALSE(device->storedPreset(0));
+    EXPECT_EQ(listTexts(presets()).mid(0, 3),
+              QStringList({QStringLiteral("1. "), QStringLiteral("2. Stage"), QStringLiteral("3. ")}));
+
+    // Refresh.
+    QTest::mouseClick(child<QPushButton>("buttonRefreshPresetsList"), Qt::LeftButton);
+    waitIdle();
+    expectFlow("refresh", listFlow + presetReadFlow(preset.size()));
+
+    // Power: the device is ready, so the button switches it off, then on.
+    auto* state = child<QLabel>("labelState");
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready"); }));
+    device->resetStats();
+    QTest::mouseClick(child<QPushButton>("buttonPower"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Unpowered"); }));
+    expectFlow("power off", {systemCommand(3)});
+    QTest::mouseClick(child<QPushButton>("buttonPower"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready"); }));
+    expectFlow("power on", {systemCommand(2)});
+
+    // Identify, and the flash read of Make Lib.
+    QTest::mouseClick(child<QPushButton>("buttonIdentify"), Qt::LeftButton);
+    expectFlow("identify", {systemCommand(22)});
+    action("actionMakeLib")->trigger();
+    expectFlow("make lib",
+               {HEAD + "05 00 00 00 ?? ?? 00 00 00 00 00 00 19 00 00 00 00 00 00 00 " + le(0x40000)});
+
+    // A new address: asked, set, and the window talks to the device there.
+    questions.clear();
+    child<QLineEdit>("lineEditIPAddr")->setText(QStringLiteral("10.0.0.9"));
+    QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QStringLiteral("Are you sure you want to change an IP address of the device?"));
+    expectFlow("address change", {HEAD + "07 00 00 00 EF FF FF FF 09 00 00 0A"});
+    ASSERT_TRUE(Kernel::deviceComm());
+    EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.9");
+    EXPECT_EQ(device->address(), "10.0.0.9");
+    EXPECT_EQ(child<QLineEdit>("lineEditIPAddr")->text().remove(QLatin1Char(' ')), QStringLiteral("10.0.0.9"));
+    const int uploadsBefore = device->stats().systemCommands[devsim::CodeUploadPreset];
+    QTest::mouseClick(child<QPushButton>("buttonRefreshPresetsList"), Qt::LeftButton);
+    waitIdle();
+    EXPECT_GT(device->stats().systemCommands[devsim::CodeUploadPreset], uploadsBefore);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+// A forged acknowledgement of the address change.
+std::vector<uint8_t> setIpAck()
+{
+    return devsim::makePacket(18, devsim::KindSetIp, REQUEST_ID_SET_IP, 0);
+}
+}  // namespace
+
+TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
+{
+    LogCapture log;
+    device->setSilent(true);
+    window->setScannerDialogRunner(choose(QStringLiteral("10.0.0.2")));
+    auto start = Clock::now();
+    action("actionScanDevices")->trigger();
+    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to get presets list from device")));
+    ASSERT_TRUE(Kernel::deviceComm()) << "connected all the same";
+    EXPECT_FALSE(busy()) << "no upload without a list";
+
+    EXPECT_GT(warningAfter("actionUploadPreset", QStringLiteral("No response from device"), 6000), 3.5);
+
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(toByteArray(preset)));
+    window->updateState();
+    EXPECT_GT(warningAfter("actionDownloadPreset", QStringLiteral("Failed to download preset to the device"), 12000),
+              9.5);
+
+    presets()->addItems({QStringLiteral("1. Hall"), QStringLiteral("2. Stage")});
+    presets()->setCurrentRow(0);
+    start = Clock::now();
+    action("actionLoadFromIndex")->trigger();
+    EXPECT_LT(secondsSince(start), 2.5);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to load preset from index 0")));
+    EXPECT_TRUE(warnings.isEmpty());
+
+    start = Clock::now();
+    action("actionSaveToIndex")->trigger();
+    EXPECT_LT(secondsSince(start), 6.0);
+    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Failed to download preset to the device; nothing was stored"));
+    EXPECT_EQ(device->stats().systemCommands[devsim::CodeStorePreset], 0);
+
+    start = Clock::now();
+    action("actionEraseIndex")->trigger();
+    EXPECT_LT(secondsSince(start), 3.5) << "one second per index, then the list read";
+    EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to erase preset of index 0")}));
+    EXPECT_FALSE(busy());
+    warnings.clear();
+
+    log.clear();
+    child<QLineEdit>("lineEditIPAddr")->setText(QStringLiteral("10.0.0.9"));
+    start = Clock::now();
+    QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to change device IP address")));
+    EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.2");
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_FALSE(Kernel::deviceState()->isPaused());
+}
+
+TEST_F(LiveWindowTest, ADeviceThatStopsMidTransferEndsItWithItsMessage)
+{
+    connectToDevice();
+    const auto open = Kernel::currentPreset();
+
+    // The device stops answering after two chunks of the preset.
+    device->addFault({devsim::Fault::Kind::Drop, devsim::CodeUploadPreset, 2, -1});
+    EXPECT_LT(warningAfter("actionUploadPreset", QStringLiteral("No response from device"), 6000), 5.5);
+    EXPECT_EQ(Kernel::currentPreset(), open) << "the editor keeps its preset";
+    device->clearFaults();
+
+    // The device loses what it is sent after the start and two chunks.
+    devsim::Fault lost{devsim::Fault::Kind::Drop, devsim::CodeDownloadPreset, 3, -1};
+    lost.received = true;
+    device->addFault(lost);
+    EXPECT_GT(warningAfter("actionDownloadPreset", QStringLiteral("Failed to download preset to the device"), 12000),
+              9.5);
+    EXPECT_GE(device->stats().failedPulls, 1);
+    EXPECT_FALSE(Kernel::deviceState()->isPaused());
+}
+
+TEST_F(LiveWindowTest, AddressChangeTakesOnlyAUnicastAddressAndTheDevicesAnswer)
+{
+    connectToDevice();
+    auto* address = child<QLineEdit>("lineEditIPAddr");
+    auto setIpSent = [&] { return device->stats().newAddress.has_value(); };
+    struct Refused
+    {
+        const char* text;
+        const char* warning;
+    };
+    const Refused refused[] = {
+        {"0.0.0.0", "0.0.0.0 cannot be the address of a device"},
+        {"255.255.255.255", "255.255.255.255 cannot be the address of a device"},
+        {"224.0.0.1", "224.0.0.1 cannot be the address of a device"},
+        {"127.0.0.1", "127.0.0.1 cannot be the address of a device"},
+        {"10.0.0.0", "10.0.0.0 cannot be the address of a device"},  // the /8 subnet's own
+        {"10.255.255.255", "10.255.255.255 cannot be the address of a device"},
+        {"10.0.0.999", "10.0.0.999 is not a valid IPv4 address"},
+        {"10.0.0", "10.0.0. is not a valid IPv4 address"},
+    };
+    for (const Refused& row : refused) {
+        SCOPED_TRACE(row.text);
+        warnings.clear();
+        address->setText(QString::fromLatin1(row.text));
+        QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+        EXPECT_EQ(warnings, QStringList({QString::fromLatin1(row.warning)}));
+        EXPECT_FALSE(setIpSent());
+    }
+    answer = QMessageBox::No;
+    address->setText(QStringLiteral("10.0.0.9"));
+    QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+    EXPECT_FALSE(setIpSent());
+    answer = QMessageBox::Yes;
+    warnings.clear();
+
+    // The device never gets the change; a stranger acknowledges it.
+    LogCapture log;
+    devsim::Fault lost{devsim::Fault::Kind::Drop, 0, 0, -1};
+    lost.packetKind = devsim::KindSetIp;
+    lost.received = true;
+    device->addFault(lost);
+    std::thread forger([&] {
+        if (waitUntil([&] { return device->stats().receivedLost > 0; }, 3000))
+            stranger->sendRaw(setIpAck(), "10.0.0.1");
+    });
+    QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+    forger.join();
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to change device IP address")));
+    EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.2");
+    device->clearFaults();
+
+    // The device takes the address, and its acknowledgement comes from there.
+    devsim::Fault silentAck{devsim::Fault::Kind::Drop, 0, 0, -1};
+    silentAck.packetKind = devsim::KindSetIp;
+    device->addFault(silentAck);
+    std::thread mover([&] {
+        if (waitUntil([&] { return device->address() == "10.0.0.9"; }, 3000))
+            device->sendRaw(setIpAck(), "10.0.0.1");
+    });
+    QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
+    mover.join();
+    EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.9");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LiveWindowTest, StoreNeedsAPulledPresetAndIndexActionsASelection)
+{
+    connectToDevice();
+    device->resetStats();
+    presets()->clearSelection();
+    for (const char* name : {"actionLoadFromIndex", "actionSaveToIndex", "actionEraseIndex"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    window->onActionLoadFromIndex();
+    window->onActionSaveToIndex();
+    window->onActionEraseFlash();
+    EXPECT_TRUE(flowPackets(*device).empty());
+    EXPECT_TRUE(questions.isEmpty());
+
+    presets()->setCurrentRow(1);
+    for (const char* name : {"actionLoadFromIndex", "actionSaveToIndex", "actionEraseIndex"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+
+    // The device never starts pulling the preset: nothing is stored.
+    devsim::Fault lost{devsim::Fault::Kind::Drop, devsim::CodeDownloadPreset, 0, -1};
+    lost.received = true;
+    device->addFault(lost);
+    const auto start = Clock::now();
+    action("actionSaveToIndex")->trigger();
+    EXPECT_GT(secondsSince(start), 4.5);
+    EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to download preset to the device; nothing was stored")}));
+    EXPECT_GE(device->stats().receivedLost, 1);
+    EXPECT_EQ(device->stats().systemCommands[devsim::CodeStorePreset], 0);
+    EXPECT_FALSE(Kernel::deviceState()->isPaused());
+}
+
+TEST_F(LiveWindowTest, NoPollWhileATransferRuns)
+{
+    // Slow chunks, so that the transfers last a while.
+    device->addFault({devsim::Fault::Kind::Delay, devsim::CodeUploadPreset, 0, -1, 150});
+    device->addFault({devsim::Fault::Kind::Delay, devsim::CodeDownloadPreset, 0, -1, 150});
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    action("actionDownloadPreset")->trigger();
+    waitIdle();
+    device->clearFaults();
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[devsim::CodeChannelRta] >= 2; }))
+        << "polling resumed";
+
+    // Each transfer runs from its first request to its last: the list read,
+    // the upload and the download.
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> transfers;
+    std::vector<Clock::time_point> polls;
+    Clock::time_point begun{};
+    for (const devsim::LoggedPacket& packet : device->receivedPackets()) {
+        const auto& b = packet.bytes;
+        if (b.size() < 22 || devsim::get32(&b[6]) != devsim::KindSystem)
+            continue;
+        const uint32_t code = devsim::get32(&b[18]);
+        const uint32_t offset = b.size() >= 26 ? devsim::get32(&b[22]) : 0;
+        if (code == devsim::CodeStatus || code == devsim::CodeChannelRta || code == devsim::CodeLimiterRta)
+            polls.push_back(packet.time);
+        const bool first = (code == devsim::CodePresetsList && offset == 0) ||
+                           (code == devsim::CodeUploadPreset && offset == 0) ||
+                           (code == devsim::CodeDownloadPreset && b.size() == 22);
+        const bool last = (code == devsim::CodePresetsList && offset > 0) ||
+                          (code == devsim::CodeUploadPreset && offset == preset.size()) ||
+                          (code == devsim::CodeDownloadPreset && b.size() == 34);
+        if (first)
+            begun = packet.time;
+        if (last)
+            transfers.emplace_back(begun, packet.time);
+    }
+    ASSERT_EQ(transfers.size(), 3u);
+    EXPECT_GT(transfers[1].second - transfers[1].first, std::chrono::milliseconds(500));
+    EXPECT_GT(transfers[2].second - transfers[2].first, std::chrono::milliseconds(500));
+    for (const auto& [from, to] : transfers) {
+        // A poll sent just before the pause may overtake the first request.
+        for (const auto& poll : polls)
+            EXPECT_FALSE(poll > from + std::chrono::milliseconds(20) && poll < to);
+    }
+}
+
+TEST_F(LiveWindowTest, ClosingTheWindowWhileConnectedAndBusyReturnsAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    device->addFault({devsim::Fault::Kind::Delay, devsim::CodeUploadPreset, 0, -1, 3000});
+    action("actionUploadPreset")->trigger();
+    ASSERT_TRUE(busy());
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[devsim::CodeUploadPreset] >= 5; }));
+    // The program's own shutdown order.
+    const auto start = Clock::now();
+    Kernel::release();
+    window.reset();
+    EXPECT_LT(secondsSince(start), 1.0);
+}
+
+TEST(DevsimCommand, FaultsFromTheCommandLineReachTheHost)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
+    QProcess devsim;
+    devsim.start(QStringLiteral(DEVSIM_PATH),
+                 {QStringLiteral("--address"), QStringLiteral("10.0.0.6"), QStringLiteral("--fault"),
+                  QStringLiteral("drop,code=14"), QStringLiteral("--fault"), QStringLiteral("drop,kind=7")});
+    ASSERT_TRUE(devsim.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return devsim.readAllStandardOutput().contains("10.0.0.6"); }, 5000));
+    ASSERT_TRUE(Kernel::connectToDevice(3, QStringLiteral("10.0.0.6"), DEVICE_COMMAND_PORT));
+
+    // Answered: the status; unanswered: the load and the address change
+    // (which the device still makes, so it comes last).
+    const auto comm = Kernel::deviceComm();
+    for (const auto& [command, answered] :
+         {std::pair<std::shared_ptr<CommandBase>, bool>{std::make_shared<CommandSystem>(SYS_COMMAND_STATUS), true},
+          {std::make_shared<CommandSimplePacket>(SYS_COMMAND_LOAD_PRESET, 0), false},
+          {std::make_shared<CommandSetIP>(ipv4("10.0.0.7")), false}}) {
+        kl::parts::CommandExecutor executor(*command, command->requestId() == 0, 3, 100);
+        EXPECT_EQ(executor.execute(comm.get(), comm->udpServer()), answered);
+    }
+    Kernel::release();
+    devsim.terminate();
+    EXPECT_TRUE(devsim.waitForFinished(5000));
+}
+
+TEST_F(LiveWindowTest, AReplacedDownloadersLateSignalsAreIgnored)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    // A first upload finishes on its worker while the window handles no
+    // event, so its end waits in the queue...
+    device->resetStats();
+    action("actionUploadPreset")->trigger();
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (flowPackets(*device).size() < presetReadFlow(preset.size()).size() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the last reply reaches the worker
+
+    // ...while a second one, of another preset, replaces it and runs.
+    const QByteArray other = presetfixture::stage();
+    device->setCurrentPreset(std::vector<uint8_t>(other.begin(), other.end()));
+    device->addFault({devsim::Fault::Kind::Delay, devsim::CodeUploadPreset, 0, -1, 200});
+    action("actionUploadPreset")->trigger();
+    waitIdle();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(child<QLineEdit>("editPresetName")->text(), QStringLiteral("Stage"));
 }

@@ -1,14 +1,13 @@
-// devsim: runs simulated devices until interrupted.
-//   devsim --address 10.0.0.2 --type 3 --name Amp1 [--count 4] [--scale] [--preset FILE]
-//          [--command-port 13104] [--reply-port 13105] [--chunk 1024]
-//          [--moving-levels 1]
+// devsim: runs simulated devices until interrupted. See usage() below. A
+// preset given with --preset is the running one and is stored at index 0.
 // With --count N the devices take N consecutive addresses from --address on
-// and are named Amp1-1 ... Amp1-N. Every device also answers the discovery
-// polls broadcast to the command port, and packets sent to its group.
+// and are named NAME-1 ... NAME-N. Every device also answers the discovery
+// polls broadcast to the command port.
 // --scale is for hundreds of devices: counters only, one line of output.
 
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
+#include "devsim/faultspec.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -23,9 +22,26 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: devsim --address A.B.C.D [--type N] [--name TEXT] [--count N] [--scale] [--preset FILE]\n"
-                 "              [--command-port P] [--reply-port P] [--poll-reply-port P] [--chunk BYTES]\n"
-                 "              [--moving-levels 0|1]\n";
+    std::cerr
+        << "usage: devsim --address A.B.C.D [--type N] [--name TEXT] [--count N] [--scale] [--preset FILE]\n"
+           "              [--command-port P] [--reply-port P] [--poll-reply-port P] [--chunk BYTES]\n"
+           "              [--status WORD] [--power-step MS] [--alarm overtemp|overheat]\n"
+           "              [--reset-status WORD] [--short-status] [--moving-levels 0|1]\n"
+           "              [--fault SPEC]... [--seed N]\n"
+           "  --status WORD      status word at start (0x1F ready, 0 unpowered); power on\n"
+           "                     walks it up to ready one step every --power-step ms\n"
+           "  --fault SPEC       a fault on what the device sends, or with 'received' on\n"
+           "                     what it receives, for example:\n"
+           "                       drop,received,share=0.2   lose a fifth of what arrives\n"
+           "                       drop,share=0.1            lose a tenth of the answers\n"
+           "                       drop,code=14              leave load commands unanswered\n"
+           "                       drop,kind=7               leave the address change unanswered\n"
+           "                       delay,ms=50               answer 50 ms late\n"
+           "                       duplicate,code=9          send every preset chunk twice\n"
+           "                       corrupt-crc,code=9,count=1  one preset chunk with a bad CRC\n"
+           "                     faults: drop delay duplicate reorder corrupt-crc wrong-offset\n"
+           "                     error-status; settings: code kind skip count share ms status\n"
+           "                     delta received\n";
     return 2;
 }
 
@@ -37,8 +53,14 @@ int main(int argc, char** argv)
         devsim::DeviceConfig config;
         int count = 1;
         std::string presetFile;
+        uint32_t alarms = 0;
+        std::vector<devsim::Fault> faults;
         for (int i = 1; i < argc; ++i) {
             const std::string option = argv[i];
+            if (option == "--short-status") {
+                config.shortStatusReply = true;
+                continue;
+            }
             if (option == "--scale") {
                 config.scaleMode = true;
                 continue;
@@ -66,7 +88,25 @@ int main(int argc, char** argv)
                 config.chunkSize = static_cast<uint32_t>(std::stoul(value));
             else if (option == "--moving-levels")
                 config.movingLevels = value != "0";
-            else
+            else if (option == "--status")
+                config.statusWord = static_cast<uint32_t>(std::stoul(value, nullptr, 0));
+            else if (option == "--power-step")
+                config.powerStepMs = std::stoi(value);
+            else if (option == "--reset-status")
+                config.resetStatus = static_cast<uint32_t>(std::stoul(value, nullptr, 0));
+            else if (option == "--seed")
+                config.seed = static_cast<unsigned>(std::stoul(value));
+            else if (option == "--alarm" && (value == "overtemp" || value == "overheat"))
+                alarms = value == "overtemp" ? 0x20 : 0x40;
+            else if (option == "--fault") {
+                devsim::Fault fault;
+                std::string error;
+                if (!devsim::parseFault(value, fault, error)) {
+                    std::cerr << "devsim: --fault " << value << ": " << error << "\n";
+                    return usage();
+                }
+                faults.push_back(fault);
+            } else
                 return usage();
         }
 
@@ -90,10 +130,20 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i) {
             devsim::DeviceConfig device = config;
             device.address = boost::asio::ip::address_v4(first + static_cast<uint32_t>(i)).to_string();
+            device.seed = config.seed + static_cast<unsigned>(i);
             if (count > 1)
                 device.name = baseName + "-" + std::to_string(i + 1);
             devsim::SimulatedDevice& added = runner.addDevice(device);
             added.setCurrentPreset(preset);
+            if (!preset.empty()) {
+                // Also stored at the first index, named after its file.
+                std::string stored = presetFile.substr(presetFile.find_last_of('/') + 1);
+                stored = stored.substr(0, stored.find_last_of('.'));
+                added.setStoredPreset(0, {stored, preset});
+            }
+            added.setAlarms(alarms);
+            for (const devsim::Fault& fault : faults)
+                added.addFault(fault);
             listener.addDevice(added);
             if (!config.scaleMode)
                 std::cout << "devsim: " << device.name << " at " << device.address << ":" << added.commandPort()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <iostream>
 
@@ -25,15 +26,27 @@ SimulatedDevice::SimulatedDevice(boost::asio::io_context& io, const std::string&
 
 SimulatedDevice::SimulatedDevice(boost::asio::io_context& io, const DeviceConfig& config)
     : m_io(io), m_config(config), m_socket(io), m_replyPort(config.replyPort),
-      m_buffer(config.scaleMode ? 4096 : 65536), m_pullTimer(io),
-      m_statusWord(config.statusWord)
+      m_buffer(config.scaleMode ? 4096 : 65536), m_pullTimer(io), m_powerTimer(io),
+      m_statusWord(config.statusWord), m_random(config.seed), m_address(config.address)
 {
-    m_socket.open(udp::v4());
-    m_socket.set_option(boost::asio::socket_base::reuse_address(true));
-    m_socket.bind(udp::endpoint(boost::asio::ip::make_address_v4(config.address), config.commandPort));
+    m_commandPort = config.commandPort;
+    bindSocket(boost::asio::ip::make_address_v4(config.address));
     m_commandPort = m_socket.local_endpoint().port();
     buildDispatch();
     startReceive();
+}
+
+void SimulatedDevice::bindSocket(const boost::asio::ip::address_v4& address)
+{
+    m_socket.open(udp::v4());
+    m_socket.set_option(boost::asio::socket_base::reuse_address(true));
+    m_socket.bind(udp::endpoint(address, m_commandPort));
+}
+
+std::string SimulatedDevice::address() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_address;
 }
 
 SimulatedDevice::~SimulatedDevice()
@@ -67,14 +80,60 @@ void SimulatedDevice::buildDispatch()
     m_systemHandlers[CodeSetGroup] = bind(&SimulatedDevice::onSetGroup);
     for (uint32_t code : {CodeFirmwareUpgrade, CodeFirmwareUpgradeFpga})
         m_systemHandlers[code] = bind(&SimulatedDevice::replyAck);
-    m_systemHandlers[CodePowerOn] = [this](const uint8_t*, std::size_t, const udp::endpoint&) {
+    m_systemHandlers[CodePowerOn] = [this](const uint8_t*, std::size_t, const udp::endpoint&) { powerOn(); };
+    m_systemHandlers[CodePowerOff] = [this](const uint8_t*, std::size_t, const udp::endpoint&) { powerOff(); };
+}
+
+namespace {
+// The power states walked through after power on, one per step.
+constexpr uint32_t PowerSteps[] = {0x01, 0x03, 0x07, 0x0F, 0x1F};
+constexpr uint32_t PowerBits = 0x1F;
+constexpr uint32_t AlarmBits = 0x60;
+}  // namespace
+
+void SimulatedDevice::powerOn()
+{
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_statusWord |= 0x03;
-    };
-    m_systemHandlers[CodePowerOff] = [this](const uint8_t*, std::size_t, const udp::endpoint&) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_statusWord &= ~0x7Eu;
-    };
+        if (m_statusWord & 0x01)
+            return;  // on, or on its way
+        if (m_config.powerStepMs <= 0) {
+            m_statusWord = (m_statusWord & ~PowerBits) | PowerSteps[std::size(PowerSteps) - 1];
+            return;
+        }
+        m_statusWord = (m_statusWord & ~PowerBits) | PowerSteps[0];
+    }
+    armPowerStep();
+}
+
+void SimulatedDevice::armPowerStep()
+{
+    m_powerTimer.expires_after(std::chrono::milliseconds(m_config.powerStepMs));
+    m_powerTimer.async_wait([this](const boost::system::error_code& error) {
+        if (error)
+            return;
+        bool more = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const uint32_t power = m_statusWord & PowerBits;
+            for (std::size_t i = 0; i + 1 < std::size(PowerSteps); ++i) {
+                if (power == PowerSteps[i]) {
+                    m_statusWord = (m_statusWord & ~PowerBits) | PowerSteps[i + 1];
+                    more = i + 2 < std::size(PowerSteps);
+                    break;
+                }
+            }
+        }
+        if (more)
+            armPowerStep();
+    });
+}
+
+void SimulatedDevice::powerOff()
+{
+    m_powerTimer.cancel();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_statusWord &= ~PowerBits;
 }
 
 void SimulatedDevice::startReceive()
@@ -104,9 +163,23 @@ void SimulatedDevice::handleDatagram(const uint8_t* data, std::size_t size, cons
             ++m_stats.otherGroupPackets;
             return;
         }
+        const uint32_t packetKind = get32(data + 6) & 0xFFFF;
+        const uint32_t code = size >= 22 ? get32(data + 18) : 0;
+        m_faultMatches.resize(m_faults.size(), 0);
+        for (std::size_t i = 0; i < m_faults.size(); ++i) {
+            if (m_faults[i].received && m_faults[i].kind == Fault::Kind::Drop && faultHits(i, packetKind, code)) {
+                ++m_stats.receivedLost;
+                return;
+            }
+        }
         if (!m_config.scaleMode) {
             m_stats.requestIds.push_back(get32(data + 10));
             m_stats.packets.emplace_back(data, data + size);
+        }
+        if (m_config.packetLogSize > 0) {
+            if (m_packets.size() >= m_config.packetLogSize)
+                m_packets.pop_front();
+            m_packets.push_back(LoggedPacket{std::chrono::steady_clock::now(), std::vector<uint8_t>(data, data + size)});
         }
         if (m_silent)
             return;
@@ -166,22 +239,51 @@ void SimulatedDevice::onParameter(const uint8_t* p, std::size_t n, const udp::en
 
 void SimulatedDevice::onSetIp(const uint8_t* p, std::size_t, const udp::endpoint& from)
 {
+    const uint32_t newAddress = get32(p + 14);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_stats.newAddress = get32(p + 14);
+        m_stats.newAddress = newAddress;
     }
+    // Acknowledged from the old address, then the device moves.
     send(makePacket(HeaderSize, KindSetIp, get32(p + 10), 0), replyEndpoint(from));
+    boost::asio::post(m_io, [this, newAddress] { moveTo(boost::asio::ip::address_v4(newAddress)); });
+}
+
+void SimulatedDevice::moveTo(const boost::asio::ip::address_v4& address)
+{
+    const auto previous = boost::asio::ip::make_address_v4(this->address());
+    if (address == previous)
+        return;
+    boost::system::error_code ignored;
+    m_socket.close(ignored);
+    try {
+        bindSocket(address);
+    } catch (const boost::system::system_error& e) {
+        std::cerr << "devsim: " << m_config.name << " cannot move to " << address.to_string() << ": " << e.what()
+                  << "; stays at " << previous.to_string() << std::endl;
+        m_socket.close(ignored);
+        bindSocket(previous);
+        startReceive();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_address = address.to_string();
+    }
+    startReceive();
 }
 
 void SimulatedDevice::replyStatus(const uint8_t* p, std::size_t, const udp::endpoint& from)
 {
-    std::vector<uint8_t> reply = makePacket(30, KindSystem, get32(p + 10), 12);
+    const bool withReset = !m_config.shortStatusReply;
+    std::vector<uint8_t> reply = makePacket(withReset ? 30 : 26, KindSystem, get32(p + 10), withReset ? 12 : 8);
     put32(&reply[18], CodeStatus);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         put32(&reply[22], m_statusWord);
     }
-    put32(&reply[26], m_config.resetStatus);
+    if (withReset)
+        put32(&reply[26], m_config.resetStatus);
     send(std::move(reply), replyEndpoint(from));
 }
 
@@ -194,10 +296,10 @@ void SimulatedDevice::replyLevels(const uint8_t* p, std::size_t, const udp::endp
     const uint32_t turn = m_levelReplies++;
     for (std::size_t i = 0; i < channels.size(); ++i) {
         put32(&reply[26 + 8 * i], channels[i]);
-        const float level =
+        const float value =
             m_config.movingLevels ? 0.5f + 0.4f * static_cast<float>(std::sin(0.7 * turn + 1.9 * i)) : 0.5f;
         uint32_t bits;
-        std::memcpy(&bits, &level, 4);
+        std::memcpy(&bits, &value, 4);
         put32(&reply[30 + 8 * i], bits);
     }
     send(std::move(reply), replyEndpoint(from));
@@ -221,6 +323,14 @@ const std::vector<uint8_t>* SimulatedDevice::readableBlock(uint32_t code, uint32
         return &m_namesBlock;
     }
     auto block = m_blocks.find(code);
+    if (block == m_blocks.end() && (code == CodeReadFlash || code == CodeReadFpga)) {
+        // Flash and FPGA memory hold something to read until a test sets
+        // its own block: a pattern of the memory's size.
+        std::vector<uint8_t> content(code == CodeReadFlash ? FlashSize : FpgaSize);
+        for (std::size_t i = 0; i < content.size(); ++i)
+            content[i] = static_cast<uint8_t>((i * 31 + (i >> 8) + code) & 0xFF);
+        block = m_blocks.emplace(code, std::move(content)).first;
+    }
     if (block == m_blocks.end()) {
         finalOffset = 0;
         return nullptr;
@@ -466,13 +576,11 @@ void SimulatedDevice::send(std::vector<uint8_t> datagram, const udp::endpoint& t
     std::optional<std::pair<std::vector<uint8_t>, udp::endpoint>> released;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        const uint32_t packetKind = datagram.size() >= 10 ? get32(&datagram[6]) & 0xFFFF : 0;
         m_faultMatches.resize(m_faults.size(), 0);
         for (std::size_t i = 0; i < m_faults.size(); ++i) {
             const Fault& fault = m_faults[i];
-            if (fault.code != 0 && fault.code != code)
-                continue;
-            const int match = m_faultMatches[i]++;
-            if (match < fault.skip || (fault.count >= 0 && match >= fault.skip + fault.count))
+            if (fault.received || !faultHits(i, packetKind, code))
                 continue;
             switch (fault.kind) {
             case Fault::Kind::Drop:
@@ -511,6 +619,17 @@ void SimulatedDevice::send(std::vector<uint8_t> datagram, const udp::endpoint& t
     sendLater(std::move(datagram), to, delayMs, duplicate ? 2 : 1);
     if (released)
         sendNow(released->first, released->second);
+}
+
+bool SimulatedDevice::faultHits(std::size_t i, uint32_t packetKind, uint32_t code)
+{
+    const Fault& fault = m_faults[i];
+    if ((fault.code != 0 && fault.code != code) || (fault.packetKind != 0 && fault.packetKind != packetKind))
+        return false;
+    const int match = m_faultMatches[i]++;
+    if (match < fault.skip || (fault.count >= 0 && match >= fault.skip + fault.count))
+        return false;
+    return fault.share >= 1.0 || std::uniform_real_distribution<double>(0.0, 1.0)(m_random) < fault.share;
 }
 
 void SimulatedDevice::sendLater(std::vector<uint8_t> datagram, const udp::endpoint& to, int delayMs, int copies)
@@ -617,6 +736,12 @@ uint32_t SimulatedDevice::statusWord() const
     return m_statusWord;
 }
 
+void SimulatedDevice::setAlarms(uint32_t alarmBits)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_statusWord = (m_statusWord & ~AlarmBits) | (alarmBits & AlarmBits);
+}
+
 void SimulatedDevice::setSilent(bool silent)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -664,10 +789,17 @@ DeviceStats SimulatedDevice::stats() const
     return m_stats;
 }
 
+std::vector<LoggedPacket> SimulatedDevice::receivedPackets() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::vector<LoggedPacket>(m_packets.begin(), m_packets.end());
+}
+
 void SimulatedDevice::resetStats()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stats = DeviceStats();
+    m_packets.clear();
 }
 
 }  // namespace devsim

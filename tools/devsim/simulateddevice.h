@@ -3,6 +3,7 @@
 #include "devsim/fault.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,18 @@ struct DeviceConfig
     unsigned short pollReplyPort = 13106;
     std::string name = "Simulated";
     uint32_t deviceType = 3;
+    // Status bits 0-6: power on, powered, loaded, started, ready, over-
+    // temperature alarm, overheat. Power on walks the first five up one
+    // step every powerStepMs (0: at once); power off clears them.
     uint32_t statusWord = 0x1F;
+    int powerStepMs = 150;
     uint32_t resetStatus = 0;
+    // Status replies of 26 bytes, without the reset-status word.
+    bool shortStatusReply = false;
+    // Seeds the draws of the faults' shares.
+    unsigned seed = 1;
+    // Received datagrams kept for receivedPackets(), the oldest dropped first.
+    std::size_t packetLogSize = 4096;
     // Bytes per chunk of the host-driven reads the device answers.
     uint32_t chunkSize = 1024;
     // Bytes the device asks for per request in device-pulled writes, how
@@ -51,6 +63,13 @@ struct DeviceConfig
     bool scaleMode = false;
 };
 
+// One datagram the device received, as it arrived.
+struct LoggedPacket
+{
+    std::chrono::steady_clock::time_point time;
+    std::vector<uint8_t> bytes;
+};
+
 // What a device has seen, for tests.
 struct DeviceStats
 {
@@ -62,6 +81,7 @@ struct DeviceStats
     std::vector<std::pair<uint32_t, uint32_t>> dataRequests;  // offset, size of host-driven reads
     std::vector<uint32_t> requestIds;  // of every packet received, in order
     std::optional<uint32_t> newAddress;
+    int receivedLost = 0;
     int answeredPullChunks = 0;
     int badPullChunks = 0;
     int completedPulls = 0;
@@ -101,6 +121,8 @@ public:
     SimulatedDevice& operator=(const SimulatedDevice&) = delete;
 
     unsigned short commandPort() const { return m_commandPort; }
+    // The address the device answers at now (an address change moves it).
+    std::string address() const;
     // Where replies go on the sender's address (polls keep their own port).
     void setReplyPort(unsigned short port) { m_replyPort = port; }
     const DeviceConfig& config() const { return m_config; }
@@ -122,6 +144,8 @@ public:
     std::vector<uint8_t> pulledImage(uint32_t code) const;
     void setStatusWord(uint32_t status);
     uint32_t statusWord() const;
+    // Sets or clears the temperature alarm bits (0x20, 0x40) of the status.
+    void setAlarms(uint32_t alarmBits);
     void setSilent(bool silent);
     // The group number the host gave the device (0: none). Packets whose
     // group byte is neither 0 nor the low byte of this number are ignored.
@@ -136,6 +160,9 @@ public:
     void damageReceivedChunks(int count);
     void clearFaults();
     DeviceStats stats() const;
+    // The last config().packetLogSize datagrams received (lost ones not).
+    std::vector<LoggedPacket> receivedPackets() const;
+    // Also empties the packet log.
     void resetStats();
 
     // Sends raw bytes from the device's socket to the host's reply port.
@@ -162,6 +189,13 @@ private:
     void onSystem(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
     void onParameter(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
     void onSetIp(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
+    // Answers at the new address from here on (the old one when the new
+    // one cannot be bound).
+    void moveTo(const boost::asio::ip::address_v4& address);
+    void bindSocket(const boost::asio::ip::address_v4& address);
+    void powerOn();
+    void powerOff();
+    void armPowerStep();
 
     void replyStatus(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
     void replyLevels(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
@@ -174,6 +208,10 @@ private:
     void onErasePreset(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
     void onStartPull(const uint8_t* p, std::size_t n, const boost::asio::ip::udp::endpoint& from);
     void onPullAnswer(const uint8_t* p, std::size_t n);
+
+    // Whether fault i affects a datagram of this kind and code; counts the
+    // match. Called with m_mutex held.
+    bool faultHits(std::size_t i, uint32_t packetKind, uint32_t code);
 
     void sendPullRequest();
     void armPullTimer();
@@ -198,6 +236,7 @@ private:
     std::map<uint32_t, Handler> m_kindHandlers;
     std::map<uint32_t, Handler> m_systemHandlers;
     boost::asio::steady_timer m_pullTimer;
+    boost::asio::steady_timer m_powerTimer;
 
     mutable std::mutex m_mutex;
     std::vector<uint8_t> m_currentPreset;
@@ -212,6 +251,9 @@ private:
     std::map<uint32_t, std::vector<uint8_t>> m_channelPeq;
     std::vector<Fault> m_faults;
     std::vector<int> m_faultMatches;
+    std::mt19937 m_random;
+    std::deque<LoggedPacket> m_packets;
+    std::string m_address;
     int m_corruptReceived = 0;
     DeviceStats m_stats;
     PullTransfer m_pull;

@@ -17,7 +17,8 @@ BlockReadPolicy uploaderPolicy(uint32_t code)
 }  // namespace
 
 BinaryUploader::BinaryUploader(uint32_t code, kl::ICommandSender* sender, const std::shared_ptr<UdpServer>& server,
-                               int attempts, int timeoutMs, uint32_t maxSize, const QString& tooLargeMessage)
+                               int attempts, int timeoutMs, uint32_t maxSize, const QString& tooLargeMessage,
+                               const std::string& deviceAddress)
     : m_code(code), m_sender(sender), m_attempts(attempts), m_timeoutMs(timeoutMs), m_maxSize(maxSize),
       m_tooLargeMessage(tooLargeMessage), m_mailbox(std::make_shared<ReplyMailbox>())
 {
@@ -26,8 +27,8 @@ BinaryUploader::BinaryUploader(uint32_t code, kl::ICommandSender* sender, const 
     std::shared_ptr<ReplyMailbox> mailbox = m_mailbox;
     const BlockReadPolicy filter = uploaderPolicy(code);
     m_connection = server->messageReceived.connect(
-        [mailbox, filter](const std::string&, const std::vector<unsigned char>& data) {
-            if (filter.isOwnReply(data))
+        [mailbox, filter, deviceAddress](const std::string& sender, const std::vector<unsigned char>& data) {
+            if ((deviceAddress.empty() || sender == deviceAddress) && filter.isOwnReply(data))
                 mailbox->put(data);
         });
 }

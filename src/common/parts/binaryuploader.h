@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace kl {
@@ -30,10 +31,12 @@ class BinaryUploader : public QObject
 public:
     // Listens on the receiver from here on; the receiver must be live. The
     // block may hold at most maxSize bytes (at most INT32_MAX); beyond
-    // that the read fails with tooLargeMessage.
+    // that the read fails with tooLargeMessage. With a device address,
+    // datagrams from any other sender are ignored.
     BinaryUploader(uint32_t code, kl::ICommandSender* sender, const std::shared_ptr<UdpServer>& server,
                    int attempts, int timeoutMs, uint32_t maxSize = static_cast<uint32_t>(INT32_MAX),
-                   const QString& tooLargeMessage = QStringLiteral("Block from device is too large"));
+                   const QString& tooLargeMessage = QStringLiteral("Block from device is too large"),
+                   const std::string& deviceAddress = std::string());
     ~BinaryUploader() override;
 
     // Emits uploadFinished or uploadError on the calling thread before it

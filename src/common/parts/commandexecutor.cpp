@@ -5,6 +5,7 @@
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -31,6 +32,12 @@ CommandExecutor::~CommandExecutor()
     m_exchange->connection.disconnect();
 }
 
+void CommandExecutor::setAcceptedSenders(std::vector<std::string> addresses)
+{
+    std::lock_guard<std::mutex> lock(m_exchange->connectionMutex);
+    m_exchange->acceptedSenders = std::move(addresses);
+}
+
 bool CommandExecutor::execute(kl::ICommandSender* sender, const std::shared_ptr<UdpServer>& server)
 {
     if (!sender || !server)
@@ -42,7 +49,9 @@ bool CommandExecutor::execute(kl::ICommandSender* sender, const std::shared_ptr<
         m_exchange->connection.disconnect();
         std::shared_ptr<Exchange> exchange = m_exchange;
         m_exchange->connection = server->messageReceived.connect(
-            [exchange](const std::string&, const std::vector<unsigned char>& data) { exchange->onResponse(data); });
+            [exchange](const std::string& from, const std::vector<unsigned char>& data) {
+                exchange->onResponse(from, data);
+            });
     }
     sender->sendCommand(&m_command);
     return awaitReply(m_exchange->mailbox);
@@ -77,10 +86,13 @@ const std::vector<unsigned char>& CommandExecutor::response() const
     return m_response;
 }
 
-void CommandExecutor::Exchange::onResponse(const std::vector<unsigned char>& data)
+void CommandExecutor::Exchange::onResponse(const std::string& sender, const std::vector<unsigned char>& data)
 {
     ReplyTag tag;
     if (!readReplyTag(data, tag) || tag.requestId != requestId)
+        return;
+    if (!acceptedSenders.empty() &&
+        std::find(acceptedSenders.begin(), acceptedSenders.end(), sender) == acceptedSenders.end())
         return;
     {
         std::lock_guard<std::mutex> lock(connectionMutex);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace kl {
@@ -28,6 +29,10 @@ public:
     virtual ~CommandExecutor();
     CommandExecutor(const CommandExecutor&) = delete;
     CommandExecutor& operator=(const CommandExecutor&) = delete;
+
+    // Only replies from these sender addresses (dotted text) end the wait;
+    // empty, the default: from any sender. Set before execute.
+    void setAcceptedSenders(std::vector<std::string> addresses);
 
     bool execute(kl::ICommandSender* sender, const std::shared_ptr<UdpServer>& server);
     // The same exchange over replies that the caller hands over: it puts
@@ -50,13 +55,15 @@ private:
     struct Exchange
     {
         uint32_t requestId = 0;
+        // Written before the connection is made, read by onResponse only.
+        std::vector<std::string> acceptedSenders;
         ReplyMailbox mailbox;
         // Guards the connection and `answered` against the executor's thread.
         std::mutex connectionMutex;
         boost::signals2::connection connection;
         bool answered = false;
 
-        void onResponse(const std::vector<unsigned char>& data);
+        void onResponse(const std::string& sender, const std::vector<unsigned char>& data);
     };
 
     CommandBase m_command;

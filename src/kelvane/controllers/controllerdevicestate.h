@@ -1,27 +1,76 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace kl::controllers {
 
 // The device-state poller of the main window: the one source of the
-// connected device's state, stored presets and levels. While paused it
-// sends nothing to the device. Its signals are emitted on the
-// communicator's receiving thread (the preset list on the GUI thread);
-// receivers on the GUI thread get them queued.
+// connected device's state, stored presets and levels, and the sender of its
+// power and identify commands. It always talks to the communicator the
+// kernel holds at that moment, so a new connection needs nothing from it.
+//
+// Threads: a polling thread of its own asks for the status (and, once the
+// device reports started, for the channel and limiter levels); the replies
+// are handled on the communicator's receiving thread, where stateChanged,
+// the level signals and debugPowerChanged are emitted (receivers on the GUI
+// thread get them queued). The preset list is read on the GUI thread and
+// presetList is emitted there. The destructor stops and joins the polling
+// thread; from its start on no reply reaches this object.
 class ControllerDeviceState : public QObject
 {
     Q_OBJECT
 public:
+    // The polling turn, and the further wait of a turn while paused.
+    static constexpr std::chrono::milliseconds TURN{100};
+    static constexpr std::chrono::milliseconds PAUSED_TURN{1000};
+    // A poll whose reply has not come by then is forgotten, so that a
+    // silent device leaves no pile of waiting requests.
+    static constexpr std::chrono::milliseconds REPLY_TIMEOUT{1000};
+    // The preset-list read: waits per chunk and the largest list taken.
+    static constexpr int PRESET_LIST_ATTEMPTS = 10;
+    static constexpr int PRESET_LIST_WAIT_MS = 200;
+    static constexpr uint32_t MAX_PRESET_LIST_SIZE = 1024 * 1024;
+
     ControllerDeviceState();
     ~ControllerDeviceState() override;
 
-    // Any thread; returns at once.
+    // Pauses nest: polling resumes when every setPaused(true) has been
+    // matched by a setPaused(false). While paused nothing is sent; once
+    // setPaused(true) has returned no poll is on its way out either (it
+    // waits for one being sent). Any thread but a reply handler's.
     void setPaused(bool paused);
     bool isPaused() const;
+
+    // GUI thread; blocks it for the read (at most PRESET_LIST_ATTEMPTS waits
+    // of PRESET_LIST_WAIT_MS per chunk). On success emits presetList at once,
+    // on this thread; on failure logs "Failed to get presets list from
+    // device". Polling is paused while it reads. Nothing without a device.
+    void loadPresetListFromDevice();
+
+    // The text of a status word (the highest of its bits 0x40 down to 0x01
+    // decides) and of a reset-status word.
+    static QString stateToString(uint32_t state);
+    static QString resetReasonToString(uint32_t resetStatus);
+
+    // Reply handlers; run on the communicator's receiving thread.
+    void onResponse(const std::vector<unsigned char>& reply);
+    void onRTAResponse(const std::vector<unsigned char>& reply);
+
+public slots:
+    // GUI thread; without a device nothing is sent.
+    void onPowerClicked();
+    void onIdentifyDevice();
 
 signals:
     // The status word masked with 0x7F, after every valid status reply.
@@ -35,7 +84,38 @@ signals:
     void debugPowerChanged(uint prev, uint curr);
 
 private:
-    std::atomic<bool> m_paused{false};
+    // What a reply handler reaches this object through: cleared by the
+    // destructor, which so waits for a running handler call, and a later
+    // call finds nothing to call.
+    struct ReplyTarget
+    {
+        std::mutex mutex;
+        ControllerDeviceState* owner = nullptr;
+    };
+
+    void threadProcPolling();
+    // Sends a system command with a reply handler through the kernel's
+    // current communicator; false when there is none.
+    bool sendPoll(uint32_t code);
+    void sendCommand(uint32_t code);
+    // Waits for the period, cut short by the destructor (false) and, when
+    // `untilResumed`, by the end of a pause.
+    bool wait(std::chrono::milliseconds period, bool untilResumed = false);
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_powered{false};
+    std::atomic<bool> m_started{false};
+    std::atomic<int> m_pauseCount{0};
+    // Written by the reply handlers only, which the reply target's lock
+    // keeps one at a time (also across a change of communicator).
+    uint32_t m_lastResetStatus = 0;
+    uint32_t m_lastState = 0;
+    // Held while a poll is checked against the pause and sent.
+    std::mutex m_sendMutex;
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitCondition;
+    std::shared_ptr<ReplyTarget> m_replyTarget;
+    std::thread m_pollingThread;
 };
 
 }  // namespace kl::controllers

@@ -5,16 +5,18 @@
 
 namespace kl::controllers {
 
-PollerPause::PollerPause() : m_poller(kl::Kernel::deviceState())
+PollerPause::PollerPause()
 {
-    if (m_poller)
-        m_poller->setPaused(true);
+    const std::shared_ptr<ControllerDeviceState> poller = kl::Kernel::deviceState();
+    if (poller)
+        poller->setPaused(true);
+    m_poller = poller;
 }
 
 PollerPause::~PollerPause()
 {
-    if (m_poller)
-        m_poller->setPaused(false);
+    if (const std::shared_ptr<ControllerDeviceState> poller = m_poller.lock())
+        poller->setPaused(false);
 }
 
 }  // namespace kl::controllers

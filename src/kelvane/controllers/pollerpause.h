@@ -8,6 +8,8 @@ class ControllerDeviceState;
 
 // Pauses the kernel's device-state poller for its lifetime, so that a
 // transfer that ends on any path, an exception included, resumes polling.
+// Pauses nest. It does not keep the poller alive: a poller released
+// meanwhile is not touched again.
 class PollerPause
 {
 public:
@@ -17,7 +19,7 @@ public:
     PollerPause& operator=(const PollerPause&) = delete;
 
 private:
-    std::shared_ptr<ControllerDeviceState> m_poller;
+    std::weak_ptr<ControllerDeviceState> m_poller;
 };
 
 }  // namespace kl::controllers

@@ -6,6 +6,7 @@
 #include "common/parts/devicereplies.h"
 #include "common/parts/packetheader.h"
 #include "common/parts/replymailbox.h"
+#include "kelvane/controllers/pollerpause.h"
 #include "kelvane/kernel.h"
 #include "kelvane/parts/devicepull.h"
 #include "kelvane/parts/udpdevicecomm.h"
@@ -32,6 +33,7 @@ PresetDownloader::~PresetDownloader()
     m_uploadMailbox->close();
     if (m_uploadThread && m_uploadThread->joinable())
         m_uploadThread->join();
+    m_downloadPause.reset();
 }
 
 bool PresetDownloader::uploadPreset()
@@ -59,6 +61,8 @@ bool PresetDownloader::uploadPreset()
 void PresetDownloader::threadProcUpload()
 {
     try {
+        // No status or level request competes with the upload.
+        const controllers::PollerPause pause;
         runUpload();
     } catch (const std::exception& e) {
         LOG_ERROR() << "PresetDownloader::threadProcUpload exception" << QString::fromLocal8Bit(e.what());
@@ -125,6 +129,7 @@ bool PresetDownloader::downloadPreset(const QByteArray& preset, bool noWait)
     }
     emit downloadStarted();
     m_presetData = preset;
+    m_downloadPause = std::make_unique<controllers::PollerPause>();
     m_downloadComm = comm;
     UdpDeviceComm* subscribed = comm.get();
     m_downloadToken = comm->subscribe(REQUEST_ID_DEVICE_PULL, [this, subscribed](const std::vector<unsigned char>& packet) {
@@ -144,6 +149,12 @@ bool PresetDownloader::downloadPreset(const QByteArray& preset, bool noWait)
     return true;
 }
 
+bool PresetDownloader::isDownloadComplete() const
+{
+    std::lock_guard<std::mutex> lock(m_downloadMutex);
+    return m_downloadDone;
+}
+
 void PresetDownloader::onRequestDownload(UdpDeviceComm& comm, const std::vector<unsigned char>& packet)
 {
     // The handler runs inside the dispatch of the communicator it was
@@ -160,6 +171,7 @@ void PresetDownloader::onRequestDownload(UdpDeviceComm& comm, const std::vector<
     if (length == 0) {
         // Within its own dispatch the subscription of the id is this one.
         comm.unsubscribe(REQUEST_ID_DEVICE_PULL);
+        m_downloadPause.reset();
         {
             std::lock_guard<std::mutex> lock(m_downloadMutex);
             m_downloadDone = true;

@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+namespace kl::controllers {
+class PollerPause;
+}
+
 namespace kl::parts {
 
 class ReplyMailbox;
@@ -38,8 +42,13 @@ public:
     // Ends a running upload at once (with uploadError) and joins its worker.
     ~PresetDownloader() override;
 
+    // Both pause the device-state poller while they run: the upload for as
+    // long as its worker runs, the download until the device has pulled the
+    // last chunk or this object goes.
     bool uploadPreset();
     bool downloadPreset(const QByteArray& preset, bool noWait);
+    // True once the device has pulled the whole preset of the download.
+    bool isDownloadComplete() const;
     // The uploaded bytes; read after uploadFinished.
     const QByteArray& data() const { return m_presetData; }
 
@@ -65,8 +74,11 @@ private:
     std::shared_ptr<ReplyMailbox> m_uploadMailbox;
     // Wakes downloadPreset's wait for the end of the download.
     std::condition_variable m_downloadCondition;
-    std::mutex m_downloadMutex;
+    mutable std::mutex m_downloadMutex;
     bool m_downloadDone = false;
+    // Held from the start of a download to its end; touched by the GUI
+    // thread before the subscription and by the handler after it.
+    std::unique_ptr<controllers::PollerPause> m_downloadPause;
     // The communicators the transfers subscribed with: unsubscribing and
     // sending go to these, never to one that replaced them meanwhile.
     std::weak_ptr<UdpDeviceComm> m_uploadComm;

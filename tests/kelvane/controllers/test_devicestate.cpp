@@ -1,0 +1,309 @@
+// The device-state poller: reply decoding, its cadence and pause counted at
+// a simulated device on loopback, power and identify, the preset-list read,
+// and its reply handlers after it has gone.
+
+#include "common/parts/packetheader.h"
+#include "kelvane/controllers/controllerdevicestate.h"
+#include "kelvane/controllers/pollerpause.h"
+#include "tests/support/linktestsupport.h"
+#include "tests/support/logcapture.h"
+
+#include <QSignalSpy>
+
+#include <algorithm>
+
+using kl::Kernel;
+using kl::controllers::ControllerDeviceState;
+
+namespace {
+
+std::vector<unsigned char> statusReply(std::size_t size, uint32_t kindWord, uint32_t code, uint32_t status,
+                                       uint32_t reset = 0)
+{
+    std::vector<uint8_t> reply = devsim::makePacket(size, kindWord, 1, 0);
+    devsim::put32(&reply[18], code);
+    devsim::put32(&reply[22], status);
+    if (size >= 30)
+        devsim::put32(&reply[26], reset);
+    return std::vector<unsigned char>(reply.begin(), reply.end());
+}
+
+std::vector<unsigned char> levelReply(uint32_t code, int32_t count, const std::vector<std::pair<uint32_t, float>>& pairs)
+{
+    std::vector<uint8_t> reply = devsim::makePacket(26 + 8 * pairs.size(), 5, 1, 0);
+    devsim::put32(&reply[18], code);
+    devsim::put32(&reply[22], static_cast<uint32_t>(count));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        devsim::put32(&reply[26 + 8 * i], pairs[i].first);
+        uint32_t bits;
+        std::memcpy(&bits, &pairs[i].second, 4);
+        devsim::put32(&reply[30 + 8 * i], bits);
+    }
+    return std::vector<unsigned char>(reply.begin(), reply.end());
+}
+
+// System commands of the given code that the device received within
+// [from, to).
+int countReceived(const devsim::SimulatedDevice& device, uint32_t code, std::chrono::steady_clock::time_point from,
+                  std::chrono::steady_clock::time_point to)
+{
+    int count = 0;
+    for (const devsim::LoggedPacket& packet : device.receivedPackets())
+        if (packet.bytes.size() >= 22 && devsim::get32(&packet.bytes[6]) == devsim::KindSystem &&
+            devsim::get32(&packet.bytes[18]) == code && packet.time >= from && packet.time < to)
+            ++count;
+    return count;
+}
+
+// Waits out a window of the given length and returns its bounds.
+std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point> window(int ms)
+{
+    const auto from = std::chrono::steady_clock::now();
+    waitUntil([] { return false; }, ms);
+    return {from, std::chrono::steady_clock::now()};
+}
+
+class DeviceStateTest : public LinkFixture
+{
+protected:
+    void connect(devsim::DeviceConfig config = devsim::DeviceConfig())
+    {
+        startLink(kl::parts::UdpDeviceComm::KEEP_ALIVE_PERIOD, config);
+        Kernel::setDeviceComm(comm, 3);
+        Kernel::createDeviceState();
+        poller = Kernel::deviceState();
+    }
+
+    void TearDown() override
+    {
+        poller.reset();
+        Kernel::release();
+        LinkFixture::TearDown();
+    }
+
+    // Within the read's time-outs, with its log line and no list.
+    void expectListReadFails()
+    {
+        LogCapture log;
+        QSignalSpy lists(poller.get(), &ControllerDeviceState::presetList);
+        const auto start = std::chrono::steady_clock::now();
+        poller->loadPresetListFromDevice();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+        EXPECT_TRUE(lists.isEmpty());
+        EXPECT_TRUE(log.contains(QStringLiteral("Failed to get presets list from device")));
+        EXPECT_FALSE(poller->isPaused());
+    }
+
+    std::shared_ptr<ControllerDeviceState> poller;
+};
+
+}  // namespace
+
+TEST(DeviceStateTexts, StateAndResetReason)
+{
+    const std::pair<uint32_t, const char*> states[] = {
+        {0x00, "Unpowered"}, {0x01, "Power on"}, {0x03, "Powered"}, {0x0E, "Started"},
+        {0x18, "Ready"},     {0x1F, "Ready"},    {0x3F, "Overtemp alarm!"}, {0x7F, "Overheat!!!"},
+    };
+    for (const auto& [state, text] : states)
+        EXPECT_EQ(ControllerDeviceState::stateToString(state), QString::fromLatin1(text)) << state;
+    const std::pair<uint32_t, const char*> reasons[] = {
+        {0, "Unknown"},      {0x0001, "Power Up"}, {0x0100, "Wake Up"}, {0x0200, "Watchdog"}, {0x0300, "Software"},
+        {0x0400, "User"},    {0x0500, "Brownout"}, {0x0600, "Unknown"}, {0x0700, "Unknown"},  {0xF8FF, "Power Up"},
+    };
+    for (const auto& [word, text] : reasons)
+        EXPECT_EQ(ControllerDeviceState::resetReasonToString(word), QString::fromLatin1(text)) << word;
+}
+
+TEST(DeviceStateReplies, StatusRepliesSetStateAndResetStatus)
+{
+    LogCapture log;
+    ControllerDeviceState poller;
+    QSignalSpy states(&poller, &ControllerDeviceState::stateChanged);
+    QSignalSpy resets(&poller, &ControllerDeviceState::debugPowerChanged);
+
+    poller.onResponse(statusReply(26, 5, 1, 0x8F));
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(states.takeFirst().at(0).toInt(), 0x0F);
+    EXPECT_TRUE(log.contains(QStringLiteral("Status changed from Unpowered to Started")));
+    EXPECT_TRUE(resets.isEmpty()) << "a 26-byte reply carries no reset status";
+
+    poller.onResponse(statusReply(30, 5, 1, 0x0F, 0x200));
+    ASSERT_EQ(resets.size(), 1);
+    EXPECT_EQ(resets[0].at(0).toUInt(), 0u);
+    EXPECT_EQ(resets[0].at(1).toUInt(), 0x200u);
+    EXPECT_TRUE(log.contains(QStringLiteral("Reset status was changed from Unknown to Watchdog")));
+    EXPECT_EQ(states.size(), 1) << "emitted whether or not the state changed";
+    poller.onResponse(statusReply(30, 5, 1, 0x0F, 0x200));
+    EXPECT_EQ(resets.size(), 1);
+
+    for (const auto& bad : {statusReply(30, 0x00010005, 1, 0x1F), statusReply(30, 5, 16, 0x1F), statusReply(25, 5, 1, 0)}) {
+        log.clear();
+        poller.onResponse(bad);
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("ControllerDeviceState::onResponse Invalid response received on SYS_COMMAND_STATUS")));
+    }
+    EXPECT_EQ(states.size(), 2);
+}
+
+TEST(DeviceStateReplies, LevelRepliesReachTheirSignals)
+{
+    LogCapture log;
+    ControllerDeviceState poller;
+    QSignalSpy channels(&poller, &ControllerDeviceState::channelLevelChanged);
+    QSignalSpy limiters(&poller, &ControllerDeviceState::limiterLevelChanged);
+
+    poller.onRTAResponse(levelReply(16, 2, {{0, 0.25f}, {33, 0.5f}}));
+    ASSERT_EQ(channels.size(), 2);
+    EXPECT_EQ(channels[1].at(0).toInt(), 33);
+    EXPECT_FLOAT_EQ(channels[1].at(1).toFloat(), 0.5f);
+
+    // A count larger than the datagram: only the pairs it holds.
+    poller.onRTAResponse(levelReply(32, 5, {{34, 0.125f}}));
+    ASSERT_EQ(limiters.size(), 1);
+    EXPECT_EQ(limiters[0].at(0).toInt(), 34);
+
+    log.clear();
+    for (int32_t count : {0, -3})
+        poller.onRTAResponse(levelReply(16, count, {{0, 1.0f}}));
+    EXPECT_EQ(channels.size(), 2);
+    EXPECT_TRUE(log.messages().isEmpty()) << "count below 1: nothing at all";
+
+    poller.onRTAResponse(levelReply(15, 1, {{0, 1.0f}}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Invalid response on SYS_COMMAND_CHANNEL_RTA")));
+    EXPECT_EQ(channels.size() + limiters.size(), 3);
+}
+
+TEST_F(DeviceStateTest, CadenceBeforeAndAfterTheDeviceStarts)
+{
+    devsim::DeviceConfig config;
+    config.statusWord = 0;  // unpowered
+    config.powerStepMs = 100;
+    connect(config);
+
+    // Not started: status about every 200 ms, no levels.
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_STATUS] >= 1; }));
+    const auto before = window(2000);
+    const int statusBefore = countReceived(*device, SYS_COMMAND_STATUS, before.first, before.second);
+    EXPECT_GE(statusBefore, 4);
+    EXPECT_LE(statusBefore, 11);
+    EXPECT_EQ(countReceived(*device, SYS_COMMAND_CHANNEL_RTA, before.first, before.second), 0);
+
+    // Not powered: the power button switches it on, and the device walks up
+    // to started and ready.
+    poller->onPowerClicked();
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_POWER_ON] == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_CHANNEL_RTA] >= 1; }));
+
+    // Started: status about every 400 ms, both levels about every 200 ms.
+    const auto after = window(2000);
+    const int statusAfter = countReceived(*device, SYS_COMMAND_STATUS, after.first, after.second);
+    const int channelLevels = countReceived(*device, SYS_COMMAND_CHANNEL_RTA, after.first, after.second);
+    const int limiterLevels = countReceived(*device, SYS_COMMAND_LIMITER_RTA, after.first, after.second);
+    EXPECT_GE(statusAfter, 2);
+    EXPECT_LE(statusAfter, 6);
+    EXPECT_GE(channelLevels, 4);
+    EXPECT_LE(channelLevels, 11);
+    EXPECT_LE(std::abs(channelLevels - limiterLevels), 1);
+
+    // Powered now: the button switches it off, and level polling stops.
+    poller->onPowerClicked();
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_POWER_OFF] == 1; }));
+    EXPECT_EQ(device->stats().systemCommands[SYS_COMMAND_POWER_ON], 1);
+    ASSERT_TRUE(waitUntil([&] { return (device->statusWord() & 0x1F) == 0; }));
+    waitUntil([] { return false; }, 600);  // the next status reply clears started
+    const auto off = window(1000);
+    EXPECT_EQ(countReceived(*device, SYS_COMMAND_CHANNEL_RTA, off.first, off.second), 0);
+}
+
+TEST_F(DeviceStateTest, PausedPollerSendsNothingAndPausesNest)
+{
+    connect();
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_CHANNEL_RTA] >= 1; }));
+    {
+        const kl::controllers::PollerPause transfer;
+        const kl::controllers::PollerPause firmware;
+        waitUntil([] { return false; }, 250);  // requests already on their way arrive
+        const auto paused = window(1500);
+        for (uint32_t code : {SYS_COMMAND_STATUS, SYS_COMMAND_CHANNEL_RTA, SYS_COMMAND_LIMITER_RTA})
+            EXPECT_EQ(countReceived(*device, code, paused.first, paused.second), 0) << code;
+        poller->setPaused(false);  // one of two pauses ended: still paused
+        const auto stillPaused = window(500);
+        EXPECT_EQ(countReceived(*device, SYS_COMMAND_STATUS, stillPaused.first, stillPaused.second), 0);
+        poller->setPaused(true);
+    }
+    // Resumes at once, not after the paused turn.
+    const auto resumed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(
+        [&] { return countReceived(*device, SYS_COMMAND_STATUS, resumed, std::chrono::steady_clock::now()) >= 1; },
+        700));
+}
+
+TEST_F(DeviceStateTest, IdentifyAndUnansweredRequestsDoNotPileUp)
+{
+    connect();
+    poller->onIdentifyDevice();
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_IDENTIFY] == 1; }));
+
+    // A silent device: every request waits for its reply until it expires.
+    device->setSilent(true);
+    std::size_t most = 0;
+    waitUntil(
+        [&] {
+            most = std::max(most, comm->pendingRequestCount());
+            return false;
+        },
+        3000);
+    // About a second of requests at the started pace, plus what the sweep
+    // has not reached yet.
+    EXPECT_LE(most, 20u);
+    EXPECT_GE(most, 3u);
+}
+
+TEST_F(DeviceStateTest, AReplyAfterThePollerHasGoneCallsNothing)
+{
+    LogCapture log;
+    connect();
+    device->addFault({devsim::Fault::Kind::Delay, SYS_COMMAND_STATUS, 0, -1, 300});
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_STATUS] >= 2; }));
+    // The status replies are on their way while the poller goes.
+    poller.reset();
+    Kernel::createDeviceState();
+    ASSERT_TRUE(waitUntil([&] { return comm->pendingRequestCount() == 0; }, 2000));
+    device->clearFaults();
+    EXPECT_FALSE(log.contains(QStringLiteral("exception")));
+}
+
+TEST_F(DeviceStateTest, PresetListRead)
+{
+    connect();
+    for (const auto& [index, name] : {std::pair<int, const char*>{0, "Hall"}, {1, "Stage"}, {2, "Bar"}})
+        device->setStoredPreset(index, {name, {}});
+    device->setCurrentPresetIndex(1);
+    QSignalSpy lists(poller.get(), &ControllerDeviceState::presetList);
+    poller->loadPresetListFromDevice();
+    ASSERT_EQ(lists.size(), 1) << "emitted at once, on this thread";
+    const QStringList names = lists[0].at(0).toStringList();
+    ASSERT_EQ(names.size(), device->config().presetSlots);
+    EXPECT_EQ(names.mid(0, 4), QStringList({QStringLiteral("Hall"), QStringLiteral("Stage"), QStringLiteral("Bar"), QString()}));
+    EXPECT_EQ(lists[0].at(1).toInt(), 1);
+    EXPECT_FALSE(poller->isPaused());
+}
+
+TEST_F(DeviceStateTest, PresetListReadFromASilentDeviceFails)
+{
+    connect();
+    device->setSilent(true);
+    expectListReadFails();
+}
+
+TEST_F(DeviceStateTest, PresetListPastItsCapFails)
+{
+    devsim::DeviceConfig config;
+    config.presetSlots = int(ControllerDeviceState::MAX_PRESET_LIST_SIZE / 64) + 1;
+    config.chunkSize = 2000;  // the largest chunk whose reply fits the receiver
+    connect(config);
+    LogCapture log;
+    expectListReadFails();
+    EXPECT_TRUE(log.contains(QStringLiteral("exceeds")));
+}
