@@ -1,19 +1,15 @@
 #include "kelvane/voxtrel.h"
 
+#include "common/forms/appstartup.h"
 #include "common/forms/networkinterfaceselector.h"
-#include "common/logging/fileappender.h"
 #include "common/logging/logger.h"
+#include "common/logging/runlog.h"
 #include "common/models/utilities.h"
 #include "kelvane/kernel.h"
 #include "kelvane/mainwindow.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QPalette>
 #include <QScreen>
-#include <QStyleFactory>
 
 #include <exception>
 #include <memory>
@@ -21,20 +17,8 @@
 namespace kl {
 
 namespace {
-const QString applicationVersion = QStringLiteral("2019.12.3.45");
-const QString logFormat = QStringLiteral("%{time}{dd-MM-yyyy HH:mm:ss.zzz} [%{threadid}] %{message}\n");
-
 // Set once during start-up, read by the main window's log viewer.
 QString g_logPath;
-
-// Moves the previous log to ".bak" (replacing an older one); a missing log
-// or backup is no failure.
-void rotateLog(const QString& path)
-{
-    const QString backup = path + QStringLiteral(".bak");
-    QFile::remove(backup);
-    QFile::rename(path, backup);
-}
 
 void logScreen()
 {
@@ -45,44 +29,7 @@ void logScreen()
     LOG_INFO() << "Logical screen DPI" << screen->logicalDotsPerInchX() << screen->logicalDotsPerInchY();
 }
 
-// The file appender of this run, registered until the run ends (a later run
-// in the same process rotates the file it wrote to).
-class RunLog
-{
-public:
-    explicit RunLog(const QString& path) : m_appender(path)
-    {
-        m_appender.setFormat(logFormat);
-        loggerInstance()->registerAppender(&m_appender);
-    }
-    ~RunLog() { loggerInstance()->removeAppender(&m_appender); }
-    RunLog(const RunLog&) = delete;
-    RunLog& operator=(const RunLog&) = delete;
-
-private:
-    FileAppender m_appender;
-};
 }  // namespace
-
-void applyApplicationPalette()
-{
-    QPalette palette;
-    const QColor grey(91, 91, 91);
-    palette.setColor(QPalette::Window, grey);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Base, QColor(55, 55, 55));
-    palette.setColor(QPalette::AlternateBase, grey);
-    palette.setColor(QPalette::ToolTipBase, Qt::white);
-    palette.setColor(QPalette::ToolTipText, Qt::white);
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::Button, grey);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::BrightText, Qt::red);
-    palette.setColor(QPalette::Link, QColor(42, 130, 218));
-    palette.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    palette.setColor(QPalette::HighlightedText, Qt::black);
-    QApplication::setPalette(palette);
-}
 
 QString logPath()
 {
@@ -91,19 +38,11 @@ QString logPath()
 
 int qMain(int argc, char** argv, const InterfaceChooser& chooser)
 {
-    if (argc > 0)
-        QCoreApplication::addLibraryPath(
-            QFileInfo(QFileInfo(QString::fromLocal8Bit(argv[0])).path() + QStringLiteral("/plugins"))
-                .absoluteFilePath());
+    addPluginFolder(argc, argv);
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Voxtrel"));
-    QApplication::setOrganizationName(QStringLiteral("Halvern"));
-    QApplication::setOrganizationDomain(QStringLiteral("halvern.com"));
-    QApplication::setApplicationVersion(applicationVersion);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
-    applyApplicationPalette();
+    setUpApplication(QStringLiteral("Voxtrel"));
 
     NetworkInterfaceSelector selector;
     const bool accepted = chooser ? chooser(selector) : selector.select();
@@ -115,11 +54,10 @@ int qMain(int argc, char** argv, const InterfaceChooser& chooser)
     std::unique_ptr<MainWindow> window;
     try {
         window = std::make_unique<MainWindow>();
-        window->setWindowTitle(window->windowTitle() + QLatin1Char(' ') + applicationVersion);
+        window->setWindowTitle(window->windowTitle() + QLatin1Char(' ') + programVersion);
         window->show();
 
         g_logPath = logFilePath();
-        rotateLog(g_logPath);
         runLog = std::make_unique<RunLog>(g_logPath);
         LOG_INFO() << QCoreApplication::applicationName() << "started...";
         logScreen();

@@ -20,9 +20,6 @@ using InterfaceChooser = std::function<bool(NetworkInterfaceSelector& selector)>
 // object, so no other may exist.
 int qMain(int argc, char** argv, const InterfaceChooser& chooser = InterfaceChooser());
 
-// Installs the program's dark palette application-wide.
-void applyApplicationPalette();
-
 // The log file path chosen at start-up; empty before.
 QString logPath();
 

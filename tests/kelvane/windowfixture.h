@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/forms/appstartup.h"
 #include "kelvane/controllers/controllerchannel.h"
 #include "kelvane/controllers/controllerpreset.h"
 #include "kelvane/kernel.h"
@@ -29,7 +30,7 @@ struct ProgramLook
     ProgramLook()
     {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
-        kl::applyApplicationPalette();
+        QApplication::setPalette(darkApplicationPalette());
     }
     ~ProgramLook() { QApplication::setPalette(palette); }
 

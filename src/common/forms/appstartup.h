@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+
+// Start-up steps both programs take in the same way.
+
+// "2019.12.3.45", the version both programs carry.
+extern const QString programVersion;
+
+// Adds the folder "plugins" beside the executable (argv[0]) to Qt's library
+// paths. Call before the application object exists.
+void addPluginFolder(int argc, char** argv);
+
+// Names the running application (organisation "Halvern", the given
+// application name, the version), sets the "fusion" style and installs
+// darkApplicationPalette. Call right after the application object exists:
+// the settings stores open under these names.
+void setUpApplication(const QString& applicationName);
+
+// The dark palette: grey windows and buttons, white text, blue highlight
+// and links. Roles not set keep the style's defaults; every entry is a
+// solid, fully opaque brush for all colour groups.
+QPalette darkApplicationPalette();

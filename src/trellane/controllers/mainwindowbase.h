@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace tl {
+
+// What the application context and the scene controller reach of the main
+// window: the parent of every dialog and message box, and the two places
+// where an open scene puts its widgets. The window itself (its file
+// actions, geometry and start-up) lives in the layer above, so the
+// controllers need not link it.
+class MainWindowBase : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    using QMainWindow::QMainWindow;
+
+    // Appends the scene widget to the central area.
+    virtual void addSceneWidget(QWidget* widget) = 0;
+    // Inserts the scene control bar into the tool bar, after the file
+    // actions and before the logo.
+    virtual void addToolBarWidget(QWidget* widget) = 0;
+};
+
+}  // namespace tl

@@ -1,0 +1,128 @@
+#include "trellane/mainwindow.h"
+
+#include "ui_mainwindow.h"
+
+#include "common/logging/logger.h"
+#include "common/models/appsettings.h"
+#include "common/models/safefilewriter.h"
+#include "trellane/controllers/appcontext.h"
+#include "trellane/models/scenefile.h"
+#include "trellane/widgets/resources.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+const QString geometryGroup = QStringLiteral("trln_wnd");
+}
+
+MainWindow::MainWindow(QWidget* parent) : tl::MainWindowBase(parent), m_ui(std::make_unique<Ui::MainWindow>())
+{
+    initTrellaneResources();
+    m_ui->setupUi(this);
+
+    auto* spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_spacerAction = m_ui->mainToolBar->addWidget(spacer);
+    m_logo = new QLabel(this);
+    m_logo->setObjectName(QStringLiteral("labelLogo"));
+    m_logo->setPixmap(QPixmap(QStringLiteral(":/res/logo.png")));
+    m_ui->mainToolBar->addWidget(m_logo);
+
+    connect(m_ui->actionNewSystem, &QAction::triggered, this, &MainWindow::onNewSystem);
+    connect(m_ui->actionOpenSystem, &QAction::triggered, this, &MainWindow::onOpenSystem);
+    connect(m_ui->actionSaveSystem, &QAction::triggered, this, &MainWindow::onSaveSystem);
+    connect(m_ui->actionCloseSystem, &QAction::triggered, this, &MainWindow::onCloseSystem);
+
+    m_askOpenFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    };
+    m_askSaveFile = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    };
+
+    restoreGeometry(AppContext::settings().windowGeometry(geometryGroup, saveGeometry()));
+
+    // Bound to the window: a window destroyed before the loop runs (a test)
+    // leaves no scene behind.
+    QTimer::singleShot(500, this, [] { AppContext::newScene(); });
+}
+
+MainWindow::~MainWindow()
+{
+    AppContext::settings().setWindowGeometry(geometryGroup, saveGeometry());
+}
+
+void MainWindow::addSceneWidget(QWidget* widget)
+{
+    m_ui->verticalLayout->addWidget(widget);
+}
+
+void MainWindow::addToolBarWidget(QWidget* widget)
+{
+    m_ui->mainToolBar->insertWidget(m_spacerAction, widget);
+}
+
+void MainWindow::setOpenFileAsker(FileAsker asker)
+{
+    m_askOpenFile = std::move(asker);
+}
+
+void MainWindow::setSaveFileAsker(FileAsker asker)
+{
+    m_askSaveFile = std::move(asker);
+}
+
+void MainWindow::onNewSystem()
+{
+    AppContext::newScene();
+}
+
+void MainWindow::onOpenSystem()
+{
+    const QString path = m_askOpenFile(this, tr("Select scene file to open"), AppContext::settings().workingFolder(),
+                                       tr("Scene files (*.tlsc)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LOG_ERROR() << "Failed to open scene file" << path << file.errorString();
+        return;
+    }
+    // Read one byte past the limit, so a file that is too large is refused
+    // by the reader without being read whole.
+    const QByteArray bytes = file.read(qint64(tl::SceneFile::maxFileSize) + 1);
+    file.close();
+    if (bytes.isEmpty()) {
+        LOG_ERROR() << "Scene file is empty" << path;
+        return;
+    }
+    if (!AppContext::loadScene(bytes))
+        LOG_ERROR() << "Not a scene file:" << path;
+}
+
+void MainWindow::onSaveSystem()
+{
+    if (!AppContext::scene())
+        return;
+    const QString path = m_askSaveFile(this, tr("Select file to save scene"), AppContext::settings().workingFolder(),
+                                       tr("Scene files (*.tlsc)"));
+    if (path.isEmpty())
+        return;
+    AppContext::settings().setWorkingFolder(QFileInfo(path).absolutePath());
+    const QByteArray xml = AppContext::sceneXml();
+    if (xml.isEmpty()) {
+        LOG_ERROR() << "The scene could not be written as XML";
+        return;
+    }
+    if (writeFileReplacing(path, xml) != FileWriteResult::Written)
+        LOG_ERROR() << "Failed to save scene file" << path;
+}
+
+void MainWindow::onCloseSystem()
+{
+    AppContext::closeScene();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "trellane/controllers/mainwindowbase.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The top-level window of trellane: the scene file actions (new, open,
+// save, close), the window geometry in the settings store, and the places
+// where the open scene puts its widget and its control bar. It holds no
+// scene state: every action goes through the application context. GUI
+// thread; lives from start-up to shutdown, after every scene is gone.
+class MainWindow : public tl::MainWindowBase
+{
+    Q_OBJECT
+
+public:
+    // Asks for a file name (caption, start folder, filter); empty when the
+    // user cancels. The default runs the standard file dialogs; tests put
+    // their own in place.
+    using FileAsker =
+        std::function<QString(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)>;
+
+    // Restores the stored geometry and arranges a new empty scene 500 ms
+    // after the event loop starts.
+    explicit MainWindow(QWidget* parent = nullptr);
+    // Stores the window geometry.
+    ~MainWindow() override;
+
+    void addSceneWidget(QWidget* widget) override;
+    void addToolBarWidget(QWidget* widget) override;
+
+    void setOpenFileAsker(FileAsker asker);
+    void setSaveFileAsker(FileAsker asker);
+
+public slots:
+    void onNewSystem();
+    // Reads the chosen file and hands it to the context, which opens it
+    // only when it is a scene; a file that cannot be read, is empty or is
+    // no scene leaves the open scene (logged, no message).
+    void onOpenSystem();
+    // Without an open scene nothing is asked. The chosen folder becomes the
+    // working folder; the file is written through a temporary file, so a
+    // failed save keeps the previous file (logged, no message).
+    void onSaveSystem();
+    void onCloseSystem();
+
+private:
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    // Insertion point of the scene control bar, before the logo.
+    QAction* m_spacerAction = nullptr;
+    QLabel* m_logo = nullptr;
+    FileAsker m_askOpenFile;
+    FileAsker m_askSaveFile;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class FormLongOperation;
+}
+
+// The busy dialog shown modally over the main window while the scene's
+// settings are sent to the devices: the running operation's title above a
+// busy bar. It offers no way to stop the operation (the designed Cancel
+// button stays hidden); Escape or the window frame end its modal run like
+// a rejection. Its owner ends the run by hiding or destroying it. GUI
+// thread.
+class FormLongOperation : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit FormLongOperation(QWidget* parent = nullptr);
+    ~FormLongOperation() override;
+
+    void setTitle(const QString& title);
+    QString title() const;
+
+private:
+    std::unique_ptr<Ui::FormLongOperation> m_ui;
+};

@@ -1,0 +1,192 @@
+// The program's whole run, in this process, with the interface choice put
+// in place of its dialog. Each test makes and ends its own application
+// object, so this binary has its own main and no long-lived one. It runs
+// in a private network namespace: the scanner broadcasts and the scene
+// binds port 13105.
+
+#include "common/forms/networkinterfaceselector.h"
+#include "common/models/appsettings.h"
+#include "trellane/controllers/appcontext.h"
+#include "trellane/controllers/ctrscene.h"
+#include "trellane/mainwindow.h"
+#include "trellane/trellane.h"
+#include "tests/support/qstringprint.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QTemporaryDir& dataHome()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+QTemporaryDir& configHome()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+QString programPath;
+
+QString logPath()
+{
+    return dataHome().filePath(QStringLiteral("Halvern/Trellane/") + QFileInfo(programPath).fileName() +
+                               QStringLiteral(".log"));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+int run(const tl::InterfaceChooser& chooser)
+{
+    QByteArray name = programPath.toLocal8Bit();
+    char* argv[] = {name.data(), nullptr};
+    return tl::qMain(1, argv, chooser);
+}
+
+MainWindow* findWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<MainWindow*>(widget))
+            return window;
+    return nullptr;
+}
+
+// Accepts the interface choice; once the event loop runs and the first
+// scene exists (or 10 s have passed), lets the test look, then ends the
+// loop.
+tl::InterfaceChooser acceptAndThen(std::function<void(MainWindow&)> inspect)
+{
+    return [inspect](NetworkInterfaceSelector&) {
+        auto* poll = new QTimer(qApp);
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(poll, &QTimer::timeout, [poll, clock, inspect] {
+            if (!AppContext::scene() && clock->elapsed() < 10000)
+                return;
+            poll->stop();
+            delete clock;
+            if (MainWindow* window = findWindow())
+                inspect(*window);
+            QApplication::quit();
+        });
+        poll->start(20);
+        return true;
+    };
+}
+
+QStringList logMessages(const QString& path)
+{
+    QStringList messages;
+    for (const QString& line : QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        messages << line.section(QLatin1Char(' '), 3).trimmed();  // after the date, time and thread id
+    return messages;
+}
+
+}  // namespace
+
+TEST(TrellaneStartup, RefusingTheInterfaceEndsWithMinusOneAfterTheStartLine)
+{
+    writeFile(logPath(), "old log\n");
+    bool asked = false;
+    const int code = run([&](NetworkInterfaceSelector&) {
+        asked = true;
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+        return false;
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(readFile(logPath() + QStringLiteral(".bak")), QByteArray("old log\n"));
+    EXPECT_EQ(logMessages(logPath()), QStringList{QStringLiteral("Trellane started...")});
+    EXPECT_FALSE(AppContext::networkScanner());
+    QSettings settings(configHome().filePath(QStringLiteral("Halvern/Trellane.conf")), QSettings::IniFormat);
+    EXPECT_FALSE(settings.contains(QStringLiteral("trln_wnd/geometry")));
+}
+
+TEST(TrellaneStartup, TwoRunsRotateTheLogAndShutdownReleasesSceneAndScannerBeforeTheWindow)
+{
+    QFile::remove(logPath());
+    QFile::remove(logPath() + QStringLiteral(".bak"));
+
+    QString title;
+    bool scanning = false;
+    bool sceneReceiving = false;
+    QPalette palette;
+    QString styleSheet;
+    EXPECT_EQ(run(acceptAndThen([&](MainWindow& window) {
+                  title = window.windowTitle();
+                  scanning = AppContext::networkScanner() != nullptr;
+                  sceneReceiving = AppContext::sceneUdpServer() != nullptr;
+                  palette = QApplication::palette();
+                  styleSheet = qApp->styleSheet();
+              })),
+              0);
+    EXPECT_EQ(title, QStringLiteral("Halvern Trellane 2019.12.3.45"));
+    EXPECT_TRUE(scanning);
+    EXPECT_TRUE(sceneReceiving);
+    EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Text), QColor(55, 55, 55));
+    EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::ButtonText), QColor(55, 55, 55));
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), QColor(Qt::white));
+    EXPECT_EQ(styleSheet, QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da; border: 1px solid white; }"));
+    EXPECT_FALSE(AppContext::scene());
+    EXPECT_FALSE(AppContext::networkScanner());
+    EXPECT_EQ(AppContext::mainWindow(), nullptr);
+    const QByteArray firstLog = readFile(logPath());
+
+    EXPECT_EQ(run(acceptAndThen([](MainWindow&) {})), 0);
+    EXPECT_EQ(readFile(logPath() + QStringLiteral(".bak")), firstLog);
+    const QStringList messages = logMessages(logPath());
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages.first(), QStringLiteral("Trellane started..."));
+    EXPECT_EQ(messages.last(), QStringLiteral("Trellane exited..."));
+    EXPECT_FALSE(AppContext::settings().windowGeometry(QStringLiteral("trln_wnd"), QByteArray()).isEmpty());
+}
+
+TEST(TrellaneStartup, AnExceptionInStartUpOrTheLoopIsLoggedAndEndsWithOne)
+{
+    EXPECT_EQ(run([](NetworkInterfaceSelector&) -> bool { throw std::runtime_error("no interfaces"); }), 1);
+    EXPECT_TRUE(logMessages(logPath()).contains(QStringLiteral("Trellane exited with exception:  no interfaces")));
+
+    // Thrown from a slot once the first scene exists: the scene and the
+    // scanner still go before the window.
+    EXPECT_EQ(run(acceptAndThen([](MainWindow&) { throw std::runtime_error("in the loop"); })), 1);
+    EXPECT_TRUE(logMessages(logPath()).contains(QStringLiteral("Trellane exited with exception:  in the loop")));
+    EXPECT_FALSE(AppContext::scene());
+    EXPECT_FALSE(AppContext::networkScanner());
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    programPath = QString::fromLocal8Bit(argv[0]);
+    if (!dataHome().isValid() || !configHome().isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", dataHome().path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", configHome().path().toLocal8Bit());
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return RUN_ALL_TESTS();
+}
