@@ -8,6 +8,7 @@
 // ports): started outside one, it starts itself again through
 // scripts/netns-run.sh.
 
+#include "common/forms/userprompts.h"
 #include "common/forms/formdeviceslist.h"
 #include "common/parts/binaryuploader.h"
 #include "common/parts/packetheader.h"
@@ -68,7 +69,7 @@ struct Bench
         runner.start();
         window = std::make_unique<MainWindow>();
         kl::Kernel::setMainWindow(window.get());
-        kl::Kernel::setWarner([](QWidget*, const QString& text) {
+        UserPrompts::setWarner([](QWidget*, const QString& text) {
             std::fprintf(stderr, "warning: %s\n", qPrintable(text));
         });
         window->setScannerDialogRunner([this](FormDevicesList& dialog) {

@@ -5,13 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 
 class MainWindowBase;
 class QDialog;
-class QWidget;
 
 namespace kl {
 
@@ -34,13 +32,6 @@ class ControllerPreset;
 class Kernel
 {
 public:
-    // Shows a warning over the parent, titled with the application name.
-    using Warner = std::function<void(QWidget* parent, const QString& text)>;
-    // Asks a Yes/No question; returns the QMessageBox button pressed.
-    using Asker = std::function<int(QWidget* parent, const QString& text)>;
-    // Runs a modal editing dialog and returns its result code.
-    using DialogRunner = std::function<int(QDialog& dialog)>;
-
     // Also marks the connected device type as none.
     static void setMainWindow(MainWindowBase* window);
     static MainWindowBase* mainWindow();
@@ -85,17 +76,14 @@ public:
     static bool savePreset(const QString& path);
     static bool savePreset(QByteArray& data);
 
-    // Modal boxes over the main window; tests put their own in place.
+    // Modal boxes over the main window, through UserPrompts (where tests
+    // put their own in place).
     static void showWarning(const QString& text);
     static int askQuestion(const QString& text);
-    static void setWarner(Warner warner);
-    static void setAsker(Asker asker);
 
     // Runs the node editors, the routing matrix and the parametric EQ
-    // window: QDialog::exec, or the runner a test put in place (an empty
-    // runner restores exec). GUI thread.
+    // window through UserPrompts::runDialog. GUI thread.
     static int runDialog(QDialog& dialog);
-    static void setDialogRunner(DialogRunner runner);
 
     // Releases the open preset, then the poller (its thread joined), then
     // the communicator (its threads joined), in that order.
@@ -114,9 +102,6 @@ private:
     std::shared_ptr<parts::UdpDeviceComm> m_deviceComm;
     std::shared_ptr<controllers::ControllerDeviceState> m_deviceState;
     NetworkInterfaceInfo m_networkInterface;
-    Warner m_warner;
-    Asker m_asker;
-    DialogRunner m_dialogRunner;
 };
 
 }  // namespace kl

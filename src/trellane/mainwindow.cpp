@@ -61,9 +61,9 @@ void MainWindow::addSceneWidget(QWidget* widget)
     m_ui->verticalLayout->addWidget(widget);
 }
 
-void MainWindow::addToolBarWidget(QWidget* widget)
+QAction* MainWindow::addToolBarWidget(QWidget* widget)
 {
-    m_ui->mainToolBar->insertWidget(m_spacerAction, widget);
+    return m_ui->mainToolBar->insertWidget(m_spacerAction, widget);
 }
 
 void MainWindow::setOpenFileAsker(FileAsker asker)

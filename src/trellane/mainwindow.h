@@ -37,7 +37,7 @@ public:
     ~MainWindow() override;
 
     void addSceneWidget(QWidget* widget) override;
-    void addToolBarWidget(QWidget* widget) override;
+    QAction* addToolBarWidget(QWidget* widget) override;
 
     void setOpenFileAsker(FileAsker asker);
     void setSaveFileAsker(FileAsker asker);

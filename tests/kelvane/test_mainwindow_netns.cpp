@@ -2,6 +2,7 @@
 // namespace: discovery by broadcast, connecting, reading the device's
 // preset and editing it live.
 
+#include "common/forms/userprompts.h"
 #include "common/forms/doublespinex.h"
 #include "common/forms/formdeviceslist.h"
 #include "common/forms/valueinput.h"
@@ -340,7 +341,7 @@ protected:
         device->setCurrentPresetIndex(1);
         listener.addDevice(*device);
         runner.start();
-        Kernel::setAsker([this](QWidget*, const QString& text) {
+        UserPrompts::setAsker([this](QWidget*, const QString& text) {
             questions.append(text);
             return int(answer);
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/forms/userprompts.h"
 #include "common/forms/appstartup.h"
 #include "kelvane/controllers/controllerchannel.h"
 #include "kelvane/controllers/controllerpreset.h"
@@ -56,13 +57,13 @@ protected:
         ASSERT_TRUE(folder.isValid());
         window = std::make_unique<MainWindow>();
         kl::Kernel::setMainWindow(window.get());
-        kl::Kernel::setWarner([this](QWidget*, const QString& text) { warnings.append(text); });
+        UserPrompts::setWarner([this](QWidget*, const QString& text) { warnings.append(text); });
         window->updateState();
     }
 
     void TearDown() override
     {
-        kl::Kernel::setDialogRunner(nullptr);
+        UserPrompts::setDialogRunner(nullptr);
         kl::Kernel::release();
         window.reset();
         kl::Kernel::setMainWindow(nullptr);

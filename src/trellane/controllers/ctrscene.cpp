@@ -3,22 +3,61 @@
 #include "common/logging/logger.h"
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
+#include "trellane/controllers/appcontext.h"
+#include "trellane/controllers/ctrgroup.h"
+#include "trellane/controllers/ctrrack.h"
 #include "trellane/controllers/mainwindowbase.h"
+#include "trellane/models/modelgroup.h"
+#include "trellane/models/modelrack.h"
 #include "trellane/models/modelscene.h"
 #include "trellane/models/scenefile.h"
+#include "trellane/models/workspacesmanager.h"
+#include "trellane/parts/devicecommunicator.h"
+#include "trellane/parts/networkscanner.h"
 #include "trellane/parts/replyrouter.h"
+#include "trellane/parts/responseslistener.h"
+#include "trellane/widgets/deviceslist.h"
+#include "trellane/widgets/sceneitemframe.h"
+#include "trellane/widgets/scenecontrolwidget.h"
+#include "trellane/widgets/scenewidget.h"
 
+#include <QActionGroup>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <boost/asio/executor_work_guard.hpp>
 
+#include <algorithm>
 #include <exception>
 
 namespace tl {
 
-CtrScene::CtrScene(MainWindowBase* mainWindow)
-    : m_mainWindow(mainWindow), m_model(std::make_shared<ModelScene>())
+namespace {
+constexpr int SCENE_CREATED_DELAY_MS = 1000;
+
+void scrollTo(QGraphicsView* view, const QPoint& position)
 {
+    view->horizontalScrollBar()->setValue(position.x());
+    view->verticalScrollBar()->setValue(position.y());
+}
+
+// Frames without a stored place are laid out side by side.
+void placeFrame(QGraphicsProxyWidget* proxy, const QRect& stored, int ordinal)
+{
+    if (!stored.isNull())
+        proxy->setPos(stored.topLeft());
+    else
+        proxy->setPos(20 + ordinal * 200, 20);
+}
+}  // namespace
+
+CtrScene::CtrScene(MainWindowBase* mainWindow) : m_mainWindow(mainWindow), m_model(std::make_shared<ModelScene>())
+{
+    // The receiver first: every device communicator of the scene connects
+    // to it when it is created.
     try {
         m_receiver = std::make_shared<kl::parts::UdpServer>(m_io, HOST_REPLY_PORT);
     } catch (const std::exception& e) {
@@ -28,6 +67,32 @@ CtrScene::CtrScene(MainWindowBase* mainWindow)
     }
     m_router = ReplyRouter::create(m_receiver);
     m_receiverThread = std::thread([this] { threadService(); });
+
+    m_sceneWidget = new SceneWidget(mainWindow);
+    m_controlBar = new SceneControlWidget(m_sceneWidget, mainWindow);
+    if (mainWindow) {
+        mainWindow->addSceneWidget(m_sceneWidget);
+        m_controlBarAction = mainWindow->addToolBarWidget(m_controlBar);
+    }
+    connect(m_sceneWidget, &SceneWidget::viewModeChanged, this, &CtrScene::onViewModeChanged);
+    connect(m_sceneWidget, &SceneWidget::sysViewModeChanged, this, &CtrScene::onSysViewModeChanged);
+    connect(m_sceneWidget, &SceneWidget::programModeChanged, this, &CtrScene::onProgramModeChanged);
+    connect(m_sceneWidget->devicesList(), &DevicesList::sigDeviceSelected, this, &CtrScene::onDeviceSelectedInList);
+    connect(m_controlBar, &SceneControlWidget::workspaceChanged, this, &CtrScene::onWorkspaceChanged);
+    connect(m_controlBar, &SceneControlWidget::workspaceClosed, this, &CtrScene::onWorkspaceClosed);
+    m_sceneWidget->setViewMode(m_model->viewMode());
+
+    m_graphicsScene = new QGraphicsScene(m_model->sceneRect(), this);
+    for (QGraphicsView* view : {m_sceneWidget->setupView(), m_sceneWidget->systemView()}) {
+        view->setScene(m_graphicsScene);
+        scrollTo(view, QPoint());
+    }
+
+    if (const auto scanner = AppContext::networkScanner())
+        scanner->setDevicesList(m_sceneWidget->devicesList());
+
+    QTimer::singleShot(SCENE_CREATED_DELAY_MS, this, &CtrScene::onSceneCreated);
+    m_responsesListener = std::make_unique<ResponsesListener>();
 }
 
 CtrScene::~CtrScene()
@@ -35,16 +100,126 @@ CtrScene::~CtrScene()
     m_io.stop();
     if (m_receiverThread.joinable())
         m_receiverThread.join();
+    // The scanner may be adding a row from its threads right now; after
+    // this it never touches the list again.
+    if (const auto scanner = AppContext::networkScanner())
+        scanner->setDevicesList(nullptr);
+    m_racks.clear();
+    m_groups.clear();
+    // The tool bar's action deletes the bar with it.
+    if (m_controlBarAction)
+        delete m_controlBarAction;
+    else
+        delete m_controlBar;
+    m_responsesListener.reset();
+    delete m_sceneWidget;
 }
 
 void CtrScene::loadModel(std::shared_ptr<ModelScene> model)
 {
     m_model = std::move(model);
+    for (const auto& rack : m_model->racks())
+        addRackView(std::make_shared<CtrRack>(rack));
+    for (const auto& group : m_model->groups())
+        addGroupView(std::make_shared<CtrGroup>(group));
+
+    QGraphicsView* setupView = m_sceneWidget->setupView();
+    m_graphicsScene->setSceneRect(m_model->sceneRect());
+    setupView->setSceneRect(m_model->sceneRect());
+    setupView->restoreGeometry(m_model->geometry());
+    scrollTo(setupView, m_model->scrollPos());
+    scrollTo(m_sceneWidget->systemView(), m_model->scrollPos());
+
+    m_sceneWidget->setViewMode(m_model->viewMode());
+    m_sceneWidget->setSysViewMode(m_model->sysViewMode());
+    m_sceneWidget->setPage(static_cast<int>(m_model->programMode()));
+    onProgramModeChanged(m_model->programMode());
+
+    m_controlBar->setWorkspaces(parts::WorkspacesManager::workspaces(taggedObjects()));
+}
+
+void CtrScene::addRackView(std::shared_ptr<CtrRack> rack)
+{
+    QGraphicsProxyWidget* proxy = m_graphicsScene->addWidget(rack->createView());
+    placeFrame(proxy, rack->model()->rect(), static_cast<int>(m_racks.size() + m_groups.size()));
+    m_racks.push_back(std::move(rack));
+}
+
+void CtrScene::addGroupView(std::shared_ptr<CtrGroup> group)
+{
+    QGraphicsProxyWidget* proxy = m_graphicsScene->addWidget(group->createView());
+    placeFrame(proxy, group->model()->rect(), static_cast<int>(m_racks.size() + m_groups.size()));
+    m_groups.push_back(std::move(group));
 }
 
 QByteArray CtrScene::toXml() const
 {
+    const QGraphicsView* setupView = m_sceneWidget->setupView();
+    m_model->setGeometry(setupView->saveGeometry());
+    m_model->setScrollPos(QPoint(setupView->horizontalScrollBar()->value(), setupView->verticalScrollBar()->value()));
     return SceneFile::toXml(*m_model);
+}
+
+void CtrScene::onViewModeChanged(SetupViewModes mode)
+{
+    m_model->setViewMode(mode);
+}
+
+void CtrScene::onProgramModeChanged(ProgramMode mode)
+{
+    m_model->setProgramMode(mode);
+    m_controlBar->showPage(static_cast<int>(mode));
+}
+
+void CtrScene::onSysViewModeChanged(SysViewModes mode)
+{
+    m_model->setSysViewMode(mode);
+}
+
+void CtrScene::onSceneCreated()
+{
+    m_sceneWidget->setPage(0);
+    scrollTo(m_sceneWidget->setupView(), QPoint());
+    m_sceneWidget->setPage(1);
+    scrollTo(m_sceneWidget->systemView(), QPoint());
+    m_sceneWidget->setPage(0);
+}
+
+void CtrScene::onDeviceSelectedInList(QString, QString ipAddr)
+{
+    DeviceCommunicator communicator(ipAddr, true, DeviceLinks{m_router, {}});
+    if (communicator.isValid())
+        communicator.identify();
+    else
+        LOG_ERROR() << "Failed to initialize DeviceCommunicator for" << ipAddr;
+}
+
+void CtrScene::onWorkspaceChanged(QString workspace)
+{
+    parts::WorkspacesManager::showWorkspace(workspace, taggedObjects());
+}
+
+void CtrScene::onWorkspaceClosed(QString workspace)
+{
+    const auto closing = [&workspace](const auto& item) { return parts::WorkspacesManager::hasTag(workspace, item.get()); };
+    for (const auto& rack : m_racks)
+        if (closing(rack))
+            m_model->removeRack(rack->model());
+    m_racks.erase(std::remove_if(m_racks.begin(), m_racks.end(), closing), m_racks.end());
+    for (const auto& group : m_groups)
+        if (closing(group))
+            m_model->removeGroup(group->model());
+    m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(), closing), m_groups.end());
+}
+
+std::vector<ITaggedObject*> CtrScene::taggedObjects() const
+{
+    std::vector<ITaggedObject*> objects;
+    for (const auto& rack : m_racks)
+        objects.push_back(rack.get());
+    for (const auto& group : m_groups)
+        objects.push_back(group.get());
+    return objects;
 }
 
 void CtrScene::threadService()

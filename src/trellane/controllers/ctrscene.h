@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trellane/models/viewmodes.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -8,6 +10,12 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
+
+class QAction;
+class QGraphicsScene;
+class SceneControlWidget;
+class SceneWidget;
 
 namespace kl::parts {
 class UdpServer;
@@ -15,12 +23,18 @@ class UdpServer;
 
 namespace tl {
 
+class CtrGroup;
+class CtrRack;
+class ITaggedObject;
 class MainWindowBase;
 class ModelScene;
 class ReplyRouter;
+class ResponsesListener;
 
-// The controller of one open scene: its model, its views in the main
-// window and the receiver on port 13105 at which every device of the scene
+// The controller of one open scene: its model, the rack and group
+// controllers, the scene widget (Setup and System pages whose two views
+// show one graphics scene) and the scene control bar in the main window,
+// and the receiver on port 13105 at which every device of the scene
 // answers. The application context makes one per new or opened scene and
 // destroys it when the scene is closed or replaced.
 //
@@ -35,14 +49,15 @@ class CtrScene : public QObject
     Q_OBJECT
 
 public:
-    // An empty scene with the model's defaults. A receiver that cannot bind
-    // port 13105 (another program holds it) is logged ("Scene controller
+    // An empty scene with the model's defaults, its widgets placed in the
+    // main window (none when it is null). A receiver that cannot bind port
+    // 13105 (another program holds it) is logged ("Scene controller
     // error:") and announced through error() once the event loop runs; the
     // scene then works without device replies.
     explicit CtrScene(MainWindowBase* mainWindow);
-    // Stops the apply worker and the receiver thread (joined), then
-    // releases racks and groups with their device communicators, then the
-    // widgets.
+    // Stops the receiver thread (joined), detaches the discovered-devices
+    // list from the scanner, then releases racks and groups with their
+    // device communicators, then the widgets.
     ~CtrScene() override;
     CtrScene(const CtrScene&) = delete;
     CtrScene& operator=(const CtrScene&) = delete;
@@ -54,25 +69,63 @@ public:
     std::shared_ptr<ReplyRouter> replyRouter() const { return m_router; }
 
     const std::shared_ptr<ModelScene>& sceneModel() const { return m_model; }
+    const std::vector<std::shared_ptr<CtrRack>>& racks() const { return m_racks; }
+    const std::vector<std::shared_ptr<CtrGroup>>& groups() const { return m_groups; }
+    SceneWidget* sceneWidget() const { return m_sceneWidget; }
+    SceneControlWidget* controlBar() const { return m_controlBar; }
+    QGraphicsScene* graphicsScene() const { return m_graphicsScene; }
 
-    // Fills this (empty) controller from a scene read from a file. Call it
-    // once, right after the context made this controller its scene, so the
-    // device communicators it creates find the scene's receiver.
+    // Fills this (empty) controller from a scene read from a file: rack and
+    // group controllers with their frames, the views' rectangle, geometry
+    // and scroll position, the modes and page, and the workspace tabs. Call
+    // it once, right after the context made this controller its scene, so
+    // the device communicators the racks create find the scene's receiver.
     void loadModel(std::shared_ptr<ModelScene> model);
 
-    // The scene as scene-file bytes; empty when writing failed.
+    // Puts the rack's or group's frame on the graphics scene and appends
+    // the controller to its list.
+    void addRackView(std::shared_ptr<CtrRack> rack);
+    void addGroupView(std::shared_ptr<CtrGroup> group);
+
+    // The scene as scene-file bytes, with the setup view's geometry and
+    // scroll position; empty when writing failed.
     QByteArray toXml() const;
 
 signals:
     void error(int code, QString msg);
-    void longOperationStarted(QString title);
-    void longOperationFinished(bool error);
+
+public slots:
+    void onViewModeChanged(tl::SetupViewModes mode);
+    void onProgramModeChanged(tl::ProgramMode mode);
+    void onSysViewModeChanged(tl::SysViewModes mode);
+    // Shows the Setup page with both views scrolled to the origin (made
+    // 1000 ms after construction, when the views have their sizes).
+    void onSceneCreated();
+    // The identify button of a discovered device: a short-lived
+    // communicator without polling sends the identify command.
+    void onDeviceSelectedInList(QString name, QString ipAddr);
+    // Shows the racks and groups of the workspace, hides the others.
+    void onWorkspaceChanged(QString workspace);
+    // Removes every rack and group tagged exactly workspace from the model
+    // and the scene.
+    void onWorkspaceClosed(QString workspace);
 
 private:
     void threadService();
+    // The racks, then the groups.
+    std::vector<ITaggedObject*> taggedObjects() const;
 
     MainWindowBase* m_mainWindow;
+    std::vector<std::shared_ptr<CtrRack>> m_racks;
+    std::vector<std::shared_ptr<CtrGroup>> m_groups;
     std::shared_ptr<ModelScene> m_model;
+    // Owned; placed in the main window.
+    SceneWidget* m_sceneWidget = nullptr;
+    SceneControlWidget* m_controlBar = nullptr;
+    // The tool bar's action holding the control bar; null without a window.
+    QAction* m_controlBarAction = nullptr;
+    // Child of this controller, shown by both views.
+    QGraphicsScene* m_graphicsScene = nullptr;
 
     // Declared before the receiver: the receiver is destroyed first, with
     // its io_context still alive and stopped.
@@ -80,6 +133,8 @@ private:
     std::shared_ptr<kl::parts::UdpServer> m_receiver;
     std::shared_ptr<ReplyRouter> m_router;
     std::thread m_receiverThread;
+
+    std::unique_ptr<ResponsesListener> m_responsesListener;
 };
 
 }  // namespace tl

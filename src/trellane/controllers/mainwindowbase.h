@@ -19,8 +19,9 @@ public:
     // Appends the scene widget to the central area.
     virtual void addSceneWidget(QWidget* widget) = 0;
     // Inserts the scene control bar into the tool bar, after the file
-    // actions and before the logo.
-    virtual void addToolBarWidget(QWidget* widget) = 0;
+    // actions and before the logo. Deleting the returned action takes the
+    // bar out of the tool bar and deletes it.
+    virtual QAction* addToolBarWidget(QWidget* widget) = 0;
 };
 
 }  // namespace tl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 #include <cstdint>
 
 namespace tl
@@ -32,3 +34,8 @@ constexpr bool isSysViewMode(int value)
 }
 
 } // namespace tl
+
+// Carried by the scene widget's signals (and through queued connections).
+Q_DECLARE_METATYPE(tl::ProgramMode)
+Q_DECLARE_METATYPE(tl::SetupViewModes)
+Q_DECLARE_METATYPE(tl::SysViewModes)

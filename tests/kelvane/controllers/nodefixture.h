@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/forms/userprompts.h"
 #include "common/forms/formeditorpeq.h"
 #include "common/forms/formglobalpeq.h"
 #include "common/models/modelnode.h"
@@ -102,7 +103,7 @@ private:
 template <typename Form>
 void whenOpened(std::function<void(Form&)> act)
 {
-    kl::Kernel::setDialogRunner([act](QDialog& dialog) {
+    UserPrompts::setDialogRunner([act](QDialog& dialog) {
         auto* form = qobject_cast<Form*>(&dialog);
         EXPECT_NE(form, nullptr) << dialog.metaObject()->className();
         if (form)

@@ -2,6 +2,7 @@
 // the mixer's own level requests, entries a node does not hold, the routing
 // matrix, the parametric EQ window, the limiter tile, a preset loaded while
 // an editor is open, and the pictures of the editors.
+#include "common/forms/userprompts.h"
 #include "common/forms/doublespinex.h"
 #include "common/forms/formeditorpeq.h"
 #include "common/forms/formeditorxover.h"
@@ -515,7 +516,7 @@ TEST_F(NodeEditorTest, APresetLoadedWhileAnEditorIsOpenReplacesTheStripsOnceItCl
     for (const auto& editor : editors) {
         SCOPED_TRACE(editor.name);
         // As an upload that ends while the dialog is open would.
-        Kernel::setDialogRunner([](QDialog&) {
+        UserPrompts::setDialogRunner([](QDialog&) {
             EXPECT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
             return int(QDialog::Accepted);
         });

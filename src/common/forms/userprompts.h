@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// The modal questions both programs put to the user: warnings, Yes/No
+// questions, a line of text, and the run of a modal dialog. Each goes
+// through a function that tests replace with their own, so that logic
+// never blocks a test on a modal box; an empty function puts the standard
+// one back. Boxes are titled with the application name. GUI thread.
+class UserPrompts
+{
+public:
+    using Warner = std::function<void(QWidget* parent, const QString& text)>;
+    // Returns the QMessageBox button pressed (Yes or No; No for Escape).
+    using Asker = std::function<int(QWidget* parent, const QString& text)>;
+    // Asks for one line of text under the window title, starting from
+    // defaultText; empty when the user cancels.
+    using TextAsker = std::function<QString(QWidget* parent, const QString& title, const QString& defaultText)>;
+    // Runs a modal dialog and returns its result code.
+    using DialogRunner = std::function<int(QDialog& dialog)>;
+
+    static void showWarning(QWidget* parent, const QString& text);
+    static int askQuestion(QWidget* parent, const QString& text);
+    static QString askText(QWidget* parent, const QString& title, const QString& defaultText);
+    static int runDialog(QDialog& dialog);
+
+    static void setWarner(Warner warner);
+    static void setAsker(Asker asker);
+    static void setTextAsker(TextAsker asker);
+    static void setDialogRunner(DialogRunner runner);
+};

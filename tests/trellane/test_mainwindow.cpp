@@ -1,0 +1,357 @@
+// The main window with the application context and its scenes, in a
+// private network namespace: a scene binds port 13105, the scanner
+// broadcasts, and simulated devices answer at 10.0.0.x.
+
+#include "common/forms/userprompts.h"
+#include "common/models/appsettings.h"
+#include "trellane/controllers/appcontext.h"
+#include "trellane/controllers/ctrrack.h"
+#include "trellane/controllers/ctrscene.h"
+#include "trellane/mainwindow.h"
+#include "trellane/models/channelpeq.h"
+#include "trellane/models/modeldevice.h"
+#include "trellane/models/modelgroup.h"
+#include "trellane/models/modelrack.h"
+#include "trellane/models/modelscene.h"
+#include "trellane/models/scenefile.h"
+#include "trellane/trellane.h"
+#include "trellane/widgets/deviceslist.h"
+#include "trellane/widgets/sceneitemframe.h"
+#include "trellane/widgets/scenecontrolwidget.h"
+#include "trellane/widgets/scenewidget.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/tempsettings.h"
+#include "tests/trellane/models/xmlcompare.h"
+#include "tests/trellane/parts/tlnettestsupport.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A scene with every kind of object: racks in three workspaces with
+// devices, groups with members, channel records and preset indexes.
+QByteArray richScene(tl::ProgramMode mode = tl::ProgramMode::Setup)
+{
+    tl::ModelScene scene;
+    scene.setProgramMode(mode);
+    scene.setSysViewMode(tl::SysViewModes::Gain);
+    scene.setViewMode(tl::SetupViewModes::IpAddr);
+    QStringList ids;
+    const QStringList tags = {QStringLiteral("A"), QString(), QStringLiteral("A")};
+    for (int r = 0; r < 3; ++r) {
+        auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack %1").arg(r + 1), 4 + r);
+        rack->setTag(tags[r]);
+        for (int d = 0; d < 2; ++d) {
+            auto device = std::make_shared<tl::ModelDevice>(QStringLiteral("M33P: Amp <%1>").arg(r * 2 + d), d + 1);
+            device->setIpAddr(QStringLiteral("10.0.0.%1").arg(2 + r * 2 + d));
+            device->setType(1);
+            device->setPresetIndex(d);
+            ids << device->id();
+            rack->addDevice(device);
+        }
+        scene.addRack(rack);
+    }
+    for (int g = 0; g < 2; ++g) {
+        auto group = std::make_shared<tl::ModelGroup>(g + 1, QStringLiteral("Group %1").arg(g + 1));
+        group->setTag(QStringLiteral("B"));
+        group->resetChannels(2, 10);
+        group->channel(0)->gain = -3.5f + g;
+        group->channel(1)->delay = 1.25f;
+        group->addDevice(ids[g]);
+        group->addDevice(ids[g + 2]);
+        scene.addGroup(group);
+    }
+    return tl::SceneFile::toXml(scene);
+}
+
+// The document without its "geometry" element: the setup view's geometry
+// as the window laid it out when the scene was saved.
+QByteArray withoutGeometry(const QByteArray& xml)
+{
+    QDomDocument document;
+    EXPECT_TRUE(document.setContent(xml));
+    QDomElement root = document.documentElement();
+    root.removeChild(root.firstChildElement(QStringLiteral("geometry")));
+    return document.toByteArray(1);
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
+        ASSERT_TRUE(folder.isValid());
+        window = std::make_unique<MainWindow>();
+        window->setOpenFileAsker([this](QWidget*, const QString& caption, const QString&, const QString& filter) {
+            captions << caption + QLatin1Char('|') + filter;
+            return nextFile;
+        });
+        window->setSaveFileAsker([this](QWidget*, const QString& caption, const QString&, const QString& filter) {
+            captions << caption + QLatin1Char('|') + filter;
+            return nextFile;
+        });
+        AppContext::setMainWindow(window.get());
+        // The window opens its first scene 500 ms after the loop starts;
+        // tests begin after that, so it replaces none of theirs.
+        ASSERT_TRUE(waitUntil([] { return AppContext::scene() != nullptr; }, 5000));
+    }
+    void TearDown() override
+    {
+        AppContext::shutdown();
+        window.reset();
+    }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+    void open(const QString& file)
+    {
+        nextFile = file;
+        window->onOpenSystem();
+    }
+    QByteArray save(const QString& file)
+    {
+        nextFile = file;
+        window->onSaveSystem();
+        return readFile(file);
+    }
+    std::shared_ptr<tl::CtrScene> scene() const { return AppContext::scene(); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<MainWindow> window;
+    QString nextFile;
+    QStringList captions;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, ANewSceneStartsOnSetupWithItsWidgetsInTheWindow)
+{
+    EXPECT_EQ(window->size(), QSize(1189, 663));
+    AppContext::newScene();
+    auto current = scene();
+    ASSERT_TRUE(current);
+    SceneWidget* widget = current->sceneWidget();
+    EXPECT_EQ(widget->currentIndex(), 0);
+    ASSERT_TRUE(widget->viewModeGroup()->checkedAction());
+    EXPECT_EQ(widget->viewModeGroup()->checkedAction()->text(), QStringLiteral("Preset"));
+    EXPECT_EQ(current->sceneModel()->sceneRect(), QRectF(0, 0, 2000, 1000));
+    EXPECT_EQ(widget->setupView()->scene(), widget->systemView()->scene());
+    EXPECT_EQ(widget->parentWidget(), window->centralWidget());
+
+    // File actions, the separator, the control bar, the spacer, the logo.
+    const QList<QAction*> actions = window->findChild<QToolBar*>(QStringLiteral("mainToolBar"))->actions();
+    ASSERT_EQ(actions.size(), 7);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("New system"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Save system"));
+    EXPECT_TRUE(actions[3]->isSeparator());
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+    EXPECT_EQ(bar->widgetForAction(actions[4]), current->controlBar());
+    EXPECT_EQ(bar->widgetForAction(actions[6]), window->findChild<QLabel*>(QStringLiteral("labelLogo")));
+
+    current.reset();
+    window->onCloseSystem();
+    EXPECT_FALSE(scene());
+    EXPECT_TRUE(window->findChildren<SceneWidget*>().isEmpty());
+    EXPECT_TRUE(window->findChildren<SceneControlWidget*>().isEmpty());
+    EXPECT_EQ(bar->actions().size(), 6);
+}
+
+TEST_F(MainWindowTest, SavingAsksOnlyWithASceneAndMovesTheWorkingFolder)
+{
+    AppContext::settings().setWorkingFolder(QStringLiteral("/start"));
+    AppContext::closeScene();
+    nextFile = path(QStringLiteral("none.tlsc"));
+    window->onSaveSystem();
+    EXPECT_TRUE(captions.isEmpty());
+
+    AppContext::newScene();
+    nextFile.clear();
+    window->onSaveSystem();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Select file to save scene|Scene files (*.tlsc)")});
+    EXPECT_EQ(AppContext::settings().workingFolder(), QStringLiteral("/start"));
+
+    // A folder that does not exist: nothing is written, yet the folder is
+    // the working folder from now on.
+    LogCapture log;
+    const QString missing = path(QStringLiteral("missing/scene.tlsc"));
+    EXPECT_TRUE(save(missing).isEmpty());
+    EXPECT_EQ(AppContext::settings().workingFolder(), path(QStringLiteral("missing")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to save scene file")));
+
+    const QByteArray xml = save(path(QStringLiteral("new.tlsc")));
+    EXPECT_FALSE(xml.isEmpty());
+    EXPECT_FALSE(xml.startsWith("<?xml"));
+    EXPECT_TRUE(xml.startsWith("<scene"));
+}
+
+TEST_F(MainWindowTest, AFullSceneSavedReopenedAndSavedAgainKeepsEveryIdAndValue)
+{
+    const QByteArray original = richScene();
+    writeFile(path(QStringLiteral("rich.tlsc")), original);
+    open(path(QStringLiteral("rich.tlsc")));
+    ASSERT_TRUE(scene());
+    EXPECT_EQ(captions.first(), QStringLiteral("Select scene file to open|Scene files (*.tlsc)"));
+    EXPECT_EQ(scene()->racks().size(), 3u);
+    EXPECT_EQ(scene()->groups().size(), 2u);
+
+    const QByteArray first = save(path(QStringLiteral("first.tlsc")));
+    EXPECT_EQ(xmlcompare::difference(withoutGeometry(original), withoutGeometry(first)), QString());
+    open(path(QStringLiteral("first.tlsc")));
+    const QByteArray second = save(path(QStringLiteral("second.tlsc")));
+    EXPECT_EQ(xmlcompare::difference(withoutGeometry(first), withoutGeometry(second)), QString());
+}
+
+TEST_F(MainWindowTest, OnlyAGoodSceneFileReplacesTheOpenScene)
+{
+    writeFile(path(QStringLiteral("rich.tlsc")), richScene());
+    open(path(QStringLiteral("rich.tlsc")));
+    const auto open = scene();
+    ASSERT_TRUE(open);
+
+    writeFile(path(QStringLiteral("empty.tlsc")), QByteArray());
+    writeFile(path(QStringLiteral("other.tlsc")), "<preset/>");
+    writeFile(path(QStringLiteral("cut.tlsc")), richScene().left(500));
+    LogCapture log;
+    for (const QString& name : {"missing.tlsc", "empty.tlsc", "other.tlsc", "cut.tlsc"}) {
+        MainWindowTest::open(path(name));
+        EXPECT_EQ(scene(), open) << qPrintable(name);
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to open scene file")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Scene file is empty")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Not a scene file:")));
+    nextFile.clear();
+    window->onOpenSystem();
+    EXPECT_EQ(scene(), open);
+}
+
+TEST_F(MainWindowTest, AnOpenedSceneShowsItsPageAndModesThenTheSetupPage)
+{
+    ASSERT_TRUE(AppContext::loadScene(richScene(tl::ProgramMode::System)));
+    SceneWidget* widget = scene()->sceneWidget();
+    auto* pageTabs = scene()->controlBar()->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    EXPECT_EQ(widget->currentIndex(), 1);
+    EXPECT_EQ(pageTabs->currentIndex(), 1);
+    EXPECT_EQ(widget->viewModeGroup()->checkedAction()->text(), QStringLiteral("IP Addr"));
+    EXPECT_EQ(widget->sysViewModeGroup()->checkedAction()->text(), QStringLiteral("Gain"));
+    EXPECT_EQ(scene()->sceneModel()->programMode(), tl::ProgramMode::System);
+    ASSERT_TRUE(waitUntil([&] { return widget->currentIndex() == 0; }, 5000));
+    EXPECT_EQ(scene()->sceneModel()->programMode(), tl::ProgramMode::Setup);
+    EXPECT_EQ(pageTabs->currentIndex(), 0);
+    EXPECT_EQ(widget->setupView()->horizontalScrollBar()->value(), 0);
+}
+
+TEST_F(MainWindowTest, WorkspacesOfAnOpenedSceneShowAndCloseTheirRacksAndGroups)
+{
+    ASSERT_TRUE(AppContext::loadScene(richScene()));
+    SceneControlWidget* bar = scene()->controlBar();
+    auto* tabs = bar->findChild<QTabWidget*>(QStringLiteral("tabWorkspaces"));
+    QStringList names;
+    for (int i = 1; i < tabs->count(); ++i)
+        names << tabs->tabText(i);
+    EXPECT_EQ(names, (QStringList{"A", "Default", "B"}));
+    EXPECT_EQ(bar->currentWorkspace(), QStringLiteral("A"));
+    const auto visible = [this] {
+        QList<bool> shown;
+        for (const auto& rack : scene()->racks())
+            shown << rack->view()->graphicsProxyWidget()->isVisible();
+        return shown;
+    };
+    EXPECT_EQ(visible(), (QList<bool>{true, false, true}));
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(visible(), (QList<bool>{false, true, false}));
+
+    UserPrompts::setAsker([](QWidget*, const QString&) { return int(QMessageBox::Yes); });
+    emit tabs->tabCloseRequested(3);  // B: both groups
+    emit tabs->tabCloseRequested(1);  // A: the first and third racks
+    UserPrompts::setAsker(nullptr);
+    EXPECT_TRUE(scene()->groups().empty());
+    ASSERT_EQ(scene()->racks().size(), 1u);
+    EXPECT_EQ(scene()->racks()[0]->model()->name(), QStringLiteral("Rack 2"));
+    const auto saved = tl::SceneFile::fromXml(AppContext::sceneXml());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->racks().size(), 1u);
+    EXPECT_TRUE(saved->groups().empty());
+}
+
+TEST_F(MainWindowTest, DiscoveredDevicesFillTheListAndIdentifyReachesTheDevice)
+{
+    devsim::DeviceRunner runner;
+    auto listener = std::make_unique<devsim::BroadcastListener>(runner.io());
+    devsim::SimulatedDevice& device = runner.addDevice(deviceConfig("10.0.0.2", 1));
+    listener->addDevice(device);
+    listener->addDevice(runner.addDevice(deviceConfig("10.0.0.3", 2)));
+    runner.start();
+
+    // As at start-up: the scanner holds the discovery port before any
+    // scene's drain of it exists.
+    AppContext::closeScene();
+    AppContext::setNetworkInterface(testInterface());
+    AppContext::init(window.get());
+    AppContext::newScene();
+    DevicesList* list = scene()->sceneWidget()->devicesList();
+    ASSERT_TRUE(waitUntil([&] { return list->count() == 2; }, 5000));
+
+    for (int row = 0; row < list->count(); ++row) {
+        QWidget* view = list->itemWidget(list->item(row));
+        if (view->findChild<QLabel*>(QStringLiteral("labelIp"))->text() == QStringLiteral("10.0.0.2"))
+            view->findChild<QToolButton*>(QStringLiteral("buttonIdentify"))->click();
+    }
+    EXPECT_TRUE(waitUntil([&] { return device.stats().systemCommands[devsim::CodeIdentify] == 1; }));
+
+    // A new scene's list is filled at once with what discovery knows.
+    AppContext::newScene();
+    EXPECT_EQ(scene()->sceneWidget()->devicesList()->count(), 2);
+    AppContext::shutdown();
+    runner.stop();
+}
+
+TEST_F(MainWindowTest, PicturesOfTheSetupAndSystemPagesWithASceneOpen)
+{
+    tl::applyApplicationPalette();
+    ASSERT_TRUE(AppContext::loadScene(richScene()));
+    DevicesList* list = scene()->sceneWidget()->devicesList();
+    list->addDevice(QStringLiteral("M33P: Stage left"), QStringLiteral("10.0.0.2"));
+    list->addDevice(QStringLiteral("M31T"), QStringLiteral("10.0.0.3"));
+    scene()->controlBar()->findChild<QTabWidget*>(QStringLiteral("tabWorkspaces"))->setCurrentIndex(2);
+    window->show();
+    QApplication::processEvents();
+    const QString root = qEnvironmentVariable("KL_TEST_OUTPUT");
+    if (root.isEmpty())
+        GTEST_SKIP() << "no output folder";
+    QDir().mkpath(root + QStringLiteral("/trellane"));
+    EXPECT_TRUE(window->grab().save(root + QStringLiteral("/trellane/mainwindow-setup.png")));
+    scene()->sceneWidget()->setPage(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(root + QStringLiteral("/trellane/mainwindow-system.png")));
+    QApplication::setPalette(QPalette());
+    qApp->setStyleSheet(QString());
+}
