@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config lld ccache
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
     libboost-dev libboost-system-dev
     libcrypto++-dev zlib1g-dev

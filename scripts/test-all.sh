@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test:
-#  1. a normal build: all tests and a short benchmark run;
+#  1. a normal build of everything: all tests, a short benchmark run, then
+#     the threaded and netns tests three times more on two CPUs that busy
+#     loops keep loaded;
 #  2. AddressSanitizer + UndefinedBehaviorSanitizer: all tests;
 #  3. ThreadSanitizer: the threaded tests;
 #  4. clang + libFuzzer: each fuzz target for a bounded time.
+# Each sanitizer or fuzz build compiles only the executables its stage runs.
 # Tests that need more than loopback run in a private network namespace
 # (scripts/netns-run.sh), so this needs root (or unshare rights).
+#
+# KL_BUILD_ROOT: where the four build trees go (default build-ci/).
+# KL_JOBS: parallel compiles and tests (default: the CPUs this may use).
+# KL_FUZZ_SECONDS: how long each fuzz target runs (default 60).
+# Each stage prints the seconds since the start; the summary at the end gives
+# each stage's wall time and CPU time (user + system, all processes), which
+# tells what the run would take on fewer cores.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,18 +23,104 @@ out=${KL_BUILD_ROOT:-$root/build-ci}
 jobs=${KL_JOBS:-$(nproc)}
 fuzz_seconds=${KL_FUZZ_SECONDS:-60}
 
-"$root/scripts/install-deps.sh"
+mkdir -p "$out"
 
+# Every build is a unity build: each library or executable compiles its
+# sources in batches of eight, so the Qt and Boost headers are parsed once per
+# batch instead of once per source (half the CPU time of a build). A source
+# that cannot share a batch (a clashing name in an anonymous namespace) shows
+# here first; developers' builds compile file by file unless they pass
+# -DCMAKE_UNITY_BUILD=ON too.
 configure() { # dir, extra cmake args...
     local dir=$1; shift
-    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 ||
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON "$@" \
+        > "$dir.configure.log" 2>&1 ||
         { cat "$dir.configure.log"; return 1; }
 }
-mkdir -p "$out"
-start=$SECONDS
-stage() { echo "== [$((SECONDS - start)) s] $*"; }
 
-stage "build: release with debug info"
+# CPU seconds used by this shell's finished children so far.
+cpu_seconds() {
+    times > "$out/.times"
+    awk 'NR == 2 {
+        t = 0
+        for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
+        printf "%d", t
+    }' "$out/.times"
+}
+
+start=$SECONDS
+stage_names=()
+stage_wall=()
+stage_cpu=()
+stage_open=""
+stage_started=0
+stage_cpu_started=0
+close_stage() {
+    [ -n "$stage_open" ] || return 0
+    local cpu
+    cpu=$(cpu_seconds)
+    stage_names+=("$stage_open")
+    stage_wall+=($((SECONDS - stage_started)))
+    stage_cpu+=($((cpu - stage_cpu_started)))
+    stage_open=""
+}
+stage() {
+    close_stage
+    echo "== [$((SECONDS - start)) s] $*"
+    stage_open=$*
+    stage_started=$SECONDS
+    stage_cpu_started=$(cpu_seconds)
+}
+summary() {
+    close_stage
+    local i
+    echo "== stage times (jobs: $jobs; CPUs: $(nproc))"
+    printf '%8s %8s  %s\n' "wall s" "CPU s" stage
+    for i in "${!stage_names[@]}"; do
+        printf '%8d %8d  %s\n' "${stage_wall[$i]}" "${stage_cpu[$i]}" "${stage_names[$i]}"
+    done
+    printf '%8d %8d  %s\n' $((SECONDS - start)) "$(cpu_seconds)" total
+}
+
+# The busy loops of the loaded stage; the traps end them on every way out.
+busy_pids=()
+stop_busy() {
+    local pid
+    for pid in "${busy_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    busy_pids=()
+}
+on_exit() {
+    local rc=$?
+    stop_busy
+    summary
+    if [ "$rc" -eq 0 ]; then echo "== all tests passed"; else echo "== FAILED (exit $rc)"; fi
+    exit "$rc"
+}
+trap on_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The first two CPUs this script may run on.
+two_cpus() {
+    local list cpus=() part
+    list=$(awk '/^Cpus_allowed_list/ {print $2}' /proc/self/status)
+    for part in ${list//,/ }; do
+        if [[ $part == *-* ]]; then
+            cpus+=($(seq "${part%-*}" "${part#*-}"))
+        else
+            cpus+=("$part")
+        fi
+    done
+    echo "${cpus[0]} ${cpus[1]:-${cpus[0]}}"
+}
+
+stage "install missing packages"
+"$root/scripts/install-deps.sh"
+
+stage "build: release with debug info (everything)"
 configure "$out/normal" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/normal" -j "$jobs"
 stage "tests: normal build"
@@ -36,23 +132,41 @@ for b in "$out"/normal/bench/bench_*; do
     "$b" --benchmark_min_time=0.05
 done
 
-stage "build: address and undefined-behaviour sanitizers"
-configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug "-DKL_SANITIZE=address;undefined" -DKL_BENCH=OFF
-cmake --build "$out/asan" -j "$jobs"
+# Timing faults (a reply that comes late, a thread that runs first) show
+# when the CPUs are short: the threaded and netns tests run three times more
+# on two CPUs, each with a busy loop beside the tests.
+read -r cpu_a cpu_b < <(two_cpus)
+stage "tests: threaded and netns, 3 times on CPUs $cpu_a,$cpu_b kept busy"
+for cpu in $cpu_a $cpu_b; do
+    taskset -c "$cpu" bash -c 'while :; do :; done' &
+    busy_pids+=($!)
+done
+taskset -c "$cpu_a,$cpu_b" ctest --test-dir "$out/normal" --output-on-failure -j 2 \
+    -L 'threaded|netns' --repeat until-fail:3
+stop_busy
+
+# The sanitizer and fuzz builds keep line tables only (-g1): enough for the
+# function, file and line of every frame of a report, and quicker to build.
+stage "build: address and undefined-behaviour sanitizers (tests)"
+configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    "-DKL_SANITIZE=address;undefined" -DKL_BENCH=OFF
+cmake --build "$out/asan" -j "$jobs" --target tests/all
 stage "tests: asan/ubsan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
     ctest --test-dir "$out/asan" --output-on-failure -j "$jobs"
 
-stage "build: thread sanitizer"
-configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_SANITIZE=thread -DKL_BENCH=OFF
-cmake --build "$out/tsan" -j "$jobs"
+stage "build: thread sanitizer (threaded tests)"
+configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DKL_SANITIZE=thread -DKL_BENCH=OFF
+cmake --build "$out/tsan" -j "$jobs" --target tests_threaded
 stage "tests: tsan (threaded tests)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan.supp" \
-    ctest --test-dir "$out/tsan" --output-on-failure -j "$jobs" -L threaded --no-tests=ignore
+    ctest --test-dir "$out/tsan" --output-on-failure -j "$jobs" -L threaded
 
 stage "build: fuzz targets"
 configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DKL_FUZZ=ON "-DKL_SANITIZE=address;undefined" -DKL_TESTS=OFF -DKL_BENCH=OFF
 cmake --build "$out/fuzz" -j "$jobs" --target fuzz/all
 # The targets run side by side, each on one core for a bounded time.
@@ -82,5 +196,3 @@ for i in "${!pids[@]}"; do
     fi
 done
 [ "$failed" -eq 0 ]
-
-stage "all tests passed"
