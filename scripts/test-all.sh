@@ -25,27 +25,45 @@ fuzz_seconds=${KL_FUZZ_SECONDS:-60}
 
 mkdir -p "$out"
 
-# Every build is a unity build: each library or executable compiles its
-# sources in batches of eight, so the Qt and Boost headers are parsed once per
-# batch instead of once per source (half the CPU time of a build). A source
-# that cannot share a batch (a clashing name in an anonymous namespace) shows
-# here first; developers' builds compile file by file unless they pass
-# -DCMAKE_UNITY_BUILD=ON too.
 configure() { # dir, extra cmake args...
     local dir=$1; shift
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON "$@" \
-        > "$dir.configure.log" 2>&1 ||
+    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 ||
         { cat "$dir.configure.log"; return 1; }
 }
 
-# CPU seconds used by this shell's finished children so far.
-cpu_seconds() {
+# build dir target cmake-args...: configures and builds target as a unity
+# build: each library or executable compiles its sources in batches of eight,
+# so the Qt and Boost headers are parsed once per batch instead of once per
+# source (half the CPU time). Two sources of one target that define the same
+# name at file scope (in an anonymous namespace, say) cannot share a batch:
+# then the tree is built again file by file, slower but as correct, and the
+# clash is named so it can be mended.
+build() {
+    local dir=$1 target=$2; shift 2
+    configure "$dir" -DCMAKE_UNITY_BUILD=ON "$@"
+    if cmake --build "$dir" -j "$jobs" --target "$target" > "$dir.build.log" 2>&1; then
+        grep -v '^\[' "$dir.build.log" || true
+        return 0
+    fi
+    cat "$dir.build.log"
+    echo "!! The unity build of $(basename "$dir") failed; building it again file by file."
+    echo "!! If the errors above are redefinitions between two sources, give one of"
+    echo "!! the names another spelling or share it, and the unity build works again."
+    configure "$dir" -DCMAKE_UNITY_BUILD=OFF "$@"
+    cmake --build "$dir" -j "$jobs" --target "$target"
+}
+
+# cpu_now: CPU seconds used by this shell's finished children so far. It is
+# set, not printed: `times` in a command substitution would count the
+# subshell's children only.
+cpu_now=0
+read_cpu() {
     times > "$out/.times"
-    awk 'NR == 2 {
+    cpu_now=$(awk 'NR == 2 {
         t = 0
         for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
         printf "%d", t
-    }' "$out/.times"
+    }' "$out/.times")
 }
 
 start=$SECONDS
@@ -57,11 +75,10 @@ stage_started=0
 stage_cpu_started=0
 close_stage() {
     [ -n "$stage_open" ] || return 0
-    local cpu
-    cpu=$(cpu_seconds)
+    read_cpu
     stage_names+=("$stage_open")
     stage_wall+=($((SECONDS - stage_started)))
-    stage_cpu+=($((cpu - stage_cpu_started)))
+    stage_cpu+=($((cpu_now - stage_cpu_started)))
     stage_open=""
 }
 stage() {
@@ -69,7 +86,8 @@ stage() {
     echo "== [$((SECONDS - start)) s] $*"
     stage_open=$*
     stage_started=$SECONDS
-    stage_cpu_started=$(cpu_seconds)
+    read_cpu
+    stage_cpu_started=$cpu_now
 }
 summary() {
     close_stage
@@ -79,7 +97,8 @@ summary() {
     for i in "${!stage_names[@]}"; do
         printf '%8d %8d  %s\n' "${stage_wall[$i]}" "${stage_cpu[$i]}" "${stage_names[$i]}"
     done
-    printf '%8d %8d  %s\n' $((SECONDS - start)) "$(cpu_seconds)" total
+    read_cpu
+    printf '%8d %8d  %s\n' $((SECONDS - start)) "$cpu_now" total
 }
 
 # The busy loops of the loaded stage; the traps end them on every way out.
@@ -121,8 +140,7 @@ stage "install missing packages"
 "$root/scripts/install-deps.sh"
 
 stage "build: release with debug info (everything)"
-configure "$out/normal" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$out/normal" -j "$jobs"
+build "$out/normal" all -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage "tests: normal build"
 ctest --test-dir "$out/normal" --output-on-failure -j "$jobs"
 
@@ -148,27 +166,24 @@ stop_busy
 # The sanitizer and fuzz builds keep line tables only (-g1): enough for the
 # function, file and line of every frame of a report, and quicker to build.
 stage "build: address and undefined-behaviour sanitizers (tests)"
-configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+build "$out/asan" tests/all -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     "-DKL_SANITIZE=address;undefined" -DKL_BENCH=OFF
-cmake --build "$out/asan" -j "$jobs" --target tests/all
 stage "tests: asan/ubsan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
     ctest --test-dir "$out/asan" --output-on-failure -j "$jobs"
 
 stage "build: thread sanitizer (threaded tests)"
-configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+build "$out/tsan" tests_threaded -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DKL_SANITIZE=thread -DKL_BENCH=OFF
-cmake --build "$out/tsan" -j "$jobs" --target tests_threaded
 stage "tests: tsan (threaded tests)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan.supp" \
     ctest --test-dir "$out/tsan" --output-on-failure -j "$jobs" -L threaded
 
 stage "build: fuzz targets"
-configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+build "$out/fuzz" fuzz/all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DKL_FUZZ=ON "-DKL_SANITIZE=address;undefined" -DKL_TESTS=OFF -DKL_BENCH=OFF
-cmake --build "$out/fuzz" -j "$jobs" --target fuzz/all
 # The targets run side by side, each on one core for a bounded time.
 stage "fuzz: every target for ${fuzz_seconds}s"
 pids=()
