@@ -6,7 +6,8 @@
 #  2. AddressSanitizer + UndefinedBehaviorSanitizer: all tests;
 #  3. ThreadSanitizer: the threaded tests;
 #  4. clang + libFuzzer: each fuzz target for a bounded time.
-# Each sanitizer or fuzz build compiles only the executables its stage runs.
+# Each sanitizer or fuzz build compiles only the executables its stage runs
+# (the test executables ctest names, or the fuzz targets).
 # Tests that need more than loopback run in a private network namespace
 # (scripts/netns-run.sh), so this needs root (or unshare rights).
 #
@@ -25,23 +26,24 @@ fuzz_seconds=${KL_FUZZ_SECONDS:-60}
 
 mkdir -p "$out"
 
-configure() { # dir, extra cmake args...
+# configure dir cmake-args...: a unity build tree. Each library compiles its
+# sources in batches of eight, so the Qt and Boost headers are parsed once per
+# batch instead of once per source (half the CPU time of a build); test
+# executables compile file by file (tests/support/CMakeLists.txt).
+configure() {
     local dir=$1; shift
-    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 ||
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON "$@" > "$dir.configure.log" 2>&1 ||
         { cat "$dir.configure.log"; return 1; }
 }
 
-# build dir target cmake-args...: configures and builds target as a unity
-# build: each library or executable compiles its sources in batches of eight,
-# so the Qt and Boost headers are parsed once per batch instead of once per
-# source (half the CPU time). Two sources of one target that define the same
-# name at file scope (in an anonymous namespace, say) cannot share a batch:
-# then the tree is built again file by file, slower but as correct, and the
-# clash is named so it can be mended.
+# build dir targets...: builds the targets (or files) and what they need. Two
+# sources of one library that define the same name at file scope (in an
+# anonymous namespace, say) cannot share a batch: then the tree is built
+# again file by file, slower but as correct, and the clash is shown so it can
+# be mended.
 build() {
-    local dir=$1 target=$2; shift 2
-    configure "$dir" -DCMAKE_UNITY_BUILD=ON "$@"
-    if cmake --build "$dir" -j "$jobs" --target "$target" > "$dir.build.log" 2>&1; then
+    local dir=$1; shift
+    if cmake --build "$dir" -j "$jobs" --target "$@" > "$dir.build.log" 2>&1; then
         grep -v '^\[' "$dir.build.log" || true
         return 0
     fi
@@ -49,8 +51,29 @@ build() {
     echo "!! The unity build of $(basename "$dir") failed; building it again file by file."
     echo "!! If the errors above are redefinitions between two sources, give one of"
     echo "!! the names another spelling or share it, and the unity build works again."
-    configure "$dir" -DCMAKE_UNITY_BUILD=OFF "$@"
-    cmake --build "$dir" -j "$jobs" --target "$target"
+    cmake -B "$dir" -DCMAKE_UNITY_BUILD=OFF > "$dir.configure.log" 2>&1 ||
+        { cat "$dir.configure.log"; return 1; }
+    cmake --build "$dir" -j "$jobs" --target "$@"
+}
+
+# test_executables dir ctest-selection...: the executables inside dir that the
+# tests ctest selects run, as paths relative to dir that build can take. The
+# tests are chosen by ctest (labels) and their commands read from the test
+# files CMake wrote, so a test counts however it was added, before anything
+# is built.
+test_executables() {
+    local dir=$1; shift
+    local names
+    names=$(ctest --test-dir "$dir" -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p')
+    find "$dir" -name CTestTestfile.cmake -exec grep -h '^add_test(' {} + |
+        awk -F'"' -v d="$dir/" -v names="$names" '
+            BEGIN { n = split(names, list, "\n"); for (i = 1; i <= n; ++i) wanted[list[i]] = 1 }
+            {
+                name = substr($1, length("add_test(") + 1); sub(/ +$/, "", name)
+                if (!(name in wanted)) next
+                for (i = 2; i <= NF; i += 2)
+                    if (index($i, d) == 1) print substr($i, length(d) + 1)
+            }' | sort -u
 }
 
 # cpu_now: CPU seconds used by this shell's finished children so far. It is
@@ -140,7 +163,8 @@ stage "install missing packages"
 "$root/scripts/install-deps.sh"
 
 stage "build: release with debug info (everything)"
-build "$out/normal" all -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure "$out/normal" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build "$out/normal" all
 stage "tests: normal build"
 ctest --test-dir "$out/normal" --output-on-failure -j "$jobs"
 
@@ -166,24 +190,27 @@ stop_busy
 # The sanitizer and fuzz builds keep line tables only (-g1): enough for the
 # function, file and line of every frame of a report, and quicker to build.
 stage "build: address and undefined-behaviour sanitizers (tests)"
-build "$out/asan" tests/all -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     "-DKL_SANITIZE=address;undefined" -DKL_BENCH=OFF
+build "$out/asan" $(test_executables "$out/asan")
 stage "tests: asan/ubsan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
     ctest --test-dir "$out/asan" --output-on-failure -j "$jobs"
 
 stage "build: thread sanitizer (threaded tests)"
-build "$out/tsan" tests_threaded -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DKL_SANITIZE=thread -DKL_BENCH=OFF
+build "$out/tsan" $(test_executables "$out/tsan" -L threaded)
 stage "tests: tsan (threaded tests)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan.supp" \
     ctest --test-dir "$out/tsan" --output-on-failure -j "$jobs" -L threaded
 
 stage "build: fuzz targets"
-build "$out/fuzz" fuzz/all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DKL_FUZZ=ON "-DKL_SANITIZE=address;undefined" -DKL_TESTS=OFF -DKL_BENCH=OFF
+build "$out/fuzz" fuzz/all
 # The targets run side by side, each on one core for a bounded time.
 stage "fuzz: every target for ${fuzz_seconds}s"
 pids=()
