@@ -22,7 +22,8 @@ std::vector<unsigned char> statusReply(std::size_t size, uint32_t kindWord, uint
 {
     std::vector<uint8_t> reply = devsim::makePacket(size, kindWord, 1, 0);
     devsim::put32(&reply[18], code);
-    devsim::put32(&reply[22], status);
+    if (size >= 26)
+        devsim::put32(&reply[22], status);
     if (size >= 30)
         devsim::put32(&reply[26], reset);
     return std::vector<unsigned char>(reply.begin(), reply.end());
