@@ -1,5 +1,7 @@
 #include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/controllers/ctrfirmwareupdate.h"
+#include "common/parts/commandsystem.h"
+#include "common/parts/packetheader.h"
 #include "devsim/devicerunner.h"
 #include "kelvane/parts/firmwarepackage.h"
 #include "kelvane/forms/formconfig.h"
@@ -21,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 using kl::controllers::CtrFirmwareUpdate;
 
@@ -296,7 +300,8 @@ TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
     chosen = writeFile("fw.zip", writeFirmwarePackage("", {{FirmwareImageFpga, fpga}}));
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonDownloadFirmware"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !dialog->firmwareUpdate()->isDownloading(); }));
-    QTest::qWait(50);
+    // The worker posted its last signals before it ended.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(sourceText->toPlainText(), QString::fromLatin1(fpga.toHex().toUpper()));
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(bar->maximum(), 2500);
@@ -361,7 +366,11 @@ TEST_F(FirmwareUpdateTest, AReadReplyAfterTheDialogClosedReachesNothing)
         ASSERT_EQ(comm->pendingRequestCount(), 1u);
     }
     // The late reply is taken by the communicator and its handler finds
-    // nobody to hand it to.
+    // nobody to hand it to; a later request's answer comes after that
+    // handler has returned.
     EXPECT_TRUE(waitFor([&] { return comm->pendingRequestCount() == 0; }, 3000));
-    QTest::qWait(50);
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    CommandSystem status(SYS_COMMAND_STATUS);
+    comm->sendRequest(&status, [answered](const std::vector<unsigned char>&) { *answered = true; });
+    EXPECT_TRUE(waitFor([&] { return answered->load(); }));
 }
