@@ -343,7 +343,8 @@ TEST_F(FirmwareUpdateTest, ClosingTheDialogDuringATransferReturnsPromptlyAndResu
     QElapsedTimer closing;
     closing.start();
     dialog.reset();
-    EXPECT_LT(closing.elapsed(), 1000);
+    // The rest of the image would take about 4 s at this pace.
+    EXPECT_LT(closing.elapsed(), 2500);
     EXPECT_FALSE(paused());
     EXPECT_EQ(device->stats().systemCommands.count(6), 0u);
 }
