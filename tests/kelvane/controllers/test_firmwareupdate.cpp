@@ -7,10 +7,10 @@
 #include "kelvane/forms/formconfig.h"
 #include "kelvane/kernel.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/snapshot.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "common/parts/udpserver.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -54,14 +54,6 @@ QByteArray pattern(int size, int seed)
 std::vector<uint8_t> bytes(const QByteArray& data)
 {
     return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-QString outputPath(const QString& name)
-{
-    const QString root = qEnvironmentVariableIsSet("KL_TEST_OUTPUT") ? qEnvironmentVariable("KL_TEST_OUTPUT")
-                                                                     : QDir::tempPath() + "/kl-test-output";
-    QDir().mkpath(root + "/firmware");
-    return root + "/firmware/" + name;
 }
 
 // A simulated device on 127.0.0.1 connected through the kernel's
@@ -309,7 +301,11 @@ TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
     dialog->resize(954, 549);
     dialog->show();
     bar->setValue(1000); // as seen in the middle of a transfer
-    dialog->grab().save(outputPath("service-dialog.png"));
+    const QImage image = saveSnapshot(dialog.get(), QStringLiteral("firmware"), QStringLiteral("service-dialog"));
+    EXPECT_EQ(image.size(), QSize(954, 549));
+    // The bar is drawn 40 % full.
+    EXPECT_TRUE(isVivid(colorAt(image, dialog.get(), bar, QPoint(bar->width() / 5, bar->height() / 2))));
+    EXPECT_FALSE(isVivid(colorAt(image, dialog.get(), bar, QPoint(bar->width() * 4 / 5, bar->height() / 2))));
 
     // A failing image resets the bar and warns with the message.
     devsim::Fault drop;

@@ -4,6 +4,7 @@
 #include "common/forms/formdeviceslist.h"
 #include "kelvane/kernel.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/snapshot.h"
 #include "tests/support/tempsettings.h"
 
 #include <boost/asio/ip/udp.hpp>
@@ -155,8 +156,14 @@ TEST_F(ScannerTest, FindsAllDevicesRenamesOneAndKeepsASilentOne)
         EXPECT_EQ(column(tree, 0), (QStringList{"Main L", "FOH Right", "Sub-Bass-Array-1"}));
 
         dialog.show();
-        dialog.grab().save(testOutputPath("devices-list.png"));
         tree->setCurrentItem(tree->topLevelItem(1));
+        const QImage image = saveSnapshot(&dialog, QStringLiteral("discovery"), QStringLiteral("devices-list"));
+        EXPECT_EQ(image.size(), dialog.size());
+        // The chosen device's row is highlighted, the others are not.
+        const QPoint inRow(4, tree->visualItemRect(tree->topLevelItem(1)).center().y());
+        const QPoint inFirstRow(4, tree->visualItemRect(tree->topLevelItem(0)).center().y());
+        EXPECT_TRUE(isVivid(colorAt(image, &dialog, tree->viewport(), inRow)));
+        EXPECT_FALSE(isVivid(colorAt(image, &dialog, tree->viewport(), inFirstRow)));
         return int(QDialog::Accepted);
     });
     ASSERT_TRUE(scanner.selectDevice());
