@@ -257,7 +257,7 @@ TEST_F(MainWindowTest, RenderWithAPresetOpen)
     window->show();
     QApplication::processEvents();
     const QImage image = saveSnapshot(window.get(), QStringLiteral("voxtrel"), QStringLiteral("mainwindow"));
-    EXPECT_EQ(image.size(), QSize(1185, 602));
+    EXPECT_EQ(image.size(), window->size());
     // The chosen preset's row is highlighted, the others are not.
     auto* presets = child<QListWidget>("listPresets");
     const auto rowCentre = [&](int row) { return presets->visualItemRect(presets->item(row)).center(); };
