@@ -127,7 +127,7 @@ QImage snapshot(QWidget& dialog, const char* name)
 // True when the fader's meter is drawn lit at its foot.
 bool meterLitAtFoot(const QImage& image, QWidget& root, VolWidget* fader)
 {
-    const auto* meter = fader->findChild<VolIndicatorWidget*>();
+    const auto* meter = fader ? fader->findChild<VolIndicatorWidget*>() : nullptr;
     return meter && isVivid(colorAt(image, &root, meter, QPoint(meter->width() / 2, meter->height() - 4)));
 }
 }  // namespace
@@ -551,7 +551,8 @@ TEST_F(NodeEditorTest, PicturesOfTheEditorsFilledFromAPreset)
     ASSERT_TRUE(peq);
     FormEditorPEQ* editor = peq->createForm(nullptr);
     emit Kernel::deviceState()->channelLevelChanged(0, 0.6f);
-    snapshot(*editor, "peq_editor");
+    const QImage peqImage = snapshot(*editor, "peq_editor");
+    EXPECT_TRUE(meterLitAtFoot(peqImage, *editor, editor->findChild<VolWidget*>()));
 
     whenOpened<FormEditorXOver>([](FormEditorXOver& form) { snapshot(form, "crossover"); });
     open(stripWidget(true, 2, 3));
