@@ -52,18 +52,22 @@ inline bool isVivid(const QColor& color)
     return color.hsvSaturation() > 100 && color.value() > 60;
 }
 
-// How many pixels inside `area` are dark: text and lines drawn on a light
-// background.
-inline int darkPixels(const QImage& image, const QRect& area)
+// How many pixels inside `area` are dark (light), such as text drawn on a
+// light (dark) background.
+inline int pixelsByValue(const QImage& image, const QRect& area, bool dark)
 {
     int count = 0;
     const QRect inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if (image.pixelColor(x, y).value() < 100)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const int value = image.pixelColor(x, y).value();
+            if (dark ? value < 100 : value > 180)
                 ++count;
+        }
     return count;
 }
+inline int darkPixels(const QImage& image, const QRect& area) { return pixelsByValue(image, area, true); }
+inline int lightPixels(const QImage& image, const QRect& area) { return pixelsByValue(image, area, false); }
 
 // How many vivid pixels of the picture have the hue of `color`, within a
 // few degrees: the lines drawn in that colour, blended at their edges.
