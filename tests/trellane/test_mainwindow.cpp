@@ -27,7 +27,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QGraphicsProxyWidget>
