@@ -4,13 +4,13 @@
 #include "kelvane/parts/udpdevicecomm.h"
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
+#include "tests/support/snapshot.h"
 
 #include <QAction>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -256,9 +256,11 @@ TEST_F(MainWindowTest, RenderWithAPresetOpen)
     window->resize(1185, 602);
     window->show();
     QApplication::processEvents();
-    const QString folder = qEnvironmentVariable("KL_TEST_OUTPUT");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "no output folder";
-    QDir().mkpath(folder + QStringLiteral("/voxtrel"));
-    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/voxtrel/mainwindow.png")));
+    const QImage image = saveSnapshot(window.get(), QStringLiteral("voxtrel"), QStringLiteral("mainwindow"));
+    EXPECT_EQ(image.size(), window->size());
+    // The chosen preset's row is highlighted, the others are not.
+    auto* presets = child<QListWidget>("listPresets");
+    const auto rowCentre = [&](int row) { return presets->visualItemRect(presets->item(row)).center(); };
+    EXPECT_TRUE(isVivid(colorAt(image, window.get(), presets->viewport(), rowCentre(1))));
+    EXPECT_FALSE(isVivid(colorAt(image, window.get(), presets->viewport(), rowCentre(0))));
 }

@@ -32,9 +32,11 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 using kl::Kernel;
@@ -795,7 +797,14 @@ TEST_F(LiveWindowTest, AReplacedDownloadersLateSignalsAreIgnored)
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (flowPackets(*device).size() < presetReadFlow(preset.size()).size() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the last reply reaches the worker
+    // The device's last reply has reached the worker once the answer to a
+    // later request has been dispatched: replies are dispatched in order.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    CommandSystem status(SYS_COMMAND_STATUS);
+    Kernel::deviceComm()->sendRequest(&status, [answered](const std::vector<unsigned char>&) { *answered = true; });
+    while (!*answered && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(*answered);
 
     // ...while a second one, of another preset, replaces it and runs.
     const QByteArray other = presetfixture::stage();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "devsim/devicerunner.h"
+#include "common/parts/commandsystem.h"
+#include "common/parts/packetheader.h"
 #include "tests/support/devicetestsupport.h"
 #include "devsim/devsimprotocol.h"
 #include "kelvane/kernel.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -43,6 +46,20 @@ protected:
         runner.start();
         comm = kl::parts::UdpDeviceComm::create("127.0.0.1", device->commandPort(), 0, keepAlive);
         device->setReplyPort(comm->udpServer()->localPort());
+    }
+
+    // Sends a status request and waits for the device's answer. Both sides
+    // handle datagrams in the order they arrive, so afterwards every
+    // datagram the device sent before its answer has been dispatched, and
+    // the device has seen every packet the host sent before the request. A
+    // second call also covers what the host sent while dispatching those.
+    // Needs a device that answers.
+    bool roundTrip()
+    {
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        CommandSystem status(SYS_COMMAND_STATUS);
+        comm->sendRequest(&status, [answered](const std::vector<unsigned char>&) { *answered = true; });
+        return waitUntil([&answered] { return answered->load(); });
     }
 
     void TearDown() override

@@ -2,7 +2,6 @@
 
 #include "tests/support/qstringprint.h"
 
-#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -28,14 +27,3 @@ public:
     }
     static QString devicesMetaFile() { return dir().filePath(QStringLiteral("Halvern/DevicesMeta.ini")); }
 };
-
-// Where a test writes the pictures it renders.
-inline QString testOutputPath(const QString& name)
-{
-    const QString root = qEnvironmentVariableIsSet("KL_TEST_OUTPUT")
-                             ? qEnvironmentVariable("KL_TEST_OUTPUT")
-                             : QDir::tempPath() + QStringLiteral("/kl-test-output");
-    const QString folder = root + QStringLiteral("/discovery");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name;
-}

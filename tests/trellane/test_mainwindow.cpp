@@ -20,13 +20,13 @@
 #include "trellane/widgets/scenecontrolwidget.h"
 #include "trellane/widgets/scenewidget.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/snapshot.h"
 #include "tests/support/tempsettings.h"
 #include "tests/trellane/models/xmlcompare.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QGraphicsProxyWidget>
@@ -344,14 +344,17 @@ TEST_F(MainWindowTest, PicturesOfTheSetupAndSystemPagesWithASceneOpen)
     scene()->controlBar()->findChild<QTabWidget*>(QStringLiteral("tabWorkspaces"))->setCurrentIndex(2);
     window->show();
     QApplication::processEvents();
-    const QString root = qEnvironmentVariable("KL_TEST_OUTPUT");
-    if (root.isEmpty())
-        GTEST_SKIP() << "no output folder";
-    QDir().mkpath(root + QStringLiteral("/trellane"));
-    EXPECT_TRUE(window->grab().save(root + QStringLiteral("/trellane/mainwindow-setup.png")));
+    const QImage setup = saveSnapshot(window.get(), QStringLiteral("trellane"), QStringLiteral("mainwindow-setup"));
+    EXPECT_EQ(setup.size(), window->size());
+    // The Setup page lists the devices at its left, the System page does not.
+    const QRect firstRow(list->viewport()->mapTo(window.get(), list->visualItemRect(list->item(0)).topLeft()),
+                         list->visualItemRect(list->item(0)).size());
+    EXPECT_GT(lightPixels(setup, firstRow), 20);
     scene()->sceneWidget()->setPage(1);
     QApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(root + QStringLiteral("/trellane/mainwindow-system.png")));
+    const QImage system = saveSnapshot(window.get(), QStringLiteral("trellane"), QStringLiteral("mainwindow-system"));
+    EXPECT_EQ(system.size(), window->size());
+    EXPECT_EQ(lightPixels(system, firstRow), 0);
     QApplication::setPalette(QPalette());
     qApp->setStyleSheet(QString());
 }

@@ -70,8 +70,11 @@ void Logger::removeAppender(AbstractAppender* appender)
 void Logger::write(LogLevel level, const char* file, int line, const char* function,
                    const QString& message)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     std::lock_guard<std::recursive_mutex> locker(m_lock);
+    // Taken under the lock: lines carry their times in the order they are
+    // written, and glibc's time-zone state, which the local time reads, is
+    // only ever touched by one thread of ours at a time.
+    const QDateTime now = QDateTime::currentDateTime();
     if (m_appenders.isEmpty()) {
         if (level >= Warning)
             std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());

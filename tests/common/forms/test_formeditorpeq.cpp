@@ -542,7 +542,15 @@ TEST(FormEditorPEQ, Snapshots)
     editor->setDelay(1.25f);
     editor->setLevel(0.6f);
     editor->resize(1300, 620);
-    EXPECT_TRUE(saveFormSnapshot(editor.get(), QStringLiteral("formeditorpeq")));
+    const QImage image = saveFormSnapshot(editor.get(), QStringLiteral("formeditorpeq"));
+    EXPECT_EQ(image.size(), editor->size());
+    // Enabled bands (0, 2, 4, ...) are drawn, disabled ones are not: band 4
+    // is the only cyan one, bands 3 and 5 the only magenta ones.
+    const auto* view = editor->findChild<QWidget*>(QStringLiteral("frame"));
+    ASSERT_NE(view, nullptr);
+    const QImage plot = image.copy(QRect(view->mapTo(editor.get(), QPoint(0, 0)), view->size()));
+    EXPECT_GT(pixelsLike(plot, bandColor(4)), 1000);
+    EXPECT_LT(pixelsLike(plot, bandColor(3)), 100);  // a few blended edge pixels at most
 
     FormGlobalPEQ window;
     for (int i = 0; i < 2; ++i) {
@@ -556,5 +564,14 @@ TEST(FormEditorPEQ, Snapshots)
     auto* mute = new QLabel(QStringLiteral("Mute"), &window);
     window.controlsLayout()->addWidget(mute, 0, 0);
     window.resize(1100, 700);
-    EXPECT_TRUE(saveFormSnapshot(&window, QStringLiteral("formglobalpeq")));
+    const QImage windowImage = saveFormSnapshot(&window, QStringLiteral("formglobalpeq"));
+    EXPECT_EQ(windowImage.size(), window.size());
+    // The shown tab's view has the curve of its band 4.
+    const QWidget* tabView = nullptr;
+    for (const auto* page : window.findChildren<FormEditorPEQ*>())
+        if (page->isVisible())
+            tabView = page->findChild<QWidget*>(QStringLiteral("frame"));
+    ASSERT_NE(tabView, nullptr);
+    const QImage tabPlot = windowImage.copy(QRect(tabView->mapTo(&window, QPoint(0, 0)), tabView->size()));
+    EXPECT_GT(pixelsLike(tabPlot, bandColor(4)), 1000);
 }

@@ -307,5 +307,12 @@ TEST(FormEditorXOver, Snapshot)
     auto form = makeForm();
     loadSample(form.get());
     form->resize(962, 605);
-    EXPECT_TRUE(saveFormSnapshot(form.get(), QStringLiteral("formeditorxover")));
+    const QImage image = saveFormSnapshot(form.get(), QStringLiteral("formeditorxover"));
+    EXPECT_EQ(image.size(), form->size());
+    // The curve of each of the three bands is drawn in its colour.
+    const auto* view = form->findChild<QWidget*>(QStringLiteral("frame"));
+    ASSERT_NE(view, nullptr);
+    const QImage plot = image.copy(QRect(view->mapTo(form.get(), QPoint(0, 0)), view->size()));
+    for (int band = 0; band < 3; ++band)
+        EXPECT_GT(pixelsLike(plot, bandColor(band)), 50) << "no curve of band " << band;
 }

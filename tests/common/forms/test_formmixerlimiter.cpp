@@ -147,7 +147,12 @@ TEST(FormLimiterParams, ValuesRangesAndSignals)
     form.setValue(ExtLimRmsDecay, 100.0);
     EXPECT_EQ(rmsDecay->value(), 23.0);
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_TRUE(saveFormSnapshot(&form, QStringLiteral("formlimiterparams")));
+    const QImage image = saveFormSnapshot(&form, QStringLiteral("formlimiterparams"));
+    EXPECT_EQ(image.size(), form.size());
+    // The fields are drawn enabled (white), the held value's too.
+    const QLineEdit* decayField = rmsDecay->findChild<QLineEdit*>();
+    EXPECT_EQ(colorAt(image, &form, decayField, QPoint(decayField->width() - 4, decayField->height() / 2)),
+              QColor(Qt::white));
 }
 
 namespace
@@ -201,7 +206,11 @@ TEST(FrameLimiterExt, ButtonAndBar)
     frame->setLevel(7.0f);
     EXPECT_EQ(frame->level(), 1.0f);
     frame->setLevel(0.5f);
-    EXPECT_TRUE(saveFormSnapshot(frame, QStringLiteral("framelimiterext")));
+    const QImage image = saveFormSnapshot(frame, QStringLiteral("framelimiterext"));
+    EXPECT_EQ(image.size(), QSize(120, 65));
+    // Half the bar from its right end (x 109) is lit.
+    EXPECT_TRUE(isVivid(image.pixelColor(100, frame->height() - 13)));
+    EXPECT_FALSE(isVivid(image.pixelColor(20, frame->height() - 13)));
 }
 
 TEST(FormInputMixer, Snapshot)
@@ -213,5 +222,13 @@ TEST(FormInputMixer, Snapshot)
         form.setInput(i, names[i], gains[i], i == 3);
         form.setInputLevel(i, 0.2f * (i + 1));
     }
-    EXPECT_TRUE(saveFormSnapshot(&form, QStringLiteral("forminputmixer")));
+    const QImage image = saveFormSnapshot(&form, QStringLiteral("forminputmixer"));
+    EXPECT_EQ(image.size(), form.size());
+    // Halfway up the meters only the louder inputs are lit.
+    QList<bool> litHalfway;
+    for (int i = 0; i < 4; ++i) {
+        const QWidget* meter = fader(&form, i)->findChild<QWidget*>(QStringLiteral("frame"));
+        litHalfway << isVivid(colorAt(image, &form, meter, QPoint(meter->width() / 2, meter->height() / 2)));
+    }
+    EXPECT_EQ(litHalfway, (QList<bool>{false, false, true, true}));
 }

@@ -138,5 +138,12 @@ TEST(FormRouting, Snapshot)
     const uint32_t masks[] = {0x01, 0x02, 0x04, 0x10, 0x20, 0x80};
     for (int c = 1; c <= 6; ++c)
         form.setColumnMask(c, masks[c - 1]);
-    EXPECT_TRUE(saveFormSnapshot(&form, QStringLiteral("formrouting")));
+    const QImage image = saveFormSnapshot(&form, QStringLiteral("formrouting"));
+    EXPECT_EQ(image.size(), form.size());
+    // A routed cell is drawn pressed, unlike its unrouted neighbours.
+    const QPoint inside(4, 4);
+    const QColor routed = colorAt(image, &form, buttonAt(&form, 0, 1), inside);
+    EXPECT_NE(routed, colorAt(image, &form, buttonAt(&form, 1, 1), inside));
+    EXPECT_NE(routed, colorAt(image, &form, buttonAt(&form, 0, 2), inside));
+    EXPECT_EQ(routed, colorAt(image, &form, buttonAt(&form, 1, 2), inside));
 }

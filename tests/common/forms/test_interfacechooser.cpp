@@ -1,6 +1,7 @@
 #include "common/models/appsettings.h"
 #include "common/forms/formselectnetworkiface.h"
 #include "common/forms/networkinterfaceselector.h"
+#include "tests/support/snapshot.h"
 #include "tests/support/tempsettings.h"
 
 #include <QCheckBox>
@@ -62,7 +63,11 @@ TEST(InterfaceChooser, ListsTheNamespaceInterfaceOnlyAndRemembersLimitedBroadcas
         shown = shownEntries(dialog);
         dialog.adjustSize();
         dialog.resize(448, 195);
-        dialog.grab().save(testOutputPath("interface-chooser.png"));
+        const QImage image = saveSnapshot(&dialog, QStringLiteral("discovery"), QStringLiteral("interface-chooser"));
+        EXPECT_EQ(image.size(), QSize(448, 195));
+        // The limited-broadcast box is drawn ticked.
+        const auto* option = dialog.findChild<QCheckBox*>();
+        EXPECT_GT(darkPixels(image, QRect(option->mapTo(&dialog, QPoint(0, 0)), QSize(option->height(), option->height()))), 10);
         return int(QDialog::Accepted);
     });
     ASSERT_TRUE(selector.select());

@@ -12,32 +12,20 @@
 #include "common/forms/volwidget.h"
 #include "common/forms/xoverview.h"
 
-#include <QDir>
+#include "tests/support/snapshot.h"
+
 #include <QImage>
-#include <QPixmap>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace
 {
-QString outputFolder()
-{
-    QString root = qEnvironmentVariable("KL_TEST_OUTPUT");
-    if (root.isEmpty())
-        root = QDir::temp().filePath(QStringLiteral("kl-test-output"));
-    const QString folder = QDir(root).filePath(QStringLiteral("widgets"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// Saves the widget's picture and returns it for checks.
 QImage save(QWidget& widget, const char* name)
 {
-    const QImage image = widget.grab().toImage();
-    const QString path = QDir(outputFolder()).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
-    return image;
+    return saveSnapshot(&widget, QStringLiteral("widgets"), QString::fromLatin1(name));
 }
 
 // Ten bands spread over the range, every filter type at least once.
@@ -79,7 +67,10 @@ TEST(WidgetsRender, ResponseViews)
     xover.addBand(1, FilterBesselHP, 200, 0, 0, 0, bandColor(1), true);
     xover.addBand(2, FilterButterworthLP, 3000, 0, 0, 0, bandColor(2), true);
     xover.addBand(3, FilterButterworthHP, 3000, 0, 0, 0, bandColor(3), true);
-    save(xover, "xoverview");
+    const QImage curves = save(xover, "xoverview");
+    EXPECT_EQ(curves.size(), QSize(600, 250));
+    for (int band = 0; band < 4; ++band)
+        EXPECT_GT(pixelsLike(curves, bandColor(band)), 50) << "no curve of band " << band;
 
     PEQView tiny;
     tiny.setFrameShape(QFrame::Box);
@@ -94,13 +85,22 @@ TEST(WidgetsRender, LevelIndicatorModes)
     LevelIndicator horizontal;
     horizontal.resize(200, 30);
     horizontal.setValue(0.5f);
-    save(horizontal, "levelindicator_mode1");
+    const QImage across = save(horizontal, "levelindicator_mode1");
+    EXPECT_EQ(across.size(), QSize(200, 30));
+    // The bar runs along the top third, lit up to half its length.
+    EXPECT_TRUE(isVivid(across.pixelColor(90, 4)));
+    EXPECT_FALSE(isVivid(across.pixelColor(110, 4)));
 
     LevelIndicator vertical;
     vertical.setMode(2);
     vertical.resize(20, 120);
     vertical.setValue(0.7f);
-    save(vertical, "levelindicator_mode2");
+    const QImage upward = save(vertical, "levelindicator_mode2");
+    EXPECT_EQ(upward.size(), QSize(20, 120));
+    // Lit from the bottom up to 70 % of the height.
+    EXPECT_TRUE(isVivid(upward.pixelColor(10, 115)));
+    EXPECT_TRUE(isVivid(upward.pixelColor(10, 40)));
+    EXPECT_FALSE(isVivid(upward.pixelColor(10, 30)));
 }
 
 TEST(WidgetsRender, FaderAndValueEntry)
@@ -110,14 +110,23 @@ TEST(WidgetsRender, FaderAndValueEntry)
     fader.setGain(-6.0f);
     fader.setLevel(0.65f);
     fader.setMute(true);
-    save(fader, "volwidget");
+    const QImage faderImage = save(fader, "volwidget");
+    EXPECT_EQ(faderImage.size(), fader.size());
+    // Its meter lit from the bottom, dark at the top.
+    const auto* meter = fader.findChild<QWidget*>(QStringLiteral("frame"));
+    ASSERT_NE(meter, nullptr);
+    EXPECT_TRUE(isVivid(colorAt(faderImage, &fader, meter, QPoint(meter->width() / 2, meter->height() - 4))));
+    EXPECT_FALSE(isVivid(colorAt(faderImage, &fader, meter, QPoint(meter->width() / 2, 4))));
 
     ValueInput input;
     input.setButtonText(QStringLiteral("Delay"));
     input.setParamRange(defaultDelayOutputRange);
     input.setValue(2.5f);
     input.resize(200, 36);
-    save(input, "valueinput");
+    const QImage inputImage = save(input, "valueinput");
+    EXPECT_EQ(inputImage.size(), QSize(200, 36));
+    // The number is entered in a white field, not a disabled grey one.
+    EXPECT_EQ(colorAt(inputImage, &input, input.spinBox(), QPoint(input.spinBox()->width() - 8, 4)), QColor(Qt::white));
 
     DoubleSpinEx source;
     source.setRange(-96, 12);
@@ -126,7 +135,12 @@ TEST(WidgetsRender, FaderAndValueEntry)
     pad.setupFrom(&source);
     pad.setUnits(QStringLiteral("dB"));
     pad.resize(pad.minimumSizeHint().expandedTo(QSize(100, 100)));
-    save(pad, "valueinputpad");
+    const QImage padImage = save(pad, "valueinputpad");
+    EXPECT_EQ(padImage.size(), pad.size());
+    // The value field shows the value selected, ready to be typed over.
+    const auto* field = pad.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(isVivid(colorAt(padImage, &pad, field, QPoint(field->width() / 2, field->height() / 2))));
 }
 
 TEST(WidgetsRender, ChannelInfoProgressAndBusyIndicator)
@@ -136,15 +150,28 @@ TEST(WidgetsRender, ChannelInfoProgressAndBusyIndicator)
     info.setShortcut(QStringLiteral("OU1"));
     info.setLevel(0.4f);
     QApplication::processEvents();
-    save(info, "channelinfo");
+    const QImage infoImage = save(info, "channelinfo");
+    EXPECT_EQ(infoImage.size(), info.size());
+    const auto* meter = info.findChild<LevelIndicator*>();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_TRUE(isVivid(colorAt(infoImage, &info, meter, QPoint(4, 4))));
+    EXPECT_FALSE(isVivid(colorAt(infoImage, &info, meter, QPoint(meter->width() - 4, 4))));
 
     FormProgress progress;
     progress.setMessage(QStringLiteral("Reading preset..."));
-    save(progress, "formprogress");
+    const QImage progressImage = save(progress, "formprogress");
+    EXPECT_EQ(progressImage.size(), progress.size());
+    const auto* bar = progress.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(isVivid(colorAt(progressImage, &progress, bar, QPoint(bar->width() / 2, bar->height() / 2))));
 
     QProgressIndicator spinner;
     spinner.resize(120, 120);
     spinner.setDisplayedWhenStopped(true);
     spinner.setColor(QColor(30, 90, 200));
-    save(spinner, "qprogressindicator");
+    const QImage spinnerImage = save(spinner, "qprogressindicator");
+    EXPECT_EQ(spinnerImage.size(), QSize(120, 120));
+    // The spokes in its colour, the middle left empty.
+    EXPECT_GT(pixelsLike(spinnerImage, QColor(30, 90, 200)), 100);
+    EXPECT_FALSE(isVivid(spinnerImage.pixelColor(60, 60)));
 }

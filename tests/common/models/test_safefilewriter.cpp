@@ -1,9 +1,9 @@
 #include "common/models/safefilewriter.h"
+#include "tests/support/filepermissions.h"
 #include "tests/support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,13 +36,16 @@ TEST(SafeFileWriter, AFailedSaveKeepsThePreviousFile)
     const QString path = dir.filePath("show.vxpr");
     ASSERT_EQ(writeFileReplacing(path, "kept"), FileWriteResult::Written);
 
-    // A folder where no temporary file can be made.
+    // A folder where no temporary file can be made, though the file in it
+    // could be written in place.
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool rootIgnoresPermissions = QFileInfo(dir.path()).isWritable();
-    if (!rootIgnoresPermissions) {
+    {
+        FilePermissionsEnforced permissions;
+        QFile probe(dir.filePath("probe"));
+        ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder is writable";
         EXPECT_EQ(writeFileReplacing(path, "lost"), FileWriteResult::OpenFailed);
-        EXPECT_EQ(contents(path), QByteArray("kept"));
     }
+    EXPECT_EQ(contents(path), QByteArray("kept"));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
 

@@ -71,8 +71,9 @@ TEST(Packets, EveryPacketClassByteForByte)
 
 TEST(Packets, ParameterAddressMasksChannelAndParamOnly)
 {
-    EXPECT_EQ(makeParameterAddress(1, 64, 0, 0, 0), 0x40000000u);
-    EXPECT_EQ(makeParameterAddress(1, 65, 0, 0, 0), 0x41000000u);
+    // Channel bits past the sixth would spill into the access bits.
+    EXPECT_EQ(makeParameterAddress(0, 64, 0, 0, 0), 0x00000000u);
+    EXPECT_EQ(makeParameterAddress(1, 0x80, 0, 0, 0), 0x40000000u);
     EXPECT_EQ(makeParameterAddress(0, 0, 0, 0, 0x1FF), 0xFFu);
     EXPECT_EQ(makeParameterAddress(1, 0x3F, 12, 255, 6), 0x7F0CFF06u);
 }

@@ -25,7 +25,10 @@ protected:
             senders.push_back(sender);
             received.push_back(data);
         });
-        thread = std::thread([this] { io.run(); });
+        thread = std::thread([this] {
+            io.run();
+            runReturned = true;
+        });
         socket.open(udp::v4());
     }
     void TearDown() override
@@ -51,6 +54,9 @@ protected:
     udp::socket socket{clientIo};
     std::shared_ptr<kl::parts::UdpServer> server;
     std::thread thread;
+    // Set when the receiving thread's run() returned: nothing is delivered
+    // from then on.
+    std::atomic<bool> runReturned{false};
     std::mutex mutex;
     std::vector<std::string> senders;
     std::vector<std::vector<unsigned char>> received;
@@ -85,7 +91,9 @@ TEST_F(UdpServerTest, ThrowingSlotStopsFurtherDeliveries)
     send(4, 1);
     ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("UdpServer::do_receive unknown exception")); }));
     send(4, 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The receiver asks for no further datagram, so its io_context runs
+    // out of work.
+    ASSERT_TRUE(waitUntil([this] { return runReturned.load(); }));
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(count(), 1u);
 }

@@ -9,6 +9,8 @@
 #include "common/models/modelnodepeq.h"
 #include "common/models/modelnodexover.h"
 #include "common/models/modelpreset.h"
+#include "common/parts/commandsystem.h"
+#include "common/parts/packetheader.h"
 #include "devsim/devicerunner.h"
 #include "devsim/simulateddevice.h"
 #include "kelvane/parts/udpdevicecomm.h"
@@ -69,27 +71,37 @@ public:
     CaptureSocket() { socket.bind(QHostAddress(QHostAddress::LocalHost), 0); }
     quint16 port() const { return socket.localPort(); }
 
+    // The parameter packets received since the last call: at least
+    // `expected`, and every one that the connected communicator sent
+    // before this call. A marker sent through it arrives behind those (one
+    // socket, in order), so an unexpected extra packet shows up too.
     QList<QByteArray> take(int expected)
     {
+        CommandSystem marker(SYS_COMMAND_STATUS);
+        marker.setRequestId(MARKER_REQUEST_ID);
+        const QByteArray markerBytes(reinterpret_cast<const char*>(marker.buffer()), int(marker.bufferSize()));
+        bool markerSeen = false;
+        kl::Kernel::deviceComm()->sendCommand(&marker);
         waitUntil([&] {
-            collect();
-            return received.size() >= expected;
-        }, 2000);
-        // A short grace so that an unexpected extra packet shows up too.
-        QTest::qWait(50);
-        collect();
+            collect(markerBytes, markerSeen);
+            return markerSeen && received.size() >= expected;
+        }, 5000);
         QList<QByteArray> result = received;
         received.clear();
         return result;
     }
 
 private:
-    void collect()
+    static constexpr uint32_t MARKER_REQUEST_ID = 0x7E57;
+
+    void collect(const QByteArray& marker, bool& markerSeen)
     {
         while (socket.hasPendingDatagrams()) {
             QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
             socket.readDatagram(datagram.data(), datagram.size());
-            if (datagram.size() > 6 && datagram.at(6) == char(0x06))
+            if (datagram == marker)
+                markerSeen = true;
+            else if (datagram.size() > 6 && datagram.at(6) == char(0x06))
                 received.append(datagram);
         }
     }

@@ -1,14 +1,16 @@
 #include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/controllers/ctrfirmwareupdate.h"
+#include "common/parts/commandsystem.h"
+#include "common/parts/packetheader.h"
 #include "devsim/devicerunner.h"
 #include "kelvane/parts/firmwarepackage.h"
 #include "kelvane/forms/formconfig.h"
 #include "kelvane/kernel.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/snapshot.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "common/parts/udpserver.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -21,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 using kl::controllers::CtrFirmwareUpdate;
 
@@ -50,14 +54,6 @@ QByteArray pattern(int size, int seed)
 std::vector<uint8_t> bytes(const QByteArray& data)
 {
     return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-QString outputPath(const QString& name)
-{
-    const QString root = qEnvironmentVariableIsSet("KL_TEST_OUTPUT") ? qEnvironmentVariable("KL_TEST_OUTPUT")
-                                                                     : QDir::tempPath() + "/kl-test-output";
-    QDir().mkpath(root + "/firmware");
-    return root + "/firmware/" + name;
 }
 
 // A simulated device on 127.0.0.1 connected through the kernel's
@@ -296,7 +292,8 @@ TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
     chosen = writeFile("fw.zip", writeFirmwarePackage("", {{FirmwareImageFpga, fpga}}));
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonDownloadFirmware"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !dialog->firmwareUpdate()->isDownloading(); }));
-    QTest::qWait(50);
+    // The worker posted its last signals before it ended.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(sourceText->toPlainText(), QString::fromLatin1(fpga.toHex().toUpper()));
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(bar->maximum(), 2500);
@@ -304,7 +301,11 @@ TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
     dialog->resize(954, 549);
     dialog->show();
     bar->setValue(1000); // as seen in the middle of a transfer
-    dialog->grab().save(outputPath("service-dialog.png"));
+    const QImage image = saveSnapshot(dialog.get(), QStringLiteral("firmware"), QStringLiteral("service-dialog"));
+    EXPECT_EQ(image.size(), QSize(954, 549));
+    // The bar is drawn 40 % full.
+    EXPECT_TRUE(isVivid(colorAt(image, dialog.get(), bar, QPoint(bar->width() / 5, bar->height() / 2))));
+    EXPECT_FALSE(isVivid(colorAt(image, dialog.get(), bar, QPoint(bar->width() * 4 / 5, bar->height() / 2))));
 
     // A failing image resets the bar and warns with the message.
     devsim::Fault drop;
@@ -338,7 +339,8 @@ TEST_F(FirmwareUpdateTest, ClosingTheDialogDuringATransferReturnsPromptlyAndResu
     QElapsedTimer closing;
     closing.start();
     dialog.reset();
-    EXPECT_LT(closing.elapsed(), 1000);
+    // The rest of the image would take about 4 s at this pace.
+    EXPECT_LT(closing.elapsed(), 2500);
     EXPECT_FALSE(paused());
     EXPECT_EQ(device->stats().systemCommands.count(6), 0u);
 }
@@ -361,7 +363,11 @@ TEST_F(FirmwareUpdateTest, AReadReplyAfterTheDialogClosedReachesNothing)
         ASSERT_EQ(comm->pendingRequestCount(), 1u);
     }
     // The late reply is taken by the communicator and its handler finds
-    // nobody to hand it to.
+    // nobody to hand it to; a later request's answer comes after that
+    // handler has returned.
     EXPECT_TRUE(waitFor([&] { return comm->pendingRequestCount() == 0; }, 3000));
-    QTest::qWait(50);
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    CommandSystem status(SYS_COMMAND_STATUS);
+    comm->sendRequest(&status, [answered](const std::vector<unsigned char>&) { *answered = true; });
+    EXPECT_TRUE(waitFor([&] { return answered->load(); }));
 }

@@ -115,11 +115,20 @@ std::vector<unsigned char> levelReply(uint32_t kindWord, uint32_t code, int32_t 
 }
 
 // Shows the dialog as the user would see it, saves its picture among the
-// program's and hides it again.
-void snapshot(QWidget& dialog, const char* name)
+// program's, hides it again and returns the picture.
+QImage snapshot(QWidget& dialog, const char* name)
 {
-    EXPECT_TRUE(saveFormSnapshot(&dialog, QString::fromLatin1(name), QStringLiteral("voxtrel")));
+    const QImage image = saveFormSnapshot(&dialog, QString::fromLatin1(name), QStringLiteral("voxtrel"));
+    EXPECT_EQ(image.size(), dialog.size()) << name;
     dialog.hide();
+    return image;
+}
+
+// True when the fader's meter is drawn lit at its foot.
+bool meterLitAtFoot(const QImage& image, QWidget& root, VolWidget* fader)
+{
+    const auto* meter = fader ? fader->findChild<VolIndicatorWidget*>() : nullptr;
+    return meter && isVivid(colorAt(image, &root, meter, QPoint(meter->width() / 2, meter->height() - 4)));
 }
 }  // namespace
 
@@ -204,7 +213,9 @@ TEST_F(NodeEditorTest, MixerAsksForLevelsOnlyWhileItsDialogIsOpen)
         EXPECT_LE(levelRequests(device), elapsed / 100 + 1) << "one request per 100 ms at most";
         for (int i = 0; i < FormInputMixer::faderCount; ++i)
             EXPECT_GT(meter(fader(form, i)), 0.0f) << i;
-        snapshot(form, "mixer_levels");
+        const QImage image = snapshot(form, "mixer_levels");
+        for (int i = 0; i < FormInputMixer::faderCount; ++i)
+            EXPECT_TRUE(meterLitAtFoot(image, form, fader(form, i))) << i;
     });
     open(stripWidget(false, 0, 4));
 
@@ -217,7 +228,10 @@ TEST_F(NodeEditorTest, MixerAsksForLevelsOnlyWhileItsDialogIsOpen)
         return levelRequests(device);
     };
     const int atClose = editAndCount(1);
-    QTest::qWait(300);  // three request periods
+    // Three request periods for a thread left running to send again; the
+    // second edit, not this wait, marks what reached the device.
+    const auto closed = std::chrono::steady_clock::now();
+    waitUntil([&] { return std::chrono::steady_clock::now() - closed >= std::chrono::milliseconds(300); });
     EXPECT_EQ(editAndCount(2), atClose);
 
     // Opening it again starts them again.
@@ -537,7 +551,8 @@ TEST_F(NodeEditorTest, PicturesOfTheEditorsFilledFromAPreset)
     ASSERT_TRUE(peq);
     FormEditorPEQ* editor = peq->createForm(nullptr);
     emit Kernel::deviceState()->channelLevelChanged(0, 0.6f);
-    snapshot(*editor, "peq_editor");
+    const QImage peqImage = snapshot(*editor, "peq_editor");
+    EXPECT_TRUE(meterLitAtFoot(peqImage, *editor, editor->findChild<VolWidget*>()));
 
     whenOpened<FormEditorXOver>([](FormEditorXOver& form) { snapshot(form, "crossover"); });
     open(stripWidget(true, 2, 3));

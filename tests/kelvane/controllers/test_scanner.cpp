@@ -4,6 +4,7 @@
 #include "common/forms/formdeviceslist.h"
 #include "kelvane/kernel.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/snapshot.h"
 #include "tests/support/tempsettings.h"
 
 #include <boost/asio/ip/udp.hpp>
@@ -155,8 +156,14 @@ TEST_F(ScannerTest, FindsAllDevicesRenamesOneAndKeepsASilentOne)
         EXPECT_EQ(column(tree, 0), (QStringList{"Main L", "FOH Right", "Sub-Bass-Array-1"}));
 
         dialog.show();
-        dialog.grab().save(testOutputPath("devices-list.png"));
         tree->setCurrentItem(tree->topLevelItem(1));
+        const QImage image = saveSnapshot(&dialog, QStringLiteral("discovery"), QStringLiteral("devices-list"));
+        EXPECT_EQ(image.size(), dialog.size());
+        // The chosen device's row is highlighted, the others are not.
+        const QPoint inRow(4, tree->visualItemRect(tree->topLevelItem(1)).center().y());
+        const QPoint inFirstRow(4, tree->visualItemRect(tree->topLevelItem(0)).center().y());
+        EXPECT_TRUE(isVivid(colorAt(image, &dialog, tree->viewport(), inRow)));
+        EXPECT_FALSE(isVivid(colorAt(image, &dialog, tree->viewport(), inFirstRow)));
         return int(QDialog::Accepted);
     });
     ASSERT_TRUE(scanner.selectDevice());
@@ -201,6 +208,7 @@ TEST_F(ScannerTest, RepliesAreCheckedAndEachAddressIsTakenOnce)
     using boost::asio::ip::udp;
     boost::asio::io_context io;
     udp::socket stranger(io, udp::endpoint(boost::asio::ip::make_address_v4("10.0.0.9"), 0));
+    udp::socket later(io, udp::endpoint(boost::asio::ip::make_address_v4("10.0.0.10"), 0));
     const udp::endpoint scannerPort(boost::asio::ip::make_address_v4("10.0.0.1"), 13106);
     auto reply = [](const char* name16, uint32_t type) {
         std::vector<unsigned char> data(50, 0xEE); // any header is accepted
@@ -224,18 +232,24 @@ TEST_F(ScannerTest, RepliesAreCheckedAndEachAddressIsTakenOnce)
         // Known now: another name, or a wrong size, is ignored without a log line.
         stranger.send_to(boost::asio::buffer(reply("Other\0\0\0\0\0\0\0\0\0\0\0", 1)), scannerPort);
         stranger.send_to(boost::asio::buffer(std::vector<unsigned char>(10, 0)), scannerPort);
-        QTest::qWait(300);
-        EXPECT_EQ(tree->topLevelItemCount(), 4);
-        EXPECT_EQ(tree->topLevelItem(3)->text(1), "10.0.0.9");
-        EXPECT_EQ(tree->topLevelItem(3)->text(0), "ABCDEFGHIJKLMNOP");
-        tree->setCurrentItem(tree->topLevelItem(3));
+        // Replies are handled in the order they arrive: once a later device
+        // is listed, the two above have been handled.
+        later.send_to(boost::asio::buffer(reply("Later\0\0\0\0\0\0\0\0\0\0\0", 2)), scannerPort);
+        EXPECT_TRUE(waitFor([&] { return column(tree, 1).contains("10.0.0.10"); }));
+        EXPECT_EQ(tree->topLevelItemCount(), 5);
+        const auto rows = tree->findItems("10.0.0.9", Qt::MatchExactly, 1);
+        EXPECT_EQ(rows.size(), 1);
+        if (rows.size() != 1)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(rows[0]->text(0), "ABCDEFGHIJKLMNOP");
+        tree->setCurrentItem(rows[0]);
         return int(QDialog::Accepted);
     });
     EXPECT_TRUE(scanner.selectDevice());
     EXPECT_EQ(scanner.selectedDeviceType(), 9);
     EXPECT_EQ(log.messages().filter("Invalid replay on poll request").size(), 2);
     EXPECT_TRUE(log.contains("Invalid replay on poll request. Reply size =  49"));
-    EXPECT_EQ(found.count(), 4);
+    EXPECT_EQ(found.count(), 5);
 }
 
 TEST_F(ScannerTest, NothingSelectedGivesTypeZeroAndATakenPortIsLogged)
@@ -247,10 +261,16 @@ TEST_F(ScannerTest, NothingSelectedGivesTypeZeroAndATakenPortIsLogged)
         EXPECT_TRUE(scanner.selectedDeviceIp().isEmpty());
         EXPECT_EQ(scanner.selectedDeviceType(), 0);
     }
-    // A second scanner cannot bind the reply port while the first has it.
+    // A second scanner cannot bind the reply port while the first has it
+    // (the first has it once it hears a device).
     LogCapture log;
     ControllerDevicesScanner first;
-    QTest::qWait(100);
+    first.setDialogRunner([](FormDevicesList& dialog) {
+        auto* tree = dialog.findChild<QTreeWidget*>("treeWidget");
+        EXPECT_TRUE(waitFor([&] { return tree->topLevelItemCount() > 0; }));
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(first.selectDevice());
     ControllerDevicesScanner second;
     EXPECT_TRUE(waitFor([&] { return log.contains("Error in io_service:"); }, 2000));
 }

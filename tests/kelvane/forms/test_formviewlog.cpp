@@ -1,7 +1,7 @@
 #include "kelvane/forms/formviewlog.h"
 #include "tests/support/linktestsupport.h"
+#include "tests/support/snapshot.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -39,13 +39,13 @@ TEST(FormViewLog, ShowsTheLogAndFollowsItAsItGrows)
     append(path, QByteArray("fourth\0hidden\n", 14));
     ASSERT_TRUE(waitUntil([&] { return shown(viewer).endsWith(QStringLiteral("fourth")); }));
 
-    const QString folderOut = qEnvironmentVariable("KL_TEST_OUTPUT");
-    if (!folderOut.isEmpty()) {
-        QDir().mkpath(folderOut + QStringLiteral("/voxtrel"));
-        viewer.resize(808, 300);
-        viewer.show();
-        EXPECT_TRUE(viewer.grab().save(folderOut + QStringLiteral("/voxtrel/formviewlog.png")));
-    }
+    viewer.resize(808, 300);
+    viewer.show();
+    const QImage image = saveSnapshot(&viewer, QStringLiteral("voxtrel"), QStringLiteral("formviewlog"));
+    EXPECT_EQ(image.size(), QSize(808, 300));
+    // Four lines of text at the top, nothing below them.
+    EXPECT_GT(darkPixels(image, QRect(10, 10, 200, 60)), 100);
+    EXPECT_EQ(darkPixels(image, QRect(10, 100, 700, 150)), 0);
 }
 
 TEST(FormViewLog, AMissingOrShrunkLogIsFollowedByItsReadPosition)

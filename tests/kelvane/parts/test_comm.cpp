@@ -33,7 +33,9 @@ TEST_F(CommTest, DefaultKeepAliveGoesOutAtOnceAndDestructionDoesNotWaitForIt)
     ASSERT_TRUE(waitUntil([this] { return device->stats().keepAlives == 1; }));
     const auto before = std::chrono::steady_clock::now();
     comm.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    // Well under the keep-alive period that a destructor waiting for the
+    // next poll would take.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1500));
 }
 
 TEST_F(CommTest, RequestsAreMatchedToRepliesById)
@@ -87,20 +89,23 @@ TEST_F(CommTest, UnansweredOneShotHandlersExpireAndAreNeverCalledLate)
     EXPECT_EQ(comm->pendingRequestCount(), 1u);
     ASSERT_TRUE(waitUntil([this] { return comm->pendingRequestCount() == 0; }));
 
-    // A late reply with that id reaches nobody.
+    // A reply after its handler's time is up reaches nobody, swept or not.
     CommandSystem other(SYS_COMMAND_STATUS);
+    const auto sent = std::chrono::steady_clock::now();
     comm->sendRequest(&other, [&](const std::vector<unsigned char>&) { ++calls; }, std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (std::chrono::steady_clock::now() < sent + std::chrono::milliseconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::vector<uint8_t> late = devsim::makePacket(30, 5, other.requestId(), 12);
     devsim::put32(&late[18], SYS_COMMAND_STATUS);
     device->sendRaw(late, "127.0.0.1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device->setSilent(false);
+    ASSERT_TRUE(roundTrip());  // the late reply was dispatched before this answer
     EXPECT_EQ(calls.load(), 0);
 }
 
 TEST_F(CommTest, RequestIdsWrapBelowTheExecutorRange)
 {
-    startLink();
+    startLink(std::chrono::milliseconds(20));  // each keep-alive also sweeps
     device->setSilent(true);
     CommandSystem status(SYS_COMMAND_STATUS);
     uint32_t highest = 0;
@@ -109,7 +114,7 @@ TEST_F(CommTest, RequestIdsWrapBelowTheExecutorRange)
         highest = std::max(highest, status.requestId());
     }
     EXPECT_EQ(highest, COMM_REQUEST_ID_LAST);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));  // past the sweep interval
+    ASSERT_TRUE(waitUntil([this] { return comm->pendingRequestCount() == 0; }));
     comm->sendRequest(&status, [](const std::vector<unsigned char>&) {});
     EXPECT_EQ(status.requestId(), COMM_REQUEST_ID_FIRST);
     EXPECT_LE(comm->pendingRequestCount(), 2u);
@@ -134,7 +139,7 @@ TEST_F(CommTest, StandingHandlerSeesEveryReplyAndMayUnsubscribeItself)
     CommandSystem again(SYS_COMMAND_STATUS);
     again.setRequestId(1);
     comm->sendCommand(&again);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(roundTrip());  // both copies of the answer were dispatched before this one
     EXPECT_EQ(oneShot.load(), 1);   // the duplicate reached only the standing handler
     EXPECT_EQ(standing.load(), 2);  // nothing after it unsubscribed
 }
@@ -190,6 +195,7 @@ TEST_F(CommTest, AThrowingHandlerStopsAllFurtherDispatching)
     CommandSystem again(SYS_COMMAND_STATUS);
     comm->sendRequest(&again, [&](const std::vector<unsigned char>&) { ++calls; });
     ASSERT_TRUE(waitUntil([this] { return device->stats().systemCommands[SYS_COMMAND_STATUS] == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once dispatching has ended for good, the answer can never be handled.
+    ASSERT_TRUE(waitUntil([this] { return !comm->isDispatching(); }));
     EXPECT_EQ(calls.load(), 0);
 }

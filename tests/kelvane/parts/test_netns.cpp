@@ -7,6 +7,7 @@
 #include "common/parts/packetheader.h"
 #include "kelvane/parts/presetdownloader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -61,20 +62,29 @@ TEST_F(NetnsTest, KeepAliveAndStatusReplyOnTheProtocolPorts)
 TEST_F(NetnsTest, RepliesFromAnotherAddressAreDroppedWithoutALogLine)
 {
     LogCapture capture;
-    std::atomic<int> calls{0};
-    CommandSystem request(SYS_COMMAND_STATUS);
-    device->setSilent(true);
-    Kernel::deviceComm()->sendRequest(&request, [&](const std::vector<unsigned char>&) { ++calls; });
-    std::vector<uint8_t> forged = devsim::makePacket(30, 5, request.requestId(), 12);
+    std::atomic<int> firstCalls{0};
+    CommandSystem first(SYS_COMMAND_STATUS);
+    device->setSilent(true);  // the device leaves the first request unanswered
+    Kernel::deviceComm()->sendRequest(&first, [&](const std::vector<unsigned char>&) { ++firstCalls; });
+    ASSERT_TRUE(waitUntil([&] {
+        const auto ids = device->stats().requestIds;
+        return std::find(ids.begin(), ids.end(), first.requestId()) != ids.end();
+    }));
+    std::vector<uint8_t> forged = devsim::makePacket(30, 5, first.requestId(), 12);
     devsim::put32(&forged[18], SYS_COMMAND_STATUS);
-    // A flood from a stranger, then the same reply from the device: handled
-    // in that order, and only the device's reaches the handler.
     for (int i = 0; i < 50; ++i)
         stranger->sendRaw(forged, "10.0.0.1");
-    device->sendRaw(forged, "10.0.0.1");
-    ASSERT_TRUE(waitUntil([&] { return calls.load() == 1; }));
-    EXPECT_EQ(Kernel::deviceComm()->pendingRequestCount(), 0u);
-    EXPECT_FALSE(capture.contains(QStringLiteral("10.0.0.3")));
+
+    // The device answers a second request; that answer is dispatched after
+    // the stranger's datagrams, which the simulator sent first.
+    device->setSilent(false);
+    std::atomic<int> secondCalls{0};
+    CommandSystem second(SYS_COMMAND_STATUS);
+    Kernel::deviceComm()->sendRequest(&second, [&](const std::vector<unsigned char>&) { ++secondCalls; });
+    ASSERT_TRUE(waitUntil([&] { return secondCalls.load() == 1; }));
+    EXPECT_EQ(firstCalls.load(), 0);
+    EXPECT_EQ(Kernel::deviceComm()->pendingRequestCount(), 1u);  // the first still waits for its device
+    EXPECT_TRUE(capture.messages().isEmpty()) << capture.messages().join('\n').toStdString();
 }
 
 TEST_F(NetnsTest, ReplyPortInUseIsAnErrorNotACrash)

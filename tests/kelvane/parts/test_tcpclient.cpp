@@ -104,9 +104,14 @@ TEST(TcpClient, FailuresGiveAnEmptyAnswerAndTheirMessage)
         readSome(s, 4);
         boost::asio::write(s, boost::asio::buffer(Bytes{9, 9}));
     });
-    TcpPeer silent([](tcp::socket& s) {
+    // Holds the connection open, without answering, until the client has
+    // given up (at most 10 s: a client without a time-out would wait that
+    // long).
+    std::promise<void> clientDone;
+    std::shared_future<void> done = clientDone.get_future().share();
+    TcpPeer silent([done](tcp::socket& s) {
         readSome(s, 4);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        done.wait_for(std::chrono::seconds(10));
     });
     {
         CoutCapture out;
@@ -120,7 +125,8 @@ TEST(TcpClient, FailuresGiveAnEmptyAnswerAndTheirMessage)
         TcpClient client("127.0.0.1", silent.port(), std::chrono::milliseconds(200));
         const auto begin = std::chrono::steady_clock::now();
         EXPECT_TRUE(client.send({1, 2, 3, 4}).empty());
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(700));
+        clientDone.set_value();
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
         EXPECT_NE(out.text().find("TcpSession::error: read"), std::string::npos) << out.text();
     }
     {

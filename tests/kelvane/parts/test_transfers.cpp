@@ -6,8 +6,6 @@
 #include "common/parts/packetheader.h"
 #include "kelvane/parts/presetdownloader.h"
 
-#include <atomic>
-
 using kl::parts::BinaryDownloader;
 using kl::parts::PresetDownloader;
 
@@ -197,11 +195,8 @@ TEST_F(TransferTest, DestroyingARunningUploadJoinsItsWorker)
     std::vector<uint8_t> late = devsim::makePacket(34, 5, REQUEST_ID_CHUNKED_READ, 16);
     devsim::put32(&late[18], SYS_COMMAND_UPLOAD_PRESET);
     device->sendRaw(late, "127.0.0.1");
-    CommandSystem status(SYS_COMMAND_STATUS);
-    std::atomic<bool> answered{false};
     device->setSilent(false);
-    comm->sendRequest(&status, [&answered](const std::vector<unsigned char>&) { answered = true; });
-    EXPECT_TRUE(waitUntil([&answered] { return answered.load(); }));  // dispatch goes on
+    EXPECT_TRUE(roundTrip());  // dispatch goes on
 }
 
 TEST_F(TransferTest, PulledWritesOfEachImageKindReportProgress)
@@ -288,13 +283,17 @@ TEST_F(TransferTest, DownloadAnswersOnlyValidRequestsAndEndsOnAnEmptyOne)
     ASSERT_TRUE(waitUntil([this] { return log.events.contains("downloadFinished"); }));
     EXPECT_TRUE(capture.contains(QStringLiteral("Invalid response on SYS_COMMAND_DOWNLOAD_PRESET received")));
     // The start command and the one empty answer; nothing for the others.
-    ASSERT_TRUE(waitUntil([this] { return packetsWithId(device->stats(), REQUEST_ID_DEVICE_PULL) == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The device has nothing of its own to pull (it was silent at the start
+    // command); now it answers the barrier's requests.
+    device->setSilent(false);
+    ASSERT_TRUE(roundTrip());  // the requests above were dispatched
+    ASSERT_TRUE(roundTrip());  // and whatever the host answered reached the device
     EXPECT_EQ(packetsWithId(device->stats(), REQUEST_ID_DEVICE_PULL), 2);
 
     // Unsubscribed: a later request is not answered.
     device->sendRaw(request(5, SYS_COMMAND_DOWNLOAD_PRESET, 0, 10), "127.0.0.1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(roundTrip());
+    ASSERT_TRUE(roundTrip());
     EXPECT_EQ(packetsWithId(device->stats(), REQUEST_ID_DEVICE_PULL), 2);
 }
 

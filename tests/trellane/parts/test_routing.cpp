@@ -113,11 +113,15 @@ TEST_F(RouterTest, ClosingARouteWaitsForItsRunningHandler)
     sendFrom("127.0.0.2", 1);
     entered.get_future().wait();
     // The handler is still running: close may return only after it.
+    std::atomic<bool> closing{false};
     auto finishedWhenClosed = std::async(std::launch::async, [&] {
+        closing = true;
         route->close();
         return finished.load();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // lets close start waiting
+    EXPECT_TRUE(waitUntil([&] { return closing.load(); }));
+    // Called, and still waiting for the handler.
+    EXPECT_EQ(finishedWhenClosed.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
     release.set_value();
     EXPECT_TRUE(finishedWhenClosed.get());
 
@@ -146,11 +150,15 @@ TEST(PollSchedulerTest, CancellingWaitsForTheRunningWorkWhichNeverRunsAgain)
         }
     });
     entered.get_future().wait();
+    std::atomic<bool> cancelling{false};
     auto finishedWhenCancelled = std::async(std::launch::async, [&] {
+        cancelling = true;
         job->cancel();
         return finished.load();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // lets cancel start waiting
+    EXPECT_TRUE(waitUntil([&] { return cancelling.load(); }));
+    // Called, and still waiting for the work.
+    EXPECT_EQ(finishedWhenCancelled.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
     release.set_value();
     EXPECT_TRUE(finishedWhenCancelled.get());
     const int afterCancel = runs;

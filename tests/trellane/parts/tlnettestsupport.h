@@ -226,32 +226,39 @@ public:
           m_comm(std::make_unique<tl::DeviceCommunicator>(address, withoutPolling, links))
     {
         using tl::DeviceCommunicator;
+        std::lock_guard<std::mutex> gate(connectGate());
         const auto direct = Qt::DirectConnection;
         auto records = m_records;
         DeviceCommunicator& comm = *m_comm;
         QObject::connect(&comm, &DeviceCommunicator::deviceOnline, &m_context, [records](bool online) {
+            passGate();
             std::lock_guard<std::mutex> lock(records->mutex);
             records->online.emplace_back(online, Clock::now());
         }, direct);
         QObject::connect(&comm, &DeviceCommunicator::deviceStatusChanged, &m_context, [records](int status) {
+            passGate();
             std::lock_guard<std::mutex> lock(records->mutex);
             records->statuses.push_back(status);
         }, direct);
         QObject::connect(&comm, &DeviceCommunicator::channelLevelChanged, &m_context,
                          [records](int channel, float level) {
+                             passGate();
                              std::lock_guard<std::mutex> lock(records->mutex);
                              records->levels.emplace_back(channel, level);
                          }, direct);
         QObject::connect(&comm, &DeviceCommunicator::presetsList, &m_context,
                          [records](QStringList names, int current) {
+                             passGate();
                              std::lock_guard<std::mutex> lock(records->mutex);
                              records->lists.emplace_back(names, current);
                          }, direct);
         QObject::connect(&comm, &DeviceCommunicator::presetUploaded, &m_context, [records] {
+            passGate();
             std::lock_guard<std::mutex> lock(records->mutex);
             records->uploads.push_back(QString());
         }, direct);
         QObject::connect(&comm, &DeviceCommunicator::presetUploadError, &m_context, [records](QString message) {
+            passGate();
             std::lock_guard<std::mutex> lock(records->mutex);
             records->uploads.push_back(message);
         }, direct);
@@ -271,6 +278,19 @@ public:
     std::vector<QString> uploadEnds() const { return copy(m_records->uploads); }
 
 private:
+    // Qt hands a new connection to threads that already emit (the
+    // communicator polls from its constructor on) through atomics inside
+    // its own library, which ThreadSanitizer cannot see. Every slot first
+    // passes this gate, which the constructor holds while it connects, so
+    // the hand-over is seen; a slot called meanwhile waits for the end of
+    // the constructor.
+    static std::mutex& connectGate()
+    {
+        static std::mutex gate;
+        return gate;
+    }
+    static void passGate() { std::lock_guard<std::mutex> pass(connectGate()); }
+
     struct Records
     {
         std::mutex mutex;

@@ -266,7 +266,14 @@ TEST(FormLongOperation, ShowsOnlyTheTitleAndABusyBarAndEndsOnEscapeOrDestruction
         EXPECT_EQ(namedChild<QProgressBar>(&dialog, "progressBar")->maximum(), 0);
         EXPECT_EQ(dialog.size(), QSize(391, 69));
         QApplication::setPalette(darkApplicationPalette());
-        EXPECT_TRUE(saveFormSnapshot(&dialog, QStringLiteral("formlongoperation"), QStringLiteral("trellane")));
+        const QImage image = saveFormSnapshot(&dialog, QStringLiteral("formlongoperation"), QStringLiteral("trellane"));
+        EXPECT_EQ(image.size(), QSize(391, 69));
+        // The busy bar is drawn in the highlight colour, not left empty.
+        const auto* bar = namedChild<QProgressBar>(&dialog, "progressBar");
+        int vivid = 0;
+        for (int x = 0; x < bar->width(); ++x)
+            vivid += isVivid(colorAt(image, &dialog, bar, QPoint(x, bar->height() / 2))) ? 1 : 0;
+        EXPECT_GT(vivid, 10);
         QApplication::setPalette(QPalette());
     }
     {
