@@ -11,7 +11,7 @@
 //   discovered  the rows of the scene's discovered-devices list.
 // Runs itself inside a test namespace with 256 device addresses.
 
-#include "common/models/networkinterfaceinfo.h"
+#include "bench/support/testnamespace.h"
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
 #include "trellane/controllers/appcontext.h"
@@ -29,21 +29,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/ip/address_v4.hpp>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <iostream>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -58,15 +51,6 @@ const uint32_t firstAddress = boost::asio::ip::make_address_v4("10.0.0.2").to_ui
 std::string deviceAddress(int index)
 {
     return boost::asio::ip::address_v4(firstAddress + static_cast<uint32_t>(index)).to_string();
-}
-
-NetworkInterfaceInfo veth0()
-{
-    NetworkInterfaceInfo info;
-    info.ip = QHostAddress(QStringLiteral("10.0.0.1")).toIPv4Address();
-    info.netmask = QHostAddress(QStringLiteral("255.0.0.0")).toIPv4Address();
-    info.broadcast = QHostAddress(QStringLiteral("10.255.255.255")).toIPv4Address();
-    return info;
 }
 
 QByteArray sceneOf256Devices()
@@ -154,7 +138,7 @@ void BM_OpenAndCloseScene(benchmark::State& state)
 
     MainWindow window;
     window.show();
-    AppContext::setNetworkInterface(veth0());
+    AppContext::setNetworkInterface(testNamespaceInterface());
     AppContext::init(&window);
     const QByteArray xml = sceneOf256Devices();
     // The window's own first scene comes 500 ms after the loop starts.
@@ -201,17 +185,9 @@ BENCHMARK(BM_OpenAndCloseScene)->Iterations(3)->UseManualTime()->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("KL_IN_NETNS")) {
-        // Discovery broadcasts: only ever inside a namespace of our own.
-        setenv("KL_NETNS_DEVICES", "256", 1);
-        std::vector<char*> args{const_cast<char*>(KL_NETNS_RUN), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(KL_NETNS_RUN, args.data());
-        std::cerr << "bench_tl_scene: cannot run " << KL_NETNS_RUN << ": " << std::strerror(errno) << std::endl;
+    // Discovery broadcasts: only ever inside a namespace of our own.
+    if (!runInTestNamespace(argc, argv, DEVICES))
         return 1;
-    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
