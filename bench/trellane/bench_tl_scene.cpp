@@ -12,6 +12,7 @@
 // Runs itself inside a test namespace with 256 device addresses.
 
 #include "bench/support/testnamespace.h"
+#include "bench/support/widgetbenchmain.h"
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
 #include "trellane/controllers/appcontext.h"
@@ -26,7 +27,6 @@
 #include "trellane/widgets/deviceslist.h"
 #include "trellane/widgets/scenewidget.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -188,11 +188,5 @@ int main(int argc, char** argv)
     // Discovery broadcasts: only ever inside a namespace of our own.
     if (!runInTestNamespace(argc, argv, DEVICES))
         return 1;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }
