@@ -8,8 +8,9 @@
 // ports): started outside one, it starts itself again through
 // scripts/netns-run.sh.
 
-#include "common/forms/userprompts.h"
+#include "bench/support/testnamespace.h"
 #include "common/forms/formdeviceslist.h"
+#include "common/forms/userprompts.h"
 #include "common/parts/binaryuploader.h"
 #include "common/parts/packetheader.h"
 #include "devsim/devicerunner.h"
@@ -184,21 +185,11 @@ BENCHMARK(BM_BareBlockRead)->Arg(0)->Arg(2)->Arg(5)->UseManualTime()->Unit(bench
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("KL_IN_NETNS")) {
-        std::vector<char*> args = {const_cast<char*>(NETNS_RUN)};
-        args.insert(args.end(), argv, argv + argc);
-        args.push_back(nullptr);
-        execv(NETNS_RUN, args.data());
-        std::perror("bench_connect: cannot start a test namespace");
+    if (!runInTestNamespace(argc, argv, 16))
         return 1;
-    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    NetworkInterfaceInfo veth0;
-    veth0.ip = 0x0A000001;
-    veth0.netmask = 0xFF000000;
-    veth0.broadcast = 0x0AFFFFFF;
-    kl::Kernel::setNetworkInterface(veth0);
+    kl::Kernel::setNetworkInterface(testNamespaceInterface());
 
     benchmark::Initialize(&argc, argv);
     Bench instance;

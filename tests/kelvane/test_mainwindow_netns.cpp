@@ -2,17 +2,17 @@
 // namespace: discovery by broadcast, connecting, reading the device's
 // preset and editing it live.
 
-#include "common/forms/userprompts.h"
 #include "common/forms/doublespinex.h"
 #include "common/forms/formdeviceslist.h"
+#include "common/forms/userprompts.h"
 #include "common/forms/valueinput.h"
-#include "devsim/broadcastlistener.h"
-#include "devsim/devicerunner.h"
 #include "common/parts/commandexecutor.h"
 #include "common/parts/commandsetip.h"
 #include "common/parts/commandsimplepacket.h"
 #include "common/parts/commandsystem.h"
 #include "common/parts/packetheader.h"
+#include "devsim/broadcastlistener.h"
+#include "devsim/devicerunner.h"
 #include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "tests/kelvane/windowfixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/forms/userprompts.h"
 #include "common/forms/appstartup.h"
+#include "common/forms/userprompts.h"
 #include "kelvane/controllers/controllerchannel.h"
 #include "kelvane/controllers/controllerpreset.h"
 #include "kelvane/kernel.h"

@@ -19,6 +19,7 @@
 #include "trellane/widgets/sceneitemframe.h"
 #include "trellane/widgets/scenecontrolwidget.h"
 #include "trellane/widgets/scenewidget.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/snapshot.h"
 #include "tests/support/tempsettings.h"
@@ -240,8 +241,11 @@ TEST_F(MainWindowTest, OnlyAGoodSceneFileReplacesTheOpenScene)
     writeFile(path(QStringLiteral("empty.tlsc")), QByteArray());
     writeFile(path(QStringLiteral("other.tlsc")), "<preset/>");
     writeFile(path(QStringLiteral("cut.tlsc")), richScene().left(500));
+    // A good scene padded past the reader's size limit: refused unread.
+    writeFile(path(QStringLiteral("huge.tlsc")),
+              richScene() + QByteArray(tl::SceneFile::maxFileSize, ' '));
     LogCapture log;
-    for (const QString& name : {"missing.tlsc", "empty.tlsc", "other.tlsc", "cut.tlsc"}) {
+    for (const QString& name : {"missing.tlsc", "empty.tlsc", "other.tlsc", "cut.tlsc", "huge.tlsc"}) {
         MainWindowTest::open(path(name));
         EXPECT_EQ(scene(), open) << qPrintable(name);
     }
@@ -251,6 +255,24 @@ TEST_F(MainWindowTest, OnlyAGoodSceneFileReplacesTheOpenScene)
     nextFile.clear();
     window->onOpenSystem();
     EXPECT_EQ(scene(), open);
+}
+
+TEST_F(MainWindowTest, AFailedSaveKeepsThePreviousFile)
+{
+    ASSERT_TRUE(AppContext::loadScene(richScene()));
+    const QString target = path(QStringLiteral("kept.tlsc"));
+    writeFile(target, "previous");
+    {
+        // As a full disk would: the write stops half-way.
+        FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.ok());
+        LogCapture log;
+        nextFile = target;
+        window->onSaveSystem();
+        EXPECT_TRUE(log.contains(QStringLiteral("Failed to save scene file")));
+    }
+    EXPECT_EQ(readFile(target), QByteArray("previous"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.tlsc")});
 }
 
 TEST_F(MainWindowTest, AnOpenedSceneShowsItsPageAndModesThenTheSetupPage)

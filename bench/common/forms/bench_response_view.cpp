@@ -1,11 +1,11 @@
 // Repaints a response view with ten bands at the PEQ editor's size into an
 // image and reports frames per second; a second case changes one band per
 // frame, as a drag does.
+#include "bench/support/widgetbenchmain.h"
 #include "common/forms/biquadresponse.h"
 #include "common/forms/peqview.h"
 #include "common/models/tables.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -77,11 +77,5 @@ BENCHMARK(BM_TenBandCurvesUncached)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

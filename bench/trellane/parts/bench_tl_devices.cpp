@@ -8,7 +8,7 @@
 // the program side used (in cores) and the time to destroy all
 // communicators. Runs itself inside a test namespace.
 
-#include "common/models/networkinterfaceinfo.h"
+#include "bench/support/testnamespace.h"
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
 #include "devsim/broadcastlistener.h"
@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHostAddress>
 
 #include <benchmark/benchmark.h>
 
@@ -66,15 +65,6 @@ double threadCpuSeconds(pthread_t thread)
     if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &time) != 0)
         return 0;
     return time.tv_sec + time.tv_nsec / 1e9;
-}
-
-NetworkInterfaceInfo veth0()
-{
-    NetworkInterfaceInfo info;
-    info.ip = QHostAddress(QStringLiteral("10.0.0.1")).toIPv4Address();
-    info.netmask = QHostAddress(QStringLiteral("255.0.0.0")).toIPv4Address();
-    info.broadcast = QHostAddress(QStringLiteral("10.255.255.255")).toIPv4Address();
-    return info;
 }
 
 // What the simulated devices counted, summed.
@@ -131,7 +121,7 @@ void BM_PlacedDevices(benchmark::State& state)
 
     // The program side: discovery, the scene's receiver and its routing, one
     // polled communicator per device.
-    auto scanner = std::make_shared<tl::NetworkScanner>(veth0());
+    auto scanner = std::make_shared<tl::NetworkScanner>(testNamespaceInterface());
     boost::asio::io_context sceneIo;
     auto receiver = std::make_shared<kl::parts::UdpServer>(sceneIo, HOST_REPLY_PORT);
     std::atomic<long> receivedLevels{0}, receivedStatus{0};
@@ -233,17 +223,9 @@ BENCHMARK(BM_PlacedDevices)->Arg(256)->Arg(1024)->Iterations(1)->UseManualTime()
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("KL_IN_NETNS")) {
-        // Discovery broadcasts: only ever inside a namespace of our own.
-        setenv("KL_NETNS_DEVICES", "1024", 1);
-        std::vector<char*> args{const_cast<char*>(KL_NETNS_RUN), argv[0]};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(KL_NETNS_RUN, args.data());
-        std::cerr << "bench_tl_devices: cannot run " << KL_NETNS_RUN << ": " << std::strerror(errno) << std::endl;
+    // Discovery broadcasts: only ever inside a namespace of our own.
+    if (!runInTestNamespace(argc, argv, 1024))
         return 1;
-    }
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)

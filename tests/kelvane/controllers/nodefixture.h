@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/forms/userprompts.h"
 #include "common/forms/formeditorpeq.h"
 #include "common/forms/formglobalpeq.h"
+#include "common/forms/userprompts.h"
 #include "common/models/modelnode.h"
 #include "common/models/modelnodelimiterext.h"
 #include "common/models/modelnodemixer.h"

@@ -2,7 +2,6 @@
 // the mixer's own level requests, entries a node does not hold, the routing
 // matrix, the parametric EQ window, the limiter tile, a preset loaded while
 // an editor is open, and the pictures of the editors.
-#include "common/forms/userprompts.h"
 #include "common/forms/doublespinex.h"
 #include "common/forms/formeditorpeq.h"
 #include "common/forms/formeditorxover.h"
@@ -12,6 +11,7 @@
 #include "common/forms/formrouting.h"
 #include "common/forms/framelimiterext.h"
 #include "common/forms/peqbandsclipboard.h"
+#include "common/forms/userprompts.h"
 #include "common/forms/volindicatorwidget.h"
 #include "common/forms/volwidget.h"
 #include "common/parts/packetheader.h"
