@@ -1,5 +1,6 @@
 #include "kelvane/kernel.h"
 
+#include "common/forms/modaldialogs.h"
 #include "common/logging/logger.h"
 #include "common/models/modelpreset.h"
 #include "kelvane/controllers/controllerdevicestate.h"
@@ -7,9 +8,6 @@
 #include "kelvane/mainwindowbase.h"
 #include "kelvane/parts/udpdevicecomm.h"
 
-#include <QCoreApplication>
-#include <QDialog>
-#include <QMessageBox>
 
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
@@ -25,16 +23,7 @@ namespace {
 constexpr std::chrono::milliseconds REPLY_PORT_RELEASE_WAIT{1000};
 }  // namespace
 
-Kernel::Kernel()
-    : m_warner([](QWidget* parent, const QString& text) {
-          QMessageBox::warning(parent, QCoreApplication::applicationName(), text);
-      }),
-      m_asker([](QWidget* parent, const QString& text) {
-          return static_cast<int>(QMessageBox::question(parent, QCoreApplication::applicationName(), text,
-                                                        QMessageBox::Yes | QMessageBox::No));
-      })
-{
-}
+Kernel::Kernel() = default;
 
 Kernel& Kernel::instance()
 {
@@ -223,35 +212,32 @@ bool Kernel::savePreset(QByteArray& data)
 
 void Kernel::showWarning(const QString& text)
 {
-    const Warner warner = instance().m_warner;
-    warner(mainWindow(), text);
+    ModalDialogs::warn(mainWindow(), text);
 }
 
 int Kernel::askQuestion(const QString& text)
 {
-    const Asker asker = instance().m_asker;
-    return asker(mainWindow(), text);
+    return ModalDialogs::ask(mainWindow(), text);
 }
 
 void Kernel::setWarner(Warner warner)
 {
-    instance().m_warner = std::move(warner);
+    ModalDialogs::setWarner(std::move(warner));
 }
 
 void Kernel::setAsker(Asker asker)
 {
-    instance().m_asker = std::move(asker);
+    ModalDialogs::setAsker(std::move(asker));
 }
 
 int Kernel::runDialog(QDialog& dialog)
 {
-    const DialogRunner runner = instance().m_dialogRunner;
-    return runner ? runner(dialog) : dialog.exec();
+    return ModalDialogs::run(dialog);
 }
 
 void Kernel::setDialogRunner(DialogRunner runner)
 {
-    instance().m_dialogRunner = std::move(runner);
+    ModalDialogs::setDialogRunner(std::move(runner));
 }
 
 void Kernel::release()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/forms/modaldialogs.h"
 #include "common/models/networkinterfaceinfo.h"
 
 #include <QByteArray>
@@ -34,12 +35,9 @@ class ControllerPreset;
 class Kernel
 {
 public:
-    // Shows a warning over the parent, titled with the application name.
-    using Warner = std::function<void(QWidget* parent, const QString& text)>;
-    // Asks a Yes/No question; returns the QMessageBox button pressed.
-    using Asker = std::function<int(QWidget* parent, const QString& text)>;
-    // Runs a modal editing dialog and returns its result code.
-    using DialogRunner = std::function<int(QDialog& dialog)>;
+    using Warner = ModalDialogs::Warner;
+    using Asker = ModalDialogs::Asker;
+    using DialogRunner = ModalDialogs::DialogRunner;
 
     // Also marks the connected device type as none.
     static void setMainWindow(MainWindowBase* window);
@@ -85,7 +83,8 @@ public:
     static bool savePreset(const QString& path);
     static bool savePreset(QByteArray& data);
 
-    // Modal boxes over the main window; tests put their own in place.
+    // Modal boxes over the main window (ModalDialogs); tests put their own
+    // in place.
     static void showWarning(const QString& text);
     static int askQuestion(const QString& text);
     static void setWarner(Warner warner);
@@ -114,9 +113,6 @@ private:
     std::shared_ptr<parts::UdpDeviceComm> m_deviceComm;
     std::shared_ptr<controllers::ControllerDeviceState> m_deviceState;
     NetworkInterfaceInfo m_networkInterface;
-    Warner m_warner;
-    Asker m_asker;
-    DialogRunner m_dialogRunner;
 };
 
 }  // namespace kl
