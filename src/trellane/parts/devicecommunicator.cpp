@@ -112,9 +112,15 @@ bool DeviceCommunicator::hasError() const
     return m_error;
 }
 
-void DeviceCommunicator::clearError()
+bool DeviceCommunicator::takeError()
 {
-    m_error = false;
+    return m_error.exchange(false);
+}
+
+QByteArray DeviceCommunicator::presetData() const
+{
+    std::lock_guard<std::mutex> lock(m_presetDataMutex);
+    return m_presetData;
 }
 
 void DeviceCommunicator::identify()
@@ -252,7 +258,10 @@ void DeviceCommunicator::loadPresetFromDevice()
     const QString noResponse = QStringLiteral("No response from device");
     if (!m_replies) {
         // Without the scene's receiver no chunk can come: no point waiting.
-        m_presetData.clear();
+        {
+            std::lock_guard<std::mutex> dataLock(m_presetDataMutex);
+            m_presetData.clear();
+        }
         LOG_ERROR() << "Failed to upload preset from device, no receiver for its replies";
         emit presetUploadError(noResponse);
         return;
@@ -265,7 +274,14 @@ void DeviceCommunicator::loadPresetFromDevice()
     policy.maxSize = MAX_PRESET_SIZE;
     policy.tooLarge = {QStringLiteral("Preset from device exceeds %1 bytes").arg(MAX_PRESET_SIZE),
                        QStringLiteral("Preset from device is too large")};
-    const kl::parts::BlockReader::Result result = readBack(policy, m_presetData);
+    // Read into a buffer of its own: the GUI thread may be copying the
+    // previous read-back's bytes meanwhile.
+    QByteArray data;
+    const kl::parts::BlockReader::Result result = readBack(policy, data);
+    {
+        std::lock_guard<std::mutex> dataLock(m_presetDataMutex);
+        m_presetData = data;
+    }
     if (result.ok)
         emit presetUploaded();
     else
