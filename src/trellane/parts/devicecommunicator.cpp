@@ -254,34 +254,34 @@ kl::parts::BlockReader::Result DeviceCommunicator::readBack(kl::parts::BlockRead
 
 void DeviceCommunicator::loadPresetFromDevice()
 {
-    std::lock_guard<std::mutex> lock(m_readBackMutex);
     const QString noResponse = QStringLiteral("No response from device");
+    kl::parts::BlockReader::Result result;
     if (!m_replies) {
         // Without the scene's receiver no chunk can come: no point waiting.
-        {
-            std::lock_guard<std::mutex> dataLock(m_presetDataMutex);
-            m_presetData.clear();
-        }
         LOG_ERROR() << "Failed to upload preset from device, no receiver for its replies";
-        emit presetUploadError(noResponse);
-        return;
+        result.error = noResponse;
     }
-    kl::parts::BlockReadPolicy policy;
-    policy.code = SYS_COMMAND_UPLOAD_PRESET;
-    policy.attempts = PRESET_WAITS;
-    policy.waitPerAttempt = PRESET_WAIT;
-    policy.timeout = {QStringLiteral("Failed to upload preset from device, timeout"), noResponse};
-    policy.maxSize = MAX_PRESET_SIZE;
-    policy.tooLarge = {QStringLiteral("Preset from device exceeds %1 bytes").arg(MAX_PRESET_SIZE),
-                       QStringLiteral("Preset from device is too large")};
     // Read into a buffer of its own: the GUI thread may be copying the
     // previous read-back's bytes meanwhile.
     QByteArray data;
-    const kl::parts::BlockReader::Result result = readBack(policy, data);
+    if (m_replies) {
+        std::lock_guard<std::mutex> lock(m_readBackMutex);
+        kl::parts::BlockReadPolicy policy;
+        policy.code = SYS_COMMAND_UPLOAD_PRESET;
+        policy.attempts = PRESET_WAITS;
+        policy.waitPerAttempt = PRESET_WAIT;
+        policy.timeout = {QStringLiteral("Failed to upload preset from device, timeout"), noResponse};
+        policy.maxSize = MAX_PRESET_SIZE;
+        policy.tooLarge = {QStringLiteral("Preset from device exceeds %1 bytes").arg(MAX_PRESET_SIZE),
+                           QStringLiteral("Preset from device is too large")};
+        result = readBack(policy, data);
+    }
     {
         std::lock_guard<std::mutex> dataLock(m_presetDataMutex);
         m_presetData = data;
     }
+    // Emitted without the read-back lock: a slot that runs at once may
+    // start the next read-back.
     if (result.ok)
         emit presetUploaded();
     else
@@ -290,10 +290,10 @@ void DeviceCommunicator::loadPresetFromDevice()
 
 bool DeviceCommunicator::getPresetsList()
 {
-    std::lock_guard<std::mutex> lock(m_readBackMutex);
     kl::parts::BlockReader::Result result;
     QByteArray block;
     if (m_replies) {
+        std::lock_guard<std::mutex> lock(m_readBackMutex);
         kl::parts::BlockReadPolicy policy;
         policy.code = SYS_COMMAND_PRESETS_LIST;
         policy.attempts = PRESETS_LIST_WAITS;
@@ -307,6 +307,8 @@ bool DeviceCommunicator::getPresetsList()
         LOG_ERROR() << "Failed to get presets list from device";
         return false;
     }
+    // Emitted without the read-back lock: the device controller reads the
+    // running preset back from within this signal.
     emit presetsList(namesFromBlock(block), static_cast<int>(result.finalOffset));
     return true;
 }
