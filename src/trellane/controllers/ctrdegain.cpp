@@ -53,8 +53,10 @@ void CtrDeGain::showForm()
     }
     connect(m_form.data(), &FormDeGainEditor::gainChanged, this, &CtrDeGain::onGainChanged);
     connect(m_form.data(), &FormDeGainEditor::delayChanged, this, &CtrDeGain::onDelayChanged);
+    // Levels come on the receiver's thread.
     if (m_communicator)
-        connect(m_communicator.get(), &DeviceCommunicator::channelLevelChanged, this, &CtrDeGain::onChannelLevelChanged);
+        connect(m_communicator.get(), &DeviceCommunicator::channelLevelChanged, this, &CtrDeGain::onChannelLevelChanged,
+                Qt::QueuedConnection);
     ModalDialogs::run(*m_form);
     delete m_form.data();
 }

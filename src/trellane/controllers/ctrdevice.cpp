@@ -192,22 +192,22 @@ std::vector<int> CtrDevice::muteStates() const
 
 void CtrDevice::setChannelGain(int channelId, float dB)
 {
-    const Link link = checkCommunication();
-    if (!link)
-        return;
-    for (const auto& channel : link.preset->channels())
-        if (channel->id() == channelId)
-            link.comm->setBandParameter(channelId, NodeGain, 0, 0, dB);
+    setChannelValue(channelId, NodeGain, dB);
 }
 
 void CtrDevice::setChannelDelay(int channelId, float ms)
+{
+    setChannelValue(channelId, NodeDelay, ms);
+}
+
+void CtrDevice::setChannelValue(int channelId, int nodeType, float value)
 {
     const Link link = checkCommunication();
     if (!link)
         return;
     for (const auto& channel : link.preset->channels())
         if (channel->id() == channelId)
-            link.comm->setBandParameter(channelId, NodeDelay, 0, 0, ms);
+            link.comm->setBandParameter(channelId, nodeType, 0, 0, value);
 }
 
 void CtrDevice::setBandParameter(int channelId, int band, int param, float value)

@@ -138,6 +138,9 @@ private:
     void setCommunicator(std::shared_ptr<DeviceCommunicator> comm);
     void setPreset(std::shared_ptr<kl::models::ModelPreset> preset);
     void updateView();
+    // The value of the single-value node of that type, sent once per
+    // channel of the preset with that id.
+    void setChannelValue(int channelId, int nodeType, float value);
     void sendMute(const std::shared_ptr<DeviceCommunicator>& comm, const MuteEntry& entry, bool muted);
     // The first visible node of that type in the output channel with that
     // id; null when none.

@@ -32,9 +32,10 @@ CtrInputMixer::CtrInputMixer(std::shared_ptr<DeviceCommunicator> communicator,
             }
         }
     }
+    // Levels come on the receiver's thread.
     if (m_communicator)
         connect(m_communicator.get(), &DeviceCommunicator::channelLevelChanged, this,
-                &CtrInputMixer::onChannelLevelChanged);
+                &CtrInputMixer::onChannelLevelChanged, Qt::QueuedConnection);
 }
 
 CtrInputMixer::~CtrInputMixer()

@@ -242,6 +242,8 @@ bool DeviceCommunicator::setChannelPeq(int channel, const QByteArray& peqData)
 
 kl::parts::BlockReader::Result DeviceCommunicator::readBack(kl::parts::BlockReadPolicy policy, QByteArray& data)
 {
+    // One read-back at a time: a second caller waits here.
+    std::lock_guard<std::mutex> lock(m_readBackMutex);
     policy.crcError = kl::parts::BlockReadPolicy::CrcError::RequestAgain;
     policy.offsetMustMatchRequest = true;
     policy.maxRefusedInARow = MAX_REFUSED_CHUNKS;
@@ -265,7 +267,6 @@ void DeviceCommunicator::loadPresetFromDevice()
     // previous read-back's bytes meanwhile.
     QByteArray data;
     if (m_replies) {
-        std::lock_guard<std::mutex> lock(m_readBackMutex);
         kl::parts::BlockReadPolicy policy;
         policy.code = SYS_COMMAND_UPLOAD_PRESET;
         policy.attempts = PRESET_WAITS;
@@ -293,7 +294,6 @@ bool DeviceCommunicator::getPresetsList()
     kl::parts::BlockReader::Result result;
     QByteArray block;
     if (m_replies) {
-        std::lock_guard<std::mutex> lock(m_readBackMutex);
         kl::parts::BlockReadPolicy policy;
         policy.code = SYS_COMMAND_PRESETS_LIST;
         policy.attempts = PRESETS_LIST_WAITS;

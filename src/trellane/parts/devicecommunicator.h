@@ -145,8 +145,8 @@ private:
     // the status request before it), and the level request.
     void pollStatus(bool withRequest);
     void pollLevels();
-    // Runs a block read with the communicator's read-back rules; the
-    // device's chunks reach it from onMessage meanwhile.
+    // Runs a block read with the communicator's read-back rules, one at a
+    // time; the device's chunks reach it from onMessage meanwhile.
     kl::parts::BlockReader::Result readBack(kl::parts::BlockReadPolicy policy, QByteArray& data);
 
     const QString m_address;

@@ -28,25 +28,21 @@ const char* const panelNames[] = {"comboPreset",      "editIPAddr",       "panel
                                   "panelSysInput",    "panelSysOutput",   "panelSysGain",    "panelSysDelay",
                                   "panelSysPolarity"};
 
-// The buttons of a panel in layout order.
-QList<QToolButton*> panelButtons(const RackDeviceItem& row, const char* panel)
+// The widgets of that kind in a panel, in layout order.
+template <typename T>
+QList<T*> panelWidgets(const RackDeviceItem& row, const char* panel)
 {
-    QList<QToolButton*> buttons;
+    QList<T*> widgets;
     const QLayout* layout = namedChild<QWidget>(&row, panel)->layout();
     for (int i = 0; i < layout->count(); ++i)
-        if (auto* button = qobject_cast<QToolButton*>(layout->itemAt(i)->widget()))
-            buttons << button;
-    return buttons;
+        if (auto* widget = qobject_cast<T*>(layout->itemAt(i)->widget()))
+            widgets << widget;
+    return widgets;
 }
 
-QList<LevelIndicator*> meters(const RackDeviceItem& row, const char* panel)
+QList<QToolButton*> panelButtons(const RackDeviceItem& row, const char* panel)
 {
-    QList<LevelIndicator*> all;
-    const QLayout* layout = namedChild<QWidget>(&row, panel)->layout();
-    for (int i = 0; i < layout->count(); ++i)
-        if (auto* meter = qobject_cast<LevelIndicator*>(layout->itemAt(i)->widget()))
-            all << meter;
-    return all;
+    return panelWidgets<QToolButton>(row, panel);
 }
 
 // The mute buttons: the two inputs in the header, then the six outputs.
@@ -231,8 +227,8 @@ TEST(RackDeviceItem, MetersMoveOnlyWhileTheirPanelShows)
 {
     RackDeviceItem row;
     row.show();
-    const QList<LevelIndicator*> inputs = meters(row, "panelSysInput");
-    const QList<LevelIndicator*> outputs = meters(row, "panelSysOutput");
+    const QList<LevelIndicator*> inputs = panelWidgets<LevelIndicator>(row, "panelSysInput");
+    const QList<LevelIndicator*> outputs = panelWidgets<LevelIndicator>(row, "panelSysOutput");
     ASSERT_EQ(inputs.size(), RackDeviceItem::inputCount);
     ASSERT_EQ(outputs.size(), RackDeviceItem::outputCount);
     row.setSysViewMode(tl::SysViewModes::Output);
