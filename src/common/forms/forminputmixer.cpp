@@ -52,6 +52,12 @@ void FormInputMixer::setInputLevel(int index, float level)
         g->setLevel(level);
 }
 
+void FormInputMixer::setInputEnabled(int index, bool enabled)
+{
+    if (VolWidget* g = fader(index))
+        g->setEnabled(enabled);
+}
+
 void FormInputMixer::onGainValueChanged(float value)
 {
     auto* g = qobject_cast<VolWidget*>(sender());

@@ -31,6 +31,8 @@ public:
     // first zero byte and never past its 12-byte field.
     void setInput(int index, const char* name, float gain, bool mute);
     void setInputLevel(int index, float level);
+    // A fader without a mixer input behind it is shown disabled.
+    void setInputEnabled(int index, bool enabled);
 
 signals:
     void gainValueChanged(int sliderIndex, float value);

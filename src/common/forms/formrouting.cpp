@@ -25,6 +25,32 @@ void FormRouting::addRowLabel(int row, const QString& text)
     m_ui->gridLayout->addWidget(label, row, 0);
 }
 
+int FormRouting::sourceRows(int inputsCount)
+{
+    if (inputsCount <= 0)
+        return 0;
+    return inputsCount > maxRows / rowsPerInput ? maxRows : inputsCount * rowsPerInput;
+}
+
+int FormRouting::addSourceRows(int inputsCount)
+{
+    const int rows = sourceRows(inputsCount);
+    if (rows < inputsCount * qint64(rowsPerInput))
+        LOG_ERROR() << "Routing shows the first" << rows / rowsPerInput << "of" << inputsCount
+                    << "inputs: a routing mask holds" << maxRows << "rows";
+    const QString labels[rowsPerInput] = {tr("INPUT %1"), tr("XOVER%1 LOW"), tr("XOVER%1 MID"), tr("XOVER%1 HI")};
+    for (int row = 0; row < rows; ++row)
+        addRowLabel(row, labels[row % rowsPerInput].arg(row / rowsPerInput + 1));
+    return rows;
+}
+
+uint32_t FormRouting::selectSource(int row, int col, bool checked)
+{
+    const uint32_t mask = checked && row >= 0 && row < maxRows ? (1u << row) : 0u;
+    setColumnMask(col, mask);
+    return mask;
+}
+
 void FormRouting::addButton(int row, int col, const QString& text)
 {
     if (row < 0 || row >= maxRows || col < 0) {

@@ -13,8 +13,6 @@
 namespace kl::controllers {
 
 namespace {
-// Rows of one input: the input itself and its three crossover bands.
-constexpr int ROWS_PER_INPUT = 4;
 constexpr int FIRST_OUTPUT_CHANNEL_ID = 32;
 }  // namespace
 
@@ -30,25 +28,10 @@ ControllerRouting::~ControllerRouting()
     delete m_form.data();
 }
 
-int ControllerRouting::routableRows() const
-{
-    if (m_inputsCount <= 0)
-        return 0;
-    return m_inputsCount > FormRouting::maxRows / ROWS_PER_INPUT ? FormRouting::maxRows
-                                                                  : m_inputsCount * ROWS_PER_INPUT;
-}
-
 void ControllerRouting::constructForm()
 {
     m_form = new FormRouting(Kernel::mainWindow());
-    const int rows = routableRows();
-    if (rows < m_inputsCount * qint64(ROWS_PER_INPUT))
-        LOG_ERROR() << "Routing shows the first" << rows / ROWS_PER_INPUT << "of" << m_inputsCount
-                    << "inputs: a routing mask holds" << FormRouting::maxRows << "rows";
-    const QString labels[ROWS_PER_INPUT] = {tr("INPUT %1"), tr("XOVER%1 LOW"), tr("XOVER%1 MID"),
-                                            tr("XOVER%1 HI")};
-    for (int row = 0; row < rows; ++row)
-        m_form->addRowLabel(row, labels[row % ROWS_PER_INPUT].arg(row / ROWS_PER_INPUT + 1));
+    const int rows = m_form->addSourceRows(m_inputsCount);
 
     if (m_outputsCount != int(m_routeNodes.size())) {
         LOG_ERROR() << "ControllerRouting invalid count of route nodes!";
@@ -75,12 +58,11 @@ void ControllerRouting::onButtonClicked(int row, int col, bool checked)
 {
     // The form makes no button that a mask or a route node cannot carry;
     // the shift below must never see such a row.
-    if (row < 0 || row >= routableRows() || col < 1 || col > int(m_routeNodes.size())) {
+    if (row < 0 || row >= FormRouting::sourceRows(m_inputsCount) || col < 1 || col > int(m_routeNodes.size())) {
         LOG_ERROR() << "Routing click outside the matrix ignored:" << row << col;
         return;
     }
-    const uint32_t mask = checked ? (1u << row) : 0u;
-    m_form->setColumnMask(col, mask);
+    const uint32_t mask = m_form->selectSource(row, col, checked);
     m_routeNodes[size_t(col - 1)]->setIntValue(int(mask));
     if (const auto comm = Kernel::deviceComm()) {
         const CommandSetParameter command(

@@ -49,8 +49,6 @@ public slots:
 
 private:
     void constructForm();
-    // Rows the mask can carry for the header's inputs count.
-    int routableRows() const;
 
     int m_inputsCount;
     int m_outputsCount;

@@ -112,9 +112,15 @@ bool DeviceCommunicator::hasError() const
     return m_error;
 }
 
-void DeviceCommunicator::clearError()
+bool DeviceCommunicator::takeError()
 {
-    m_error = false;
+    return m_error.exchange(false);
+}
+
+QByteArray DeviceCommunicator::presetData() const
+{
+    std::lock_guard<std::mutex> lock(m_presetDataMutex);
+    return m_presetData;
 }
 
 void DeviceCommunicator::identify()
@@ -236,6 +242,8 @@ bool DeviceCommunicator::setChannelPeq(int channel, const QByteArray& peqData)
 
 kl::parts::BlockReader::Result DeviceCommunicator::readBack(kl::parts::BlockReadPolicy policy, QByteArray& data)
 {
+    // One read-back at a time: a second caller waits here.
+    std::lock_guard<std::mutex> lock(m_readBackMutex);
     policy.crcError = kl::parts::BlockReadPolicy::CrcError::RequestAgain;
     policy.offsetMustMatchRequest = true;
     policy.maxRefusedInARow = MAX_REFUSED_CHUNKS;
@@ -248,24 +256,33 @@ kl::parts::BlockReader::Result DeviceCommunicator::readBack(kl::parts::BlockRead
 
 void DeviceCommunicator::loadPresetFromDevice()
 {
-    std::lock_guard<std::mutex> lock(m_readBackMutex);
     const QString noResponse = QStringLiteral("No response from device");
+    kl::parts::BlockReader::Result result;
     if (!m_replies) {
         // Without the scene's receiver no chunk can come: no point waiting.
-        m_presetData.clear();
         LOG_ERROR() << "Failed to upload preset from device, no receiver for its replies";
-        emit presetUploadError(noResponse);
-        return;
+        result.error = noResponse;
     }
-    kl::parts::BlockReadPolicy policy;
-    policy.code = SYS_COMMAND_UPLOAD_PRESET;
-    policy.attempts = PRESET_WAITS;
-    policy.waitPerAttempt = PRESET_WAIT;
-    policy.timeout = {QStringLiteral("Failed to upload preset from device, timeout"), noResponse};
-    policy.maxSize = MAX_PRESET_SIZE;
-    policy.tooLarge = {QStringLiteral("Preset from device exceeds %1 bytes").arg(MAX_PRESET_SIZE),
-                       QStringLiteral("Preset from device is too large")};
-    const kl::parts::BlockReader::Result result = readBack(policy, m_presetData);
+    // Read into a buffer of its own: the GUI thread may be copying the
+    // previous read-back's bytes meanwhile.
+    QByteArray data;
+    if (m_replies) {
+        kl::parts::BlockReadPolicy policy;
+        policy.code = SYS_COMMAND_UPLOAD_PRESET;
+        policy.attempts = PRESET_WAITS;
+        policy.waitPerAttempt = PRESET_WAIT;
+        policy.timeout = {QStringLiteral("Failed to upload preset from device, timeout"), noResponse};
+        policy.maxSize = MAX_PRESET_SIZE;
+        policy.tooLarge = {QStringLiteral("Preset from device exceeds %1 bytes").arg(MAX_PRESET_SIZE),
+                           QStringLiteral("Preset from device is too large")};
+        result = readBack(policy, data);
+    }
+    {
+        std::lock_guard<std::mutex> dataLock(m_presetDataMutex);
+        m_presetData = data;
+    }
+    // Emitted without the read-back lock: a slot that runs at once may
+    // start the next read-back.
     if (result.ok)
         emit presetUploaded();
     else
@@ -274,7 +291,6 @@ void DeviceCommunicator::loadPresetFromDevice()
 
 bool DeviceCommunicator::getPresetsList()
 {
-    std::lock_guard<std::mutex> lock(m_readBackMutex);
     kl::parts::BlockReader::Result result;
     QByteArray block;
     if (m_replies) {
@@ -291,6 +307,8 @@ bool DeviceCommunicator::getPresetsList()
         LOG_ERROR() << "Failed to get presets list from device";
         return false;
     }
+    // Emitted without the read-back lock: the device controller reads the
+    // running preset back from within this signal.
     emit presetsList(namesFromBlock(block), static_cast<int>(result.finalOffset));
     return true;
 }

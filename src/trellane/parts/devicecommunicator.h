@@ -87,9 +87,11 @@ public:
     bool sendCommand(const CommandBase* command) override;
 
     // Set by a failed send or a channel PEQ block the device did not
-    // acknowledge; stays set until cleared. Any thread.
+    // acknowledge; stays set until taken. Any thread.
     bool hasError() const;
-    void clearError();
+    // Reads and clears the flag in one step, so an error that another
+    // thread sets meanwhile is kept for the next reader.
+    bool takeError();
 
     // Fire-and-forget commands: one datagram, no reply awaited, nothing
     // retried.
@@ -119,7 +121,8 @@ public:
     // without a chunk), then emits presetUploaded or presetUploadError.
     void loadPresetFromDevice();
     // The bytes of the last preset read-back; on failure what had arrived.
-    const QByteArray& presetData() const { return m_presetData; }
+    // Any thread: a copy taken while no read-back is storing its bytes.
+    QByteArray presetData() const;
     // Reads the names of the stored presets and the running preset's
     // index (up to ten waits of 200 ms); on success emits presetsList.
     bool getPresetsList();
@@ -142,8 +145,8 @@ private:
     // the status request before it), and the level request.
     void pollStatus(bool withRequest);
     void pollLevels();
-    // Runs a block read with the communicator's read-back rules; the
-    // device's chunks reach it from onMessage meanwhile.
+    // Runs a block read with the communicator's read-back rules, one at a
+    // time; the device's chunks reach it from onMessage meanwhile.
     kl::parts::BlockReader::Result readBack(kl::parts::BlockReadPolicy policy, QByteArray& data);
 
     const QString m_address;
@@ -165,6 +168,7 @@ private:
     std::mutex m_readBackMutex;
     std::atomic<uint32_t> m_readBackCode{0};
     const std::shared_ptr<kl::parts::ReplyMailbox> m_readBackReplies;
+    mutable std::mutex m_presetDataMutex;
     QByteArray m_presetData;
     // The channel PEQ block waiting for its acknowledgement, and the
     // device's acknowledgements handed to it.

@@ -15,28 +15,6 @@
 // builders.
 namespace presetfixture {
 
-inline NODE* hidden(NODE* node)
-{
-    node->head.flags |= NodeFlagHidden;
-    return node;
-}
-
-// A node of PEQ bands, mixer inputs or crossover bands: the node head, the
-// count and the entries as given.
-template <typename Entry>
-QByteArray entriesNode(const char* name, int32_t nodeType, const std::vector<Entry>& entries)
-{
-    NODE_PEQ head{};
-    head.head.type = ChunkNode;
-    head.head.size = int32_t(sizeof(NODE_PEQ) + entries.size() * sizeof(Entry));
-    storeFixedText(head.head.name, sizeof(head.head.name), QByteArray(name));
-    head.head.nodeType = nodeType;
-    head.count = int32_t(entries.size());
-    QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof head);
-    bytes.append(reinterpret_cast<const char*>(entries.data()), int(entries.size() * sizeof(Entry)));
-    return bytes;
-}
-
 // Parameters by ExtLim_Index_t.
 inline QByteArray limiterExtNode(const char* name, const std::array<float, 7>& params)
 {
@@ -48,15 +26,6 @@ inline QByteArray limiterExtNode(const char* name, const std::array<float, 7>& p
     for (size_t k = 0; k < params.size(); ++k)
         limiter.params[k] = params[k];
     return QByteArray(reinterpret_cast<const char*>(&limiter), sizeof limiter);
-}
-
-inline MIXER_INPUT mixerInput(const char* name, float gain, bool muted = false)
-{
-    MIXER_INPUT input{};
-    storeFixedText(input.name, sizeof(input.name), QByteArray(name), sizeof(input.name));
-    input.gain = gain;
-    input.mute = muted ? 1 : 0;
-    return input;
 }
 
 // Two inputs, an unsupported channel id (40), two outputs; hidden nodes, a

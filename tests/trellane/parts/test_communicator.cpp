@@ -183,8 +183,9 @@ TEST_F(DeviceLinkTest, AFailedSendMarksTheErrorAndTheLink)
     EXPECT_TRUE(comm.hasError());
     EXPECT_FALSE(comm.isValid());
     EXPECT_TRUE(log.contains("Failed to send command to device. Error"));
-    comm.clearError();
+    EXPECT_TRUE(comm.takeError());
     EXPECT_FALSE(comm.hasError());
+    EXPECT_FALSE(comm.takeError());
 }
 
 TEST_F(DeviceLinkTest, DestroyingManyPolledCommunicatorsDoesNotWaitForTheirPeriods)

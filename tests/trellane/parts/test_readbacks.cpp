@@ -234,6 +234,18 @@ TEST_F(ReadBackTest, ThePresetListGivesTheNamesAndTheRunningIndex)
     EXPECT_EQ(current, 2);
 }
 
+TEST_F(ReadBackTest, ASlotOfTheListMayReadThePresetBackAtOnce)
+{
+    // The device controller reads the running preset from within the
+    // list's signal, on the thread that read the list.
+    QObject context;
+    QObject::connect(comm, &DeviceCommunicator::presetsList, &context, [this] { comm->loadPresetFromDevice(); },
+                     Qt::DirectConnection);
+    EXPECT_TRUE(comm->getPresetsList());
+    EXPECT_EQ(recorded->uploadEnds(), std::vector<QString>{QString()});
+    EXPECT_EQ(toBytes(comm->presetData()), preset);
+}
+
 TEST_F(ReadBackTest, ASilentDeviceFailsTheListReadAfterTenWaits)
 {
     LogCapture log;

@@ -1,0 +1,617 @@
+#include "trellane/controllers/ctrdevice.h"
+
+#include "common/forms/userprompts.h"
+#include "common/logging/logger.h"
+#include "common/models/modelchannel.h"
+#include "common/models/modelnode.h"
+#include "common/models/modelnodemixer.h"
+#include "common/models/modelpreset.h"
+#include "common/models/presetrecords.h"
+#include "trellane/controllers/appcontext.h"
+#include "trellane/controllers/mainwindowbase.h"
+#include "trellane/controllers/ctrdegain.h"
+#include "trellane/controllers/ctrinputmixer.h"
+#include "trellane/controllers/ctrrouting.h"
+#include "trellane/controllers/outputnodes.h"
+#include "trellane/models/dottedipv4.h"
+#include "trellane/models/modeldevice.h"
+#include "trellane/parts/devicecommunicator.h"
+#include "trellane/widgets/rackdeviceitem.h"
+
+#include <QBuffer>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPixmap>
+#include <QThread>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace tl {
+
+namespace {
+constexpr int FIRST_OUTPUT_CHANNEL_ID = 32;
+// What the device takes to switch presets before its running preset can be
+// read back.
+constexpr std::chrono::milliseconds PRESET_LOAD_PAUSE{200};
+
+// Mutes and polarities are stored as the preset stores them, 1.0 or 0.0.
+bool isOn(const kl::models::ModelNode& node)
+{
+    return node.floatValue() != 0.0f;
+}
+
+float onOff(bool on)
+{
+    return on ? 1.0f : 0.0f;
+}
+
+// The routing source of a mask with one bit set, by the rows of the routing
+// matrix (four per input: the input, then its crossover's low, mid and high
+// bands); "X" for no source or several.
+QString routingSourceLabel(int mask)
+{
+    switch (mask) {
+    case 1: return QStringLiteral("I1");
+    case 2: return QStringLiteral("L1");
+    case 4: return QStringLiteral("M1");
+    case 8: return QStringLiteral("H1");
+    case 16: return QStringLiteral("I2");
+    case 32: return QStringLiteral("L2");
+    case 64: return QStringLiteral("M2");
+    case 128: return QStringLiteral("H2");
+    default: return QStringLiteral("X");
+    }
+}
+
+struct MixerInputLook
+{
+    float gain;
+    bool muted;
+};
+
+// A 52 x 18 picture of the mixer's faders: a line per input and a knob at
+// its gain, red when the input is muted.
+QPixmap mixerPicture(const std::vector<MixerInputLook>& inputs)
+{
+    QPixmap pixmap(52, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const int count = int(inputs.size());
+    const int step = count > 1 ? 46 / (count - 1) : 0;
+    for (int i = 0; i < count; ++i) {
+        const int x = 3 + i * step;
+        painter.drawLine(x, 1, x, 17);
+        const int y = int(16.0 - (double(inputs[size_t(i)].gain) + 96.0) * 14.0 / 100.0);
+        painter.fillRect(QRect(QPoint(x - 4, y - 2), QPoint(x + 3, y + 1)),
+                         inputs[size_t(i)].muted ? Qt::red : Qt::black);
+    }
+    return pixmap;
+}
+}  // namespace
+
+CtrDevice::CtrDevice(int indexInRack, const DeviceInfo& info, RackDeviceItem* view)
+    : m_model(std::make_shared<ModelDevice>(info.name, indexInRack)), m_view(view)
+{
+    m_model->setType(0);
+    m_model->setIpAddr(info.address);
+    updateView();
+    createCommunicator();
+}
+
+CtrDevice::CtrDevice(std::shared_ptr<ModelDevice> model, RackDeviceItem* view) : m_model(std::move(model)), m_view(view)
+{
+    updateView();
+    createCommunicator();
+}
+
+CtrDevice::~CtrDevice()
+{
+    m_muteEntries.clear();
+    setPreset(nullptr);
+    setCommunicator(nullptr);
+}
+
+RackDeviceItem* CtrDevice::view() const
+{
+    return m_view.data();
+}
+
+std::shared_ptr<DeviceCommunicator> CtrDevice::communicator() const
+{
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    return m_comm;
+}
+
+std::shared_ptr<kl::models::ModelPreset> CtrDevice::preset() const
+{
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    return m_preset;
+}
+
+void CtrDevice::setCommunicator(std::shared_ptr<DeviceCommunicator> comm)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        m_comm.swap(comm);
+    }
+    // The old one goes here, outside the lock: its destruction waits for
+    // its reply handler and polling.
+}
+
+void CtrDevice::setPreset(std::shared_ptr<kl::models::ModelPreset> preset)
+{
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    m_preset.swap(preset);
+}
+
+CtrDevice::Link CtrDevice::checkCommunication() const
+{
+    Link link;
+    {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        link = {m_comm, m_preset};
+    }
+    if (!link.comm)
+        LOG_ERROR() << "CtrDevice::checkCommunication _Comm = nullptr";
+    else if (!link.preset)
+        LOG_ERROR() << "CtrDevice::checkCommunication _Preset = nullptr";
+    return link.comm && link.preset ? link : Link{};
+}
+
+CtrDevice::Link CtrDevice::checkDialog() const
+{
+    const Link link = checkCommunication();
+    if (!link) {
+        // A dialog without both would edit a preset nobody has read, or
+        // send its edits nowhere.
+        UserPrompts::showWarning(AppContext::mainWindow(), communicator() ? tr("Preset was not loaded from the device.")
+                                                                    : tr("Device is not accessible."));
+    }
+    return link;
+}
+
+std::shared_ptr<kl::models::ModelChannel> CtrDevice::findChannel(int channelId) const
+{
+    if (const auto current = preset())
+        for (const auto& channel : current->channels())
+            if (channel->id() == channelId)
+                return channel;
+    return nullptr;
+}
+
+std::vector<int> CtrDevice::muteStates() const
+{
+    std::vector<int> states;
+    states.reserve(m_muteEntries.size());
+    for (const MuteEntry& entry : m_muteEntries)
+        states.push_back(isOn(*entry.node) ? 1 : 0);
+    return states;
+}
+
+void CtrDevice::setChannelGain(int channelId, float dB)
+{
+    setChannelValue(channelId, NodeGain, dB);
+}
+
+void CtrDevice::setChannelDelay(int channelId, float ms)
+{
+    setChannelValue(channelId, NodeDelay, ms);
+}
+
+void CtrDevice::setChannelValue(int channelId, int nodeType, float value)
+{
+    const Link link = checkCommunication();
+    if (!link)
+        return;
+    for (const auto& channel : link.preset->channels())
+        if (channel->id() == channelId)
+            link.comm->setBandParameter(channelId, nodeType, 0, 0, value);
+}
+
+void CtrDevice::setBandParameter(int channelId, int band, int param, float value)
+{
+    if (const Link link = checkCommunication())
+        link.comm->setBandParameter(channelId, NodePEQ, band, param, value);
+}
+
+bool CtrDevice::setChannelPeq(int channelId, const QByteArray& peqNode)
+{
+    const Link link = checkCommunication();
+    return link && link.comm->setChannelPeq(channelId, peqNode);
+}
+
+bool CtrDevice::setGroup(int groupNumber)
+{
+    const Link link = checkCommunication();
+    return link && link.comm->setGroup(groupNumber);
+}
+
+void CtrDevice::identify()
+{
+    if (const auto comm = communicator())
+        comm->identify();
+}
+
+bool CtrDevice::takeError()
+{
+    const auto comm = communicator();
+    return comm && comm->takeError();
+}
+
+void CtrDevice::sendMute(const std::shared_ptr<DeviceCommunicator>& comm, const MuteEntry& entry, bool muted)
+{
+    entry.node->setFloatValue(onOff(muted));
+    comm->setParameter(entry.channelId, entry.node->nodeType(), onOff(muted));
+}
+
+void CtrDevice::setMuted(bool muted)
+{
+    const Link link = checkCommunication();
+    if (!link)
+        return;
+    for (const MuteEntry& entry : m_muteEntries)
+        sendMute(link.comm, entry, muted);
+    updateMuteView();
+}
+
+void CtrDevice::restoreMuteStates(const std::vector<int>& states)
+{
+    const Link link = checkCommunication();
+    if (!link || states.size() != m_muteEntries.size())
+        return;
+    for (size_t i = 0; i < states.size(); ++i)
+        sendMute(link.comm, m_muteEntries[i], states[i] != 0);
+    updateMuteView();
+}
+
+void CtrDevice::setChannelMuted(int channelId, bool muted)
+{
+    const Link link = checkCommunication();
+    if (!link)
+        return;
+    for (const MuteEntry& entry : m_muteEntries) {
+        if (entry.channelId == channelId) {
+            sendMute(link.comm, entry, muted);
+            break;
+        }
+    }
+    updateMuteView();
+}
+
+void CtrDevice::onPresetIndexChanged(int index)
+{
+    const bool onGuiThread = QThread::currentThread() == thread();
+    const auto comm = communicator();
+    if (!comm || index < 0) {
+        if (index < 0)
+            LOG_ERROR() << "Preset index" << index << "not loaded";
+        // The choice was not made: the row shows the device's preset again.
+        if (onGuiThread && m_view)
+            m_view->setCurrentPreset(m_model->presetIndex());
+        return;
+    }
+    comm->loadPreset(index);
+    std::this_thread::sleep_for(PRESET_LOAD_PAUSE);
+    comm->loadPresetFromDevice();
+    // The record belongs to the GUI thread.
+    if (onGuiThread)
+        m_model->setPresetIndex(index);
+    else
+        QMetaObject::invokeMethod(this, [this, index] { m_model->setPresetIndex(index); }, Qt::QueuedConnection);
+}
+
+void CtrDevice::onIpAddrChanged(QString value)
+{
+    if (!value.isEmpty() && !isDottedIPv4(value)) {
+        LOG_ERROR() << "Device address" << value << "is not a dotted IPv4 address; kept" << m_model->ipAddr();
+        if (m_view)
+            m_view->setIpAddress(m_model->ipAddr());
+        return;
+    }
+    m_model->setIpAddr(value);
+    createCommunicator();
+}
+
+void CtrDevice::onEditInputMixer(int channelIndex)
+{
+    const Link link = checkDialog();
+    if (!link)
+        return;
+    const auto channel = findChannel(channelIndex);
+    if (!channel)
+        return;
+    CtrInputMixer mixer(link.comm, channel);
+    mixer.showForm();
+    updateInputMixerIcons();
+}
+
+void CtrDevice::onEditRouting()
+{
+    const Link link = checkDialog();
+    if (!link)
+        return;
+    CtrRouting routing(link.comm, link.preset->inputsCount(), link.preset->outputsCount(),
+                       outputNodes(*link.preset, NodeRouting));
+    routing.showForm();
+    updateRoutingLabels();
+}
+
+void CtrDevice::onPowerClicked(bool checked)
+{
+    const auto comm = communicator();
+    if (!comm || !comm->setPower(checked)) {
+        // Nothing reached the device: its button shows its state again.
+        if (m_view)
+            m_view->setStatus(m_status);
+    }
+}
+
+void CtrDevice::onSysMuteChanged(int index, bool muted)
+{
+    const Link link = checkCommunication();
+    bool sent = false;
+    if (link) {
+        for (const MuteEntry& entry : m_muteEntries) {
+            if (entry.channelId == index) {
+                sendMute(link.comm, entry, muted);
+                sent = true;
+            }
+        }
+    }
+    // A button the device has no mute for (the inputs'), or a click that
+    // could not be sent, shows the device's state again.
+    if (!sent && m_view) {
+        bool shown = false;
+        for (const MuteEntry& entry : m_muteEntries)
+            if (entry.channelId == index)
+                shown = shown || isOn(*entry.node);
+        m_view->setMuted(index, shown);
+    }
+}
+
+void CtrDevice::onSysGainOrDelayClicked(int index)
+{
+    Q_UNUSED(index)
+    const Link link = checkDialog();
+    if (!link)
+        return;
+    CtrDeGain editor(link.comm, link.preset);
+    editor.showForm();
+    updateGainDelayView();
+}
+
+void CtrDevice::onSysPolarityChanged(int index, bool inverted)
+{
+    // Button i is output i: its channel's own polarity node, if it has one.
+    const int channelId = FIRST_OUTPUT_CHANNEL_ID + index;
+    const Link link = checkCommunication();
+    const auto node = link ? outputNode(channelId, NodePolarity) : nullptr;
+    if (!node) {
+        if (m_view)
+            m_view->setSysPolarity(index, false);
+        return;
+    }
+    node->setFloatValue(onOff(inverted));
+    link.comm->setParameter(channelId, NodePolarity, onOff(inverted));
+}
+
+void CtrDevice::onDeviceOnline(bool online)
+{
+    if (online)
+        if (const auto comm = communicator())
+            comm->getPresetsList();
+    if (m_view)
+        m_view->setOnline(online);
+}
+
+void CtrDevice::onDeviceStatus(int status)
+{
+    m_status = status;
+    if (m_view)
+        m_view->setStatus(status);
+}
+
+void CtrDevice::onPresetsList(QStringList list, int current)
+{
+    m_model->setPresetIndex(current >= 0 ? current : -1);
+    if (m_view)
+        m_view->setPresets(list, current);
+    if (const auto comm = communicator())
+        comm->loadPresetFromDevice();
+}
+
+void CtrDevice::onPresetUploaded()
+{
+    const auto comm = communicator();
+    if (!comm)
+        return;
+    QByteArray data = comm->presetData();
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        LOG_ERROR() << "Failed to open QBuffer device";
+        return;
+    }
+    // Loaded first and published whole: the apply worker never sees a
+    // preset half read.
+    auto loaded = std::make_shared<kl::models::ModelPreset>();
+    if (!loaded->loadFromFile(buffer)) {
+        setPreset(nullptr);
+        m_muteEntries.clear();
+        LOG_ERROR() << "Failed to load preset data";
+        return;
+    }
+    setPreset(loaded);
+    if (m_view)
+        m_view->setPresetName(loaded->name());
+    collectMuteNodes();
+    updateInputMixerIcons();
+    updateOutputLabels();
+    updateRoutingLabels();
+    updateMuteView();
+    updatePolarityView();
+    updateGainDelayView();
+}
+
+void CtrDevice::onChannelLevelChanged(int channelId, float gain)
+{
+    if (channelId >= FIRST_OUTPUT_CHANNEL_ID) {
+        if (m_view)
+            m_view->setOutputLevel(channelId - FIRST_OUTPUT_CHANNEL_ID, gain);
+        return;
+    }
+    if (m_view)
+        m_view->setInputLevel(channelId, gain);
+    emit inputChannelLevelChanged(channelId, gain);
+}
+
+void CtrDevice::createCommunicator()
+{
+    ++m_commGeneration;
+    // Until the new communicator's first check the device's state is not
+    // known; a device without one stays offline.
+    if (m_view)
+        m_view->setOnline(false);
+    const QString address = m_model->ipAddr();
+    if (address.isEmpty() || !isDottedIPv4(address)) {
+        setCommunicator(nullptr);
+        return;
+    }
+    auto comm = std::make_shared<DeviceCommunicator>(address, false, AppContext::deviceLinks());
+    if (!comm->isValid()) {
+        setCommunicator(nullptr);
+        return;
+    }
+    // Signals of a replaced communicator may still be queued: only the
+    // generation they were connected under reaches the slots.
+    const uint64_t generation = m_commGeneration;
+    const auto current = [this, generation] { return generation == m_commGeneration; };
+    DeviceCommunicator* source = comm.get();
+    connect(source, &DeviceCommunicator::deviceOnline, this, [this, current](bool online) {
+        if (current())
+            onDeviceOnline(online);
+    });
+    connect(source, &DeviceCommunicator::deviceStatusChanged, this, [this, current](int status) {
+        if (current())
+            onDeviceStatus(status);
+    });
+    connect(source, &DeviceCommunicator::presetsList, this, [this, current](QStringList list, int index) {
+        if (current())
+            onPresetsList(list, index);
+    });
+    connect(source, &DeviceCommunicator::presetUploaded, this, [this, current] {
+        if (current())
+            onPresetUploaded();
+    });
+    connect(source, &DeviceCommunicator::channelLevelChanged, this, [this, current](int channelId, float gain) {
+        if (current())
+            onChannelLevelChanged(channelId, gain);
+    });
+    setCommunicator(std::move(comm));
+}
+
+void CtrDevice::updateView()
+{
+    if (!m_view)
+        return;
+    m_view->setDeviceName(m_model->name());
+    m_view->setIpAddress(m_model->ipAddr());
+    m_view->setPresetName(QString());
+    RackDeviceItem* row = m_view.data();
+    connect(row, &RackDeviceItem::ipAddrChanged, this, &CtrDevice::onIpAddrChanged);
+    connect(row, &RackDeviceItem::presetIndexChanged, this, &CtrDevice::onPresetIndexChanged);
+    connect(row, &RackDeviceItem::editInputMixer, this, &CtrDevice::onEditInputMixer);
+    connect(row, &RackDeviceItem::editRouting, this, &CtrDevice::onEditRouting);
+    connect(row, &RackDeviceItem::powerClicked, this, &CtrDevice::onPowerClicked);
+    connect(row, &RackDeviceItem::sysMuteChanged, this, &CtrDevice::onSysMuteChanged);
+    connect(row, &RackDeviceItem::sysGainClicked, this, &CtrDevice::onSysGainOrDelayClicked);
+    connect(row, &RackDeviceItem::sysDelayClicked, this, &CtrDevice::onSysGainOrDelayClicked);
+    connect(row, &RackDeviceItem::sysPolarityChanged, this, &CtrDevice::onSysPolarityChanged);
+}
+
+std::shared_ptr<kl::models::ModelNode> CtrDevice::outputNode(int channelId, int nodeType) const
+{
+    const auto current = preset();
+    return current ? tl::outputNode(*current, channelId, nodeType) : nullptr;
+}
+
+void CtrDevice::collectMuteNodes()
+{
+    const auto current = preset();
+    m_muteEntries = current ? outputNodes(*current, NodeMute) : std::vector<MuteEntry>();
+}
+
+void CtrDevice::updateMuteView()
+{
+    if (!m_view)
+        return;
+    // A channel with several mutes shows muted while any of them is.
+    std::map<int, bool> muted;
+    for (const MuteEntry& entry : m_muteEntries)
+        muted[entry.channelId] = muted[entry.channelId] || isOn(*entry.node);
+    for (const auto& [channelId, on] : muted)
+        m_view->setMuted(channelId, on);
+}
+
+void CtrDevice::updatePolarityView()
+{
+    if (!m_view)
+        return;
+    for (int n = 0; n < RackDeviceItem::outputCount; ++n) {
+        const auto node = outputNode(FIRST_OUTPUT_CHANNEL_ID + n, NodePolarity);
+        m_view->setSysPolarity(n, node && isOn(*node));
+    }
+}
+
+void CtrDevice::updateOutputLabels()
+{
+    const auto current = preset();
+    if (!m_view || !current)
+        return;
+    m_view->clearOutputLabels();
+    for (const auto& channel : current->channels())
+        if (channel->id() >= FIRST_OUTPUT_CHANNEL_ID)
+            m_view->addOutputLabel(channel->shortcut());
+}
+
+void CtrDevice::updateRoutingLabels()
+{
+    const auto current = preset();
+    if (!m_view || !current)
+        return;
+    for (const ChannelNode& entry : outputNodes(*current, NodeRouting))
+        m_view->setRoutingLabel(entry.channelId - FIRST_OUTPUT_CHANNEL_ID, routingSourceLabel(entry.node->intValue()));
+}
+
+void CtrDevice::updateInputMixerIcons()
+{
+    const auto current = preset();
+    if (!m_view || !current)
+        return;
+    for (const auto& channel : current->channels()) {
+        std::vector<MixerInputLook> inputs;
+        for (const auto& base : channel->nodes()) {
+            const auto mixer = std::dynamic_pointer_cast<kl::models::ModelNodeMixer>(base);
+            if (!mixer || mixer->isHidden())
+                continue;
+            for (int i = 0; i < mixer->inputsCount(); ++i)
+                inputs.push_back({mixer->inputGain(i), mixer->inputMute(i) != 0});
+            m_view->setInputMixerIcon(channel->id(), mixerPicture(inputs));
+        }
+    }
+}
+
+void CtrDevice::updateGainDelayView()
+{
+    if (!m_view)
+        return;
+    for (int n = 0; n < RackDeviceItem::outputCount; ++n) {
+        const auto gain = outputNode(FIRST_OUTPUT_CHANNEL_ID + n, NodeGain);
+        const auto delay = outputNode(FIRST_OUTPUT_CHANNEL_ID + n, NodeDelay);
+        m_view->setOutputGain(n, gain ? std::optional<float>(gain->floatValue()) : std::nullopt);
+        m_view->setOutputDelay(n, delay ? std::optional<float>(delay->floatValue()) : std::nullopt);
+    }
+}
+
+}  // namespace tl

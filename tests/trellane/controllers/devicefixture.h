@@ -1,0 +1,127 @@
+#pragma once
+
+#include "common/forms/userprompts.h"
+#include "devsim/broadcastlistener.h"
+#include "devsim/devicerunner.h"
+#include "tests/common/forms/namedchild.h"
+#include "tests/support/devicetestsupport.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/qstringprint.h"
+#include "tests/trellane/controllers/devicepresets.h"
+#include "tests/trellane/parts/tlnettestsupport.h"
+#include "trellane/controllers/appcontext.h"
+#include "trellane/controllers/ctrdevice.h"
+#include "trellane/widgets/rackdeviceitem.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// Placed devices against simulated devices at 10.0.0.2 ("Main Hall"
+// running, three stored presets) and 10.0.0.3 ("Foyer" running), with the
+// application's scanner and scene as the program has them, inside a test
+// namespace. Modal dialogs and warnings go to the test.
+class DeviceControllerTest : public ::testing::Test
+{
+protected:
+    using Bytes = std::vector<unsigned char>;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
+        listener = std::make_unique<devsim::BroadcastListener>(runner.io());
+        device = &runner.addDevice(deviceConfig("10.0.0.2"));
+        other = &runner.addDevice(deviceConfig("10.0.0.3"));
+        const char* stored[] = {"Main Hall", "Foyer", "Gallery"};
+        for (int i = 0; i < 3; ++i)
+            device->setStoredPreset(i, {stored[i], toBytes(devicepresets::mainHall(stored[i]))});
+        device->setCurrentPreset(toBytes(devicepresets::mainHall()));
+        device->setCurrentPresetIndex(0);
+        other->setStoredPreset(0, {"Foyer", toBytes(devicepresets::mainHall("Foyer"))});
+        other->setCurrentPreset(toBytes(devicepresets::mainHall("Foyer")));
+        listener->addDevice(*device);
+        listener->addDevice(*other);
+        runner.start();
+
+        AppContext::setNetworkInterface(testInterface());
+        AppContext::init(nullptr);
+        AppContext::newScene();
+        UserPrompts::setWarner([this](QWidget*, const QString& text) { warnings << text; });
+        UserPrompts::setDialogRunner([this](QDialog& dialog) {
+            ++dialogsRun;
+            if (onDialog)
+                onDialog(dialog);
+            return int(QDialog::Accepted);
+        });
+    }
+
+    void TearDown() override
+    {
+        controllers.clear();
+        rows.clear();
+        UserPrompts::setDialogRunner(nullptr);
+        UserPrompts::setWarner(nullptr);
+        AppContext::shutdown();
+        runner.stop();
+        listener.reset();
+    }
+
+    static Bytes toBytes(const QByteArray& bytes) { return Bytes(bytes.begin(), bytes.end()); }
+
+    // A row, shown, and the controller of a device dropped into it.
+    tl::CtrDevice& place(const QString& address, const QString& name = QStringLiteral("Amp-1"))
+    {
+        rows.push_back(std::make_unique<RackDeviceItem>());
+        rows.back()->show();
+        controllers.push_back(std::make_unique<tl::CtrDevice>(0, DeviceInfo{name, address}, rows.back().get()));
+        return *controllers.back();
+    }
+
+    static QString rowStatus(const RackDeviceItem& row) { return namedChild<QLabel>(&row, "labelStatus")->text(); }
+    static QString rowPreset(const RackDeviceItem& row) { return namedChild<QLabel>(&row, "panelSysPreset")->text(); }
+
+    // Online with its preset read back and shown.
+    static bool waitReady(tl::CtrDevice& ctr, const QString& preset = QStringLiteral("Main Hall"))
+    {
+        return waitUntil(
+            [&] {
+                return ctr.preset() && ctr.view() && rowStatus(*ctr.view()) == QLatin1String("ONLINE") &&
+                       rowPreset(*ctr.view()) == preset;
+            },
+            8000);
+    }
+
+    // What the device received since its last reset but discovery polls
+    // and the controller's own periodic status and level requests.
+    static std::vector<Bytes> commands(devsim::SimulatedDevice& target)
+    {
+        std::vector<Bytes> packets;
+        for (const Bytes& packet : target.stats().packets) {
+            const uint32_t kind = devsim::get32(&packet[6]);
+            if (kind == devsim::KindPoll)
+                continue;
+            if (kind == devsim::KindSystem && packet.size() >= 22) {
+                const uint32_t code = devsim::get32(&packet[18]);
+                if (code == SYS_COMMAND_STATUS || code == SYS_COMMAND_CHANNEL_RTA)
+                    continue;
+            }
+            packets.push_back(packet);
+        }
+        return packets;
+    }
+
+    devsim::DeviceRunner runner;
+    std::unique_ptr<devsim::BroadcastListener> listener;
+    devsim::SimulatedDevice* device = nullptr;
+    devsim::SimulatedDevice* other = nullptr;
+    std::vector<std::unique_ptr<RackDeviceItem>> rows;
+    std::vector<std::unique_ptr<tl::CtrDevice>> controllers;
+    QStringList warnings;
+    int dialogsRun = 0;
+    std::function<void(QDialog&)> onDialog;
+};

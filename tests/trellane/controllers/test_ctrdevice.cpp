@@ -1,0 +1,428 @@
+// The device controller against simulated devices: coming online with the
+// device's preset, every setter's packets byte for byte, what a device
+// without a communicator or preset does, and the rows and threads around
+// it. Runs inside a test namespace.
+#include "common/forms/levelindicator.h"
+#include "common/models/modelchannel.h"
+#include "common/models/modelnode.h"
+#include "common/models/modelpreset.h"
+#include "tests/common/forms/formsnapshot.h"
+#include "tests/trellane/controllers/devicefixture.h"
+#include "trellane/models/modeldevice.h"
+#include "trellane/parts/devicecommunicator.h"
+#include "trellane/widgets/ipctrl.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <atomic>
+#include <thread>
+
+using tl::CtrDevice;
+
+namespace {
+
+QStringList buttonTexts(const RackDeviceItem& row, const char* panel)
+{
+    QStringList texts;
+    const QLayout* layout = namedChild<QWidget>(&row, panel)->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* button = qobject_cast<QToolButton*>(layout->itemAt(i)->widget()))
+            texts << button->text();
+    return texts;
+}
+
+QToolButton* button(const RackDeviceItem& row, const QString& name)
+{
+    return namedChild<QToolButton>(&row, name.toLatin1().constData());
+}
+
+// Polled levels arrive every 400 ms; a setter's packets are on the wire at
+// once, so a short settle after the expected ones shows that nothing else
+// followed.
+void settle()
+{
+    QTest::qWait(100);
+}
+
+}  // namespace
+
+TEST_F(DeviceControllerTest, ComesOnlineWithItsPresetNameListAndViews)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    RackDeviceItem& row = *ctr.view();
+    EXPECT_EQ(rowStatus(row), QStringLiteral("OFFLINE"));
+    EXPECT_EQ(namedChild<QLabel>(&row, "labelDeviceNumber")->text(), QStringLiteral("2"));
+    ASSERT_TRUE(waitReady(ctr));
+
+    auto* combo = namedChild<QComboBox>(&row, "comboPreset");
+    ASSERT_GE(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("Main Hall"));
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("Gallery"));
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(ctr.model()->presetIndex(), 0);
+    EXPECT_EQ(ctr.model()->ipAddr(), QStringLiteral("10.0.0.2"));
+
+    EXPECT_EQ(buttonTexts(row, "panelOutputLabels"), QStringList({"SL", "SR", "TL", "TR", "FL", "FR"}));
+    // Output 4 has no routing node; output 5 two sources.
+    EXPECT_EQ(buttonTexts(row, "panelRouting"), QStringList({"L1", "L2", "M1", "", "X", "I1"}));
+    EXPECT_EQ(buttonTexts(row, "panelSysGain"), QStringList({"0.0", "-1.5", "-3.0", "-4.5", "-6.0", "-"}));
+    EXPECT_EQ(buttonTexts(row, "panelSysDelay"), QStringList({"0.00", "0.25", "0.50", "0.75", "1.00", "1.25"}));
+    // The hidden polarity of output 1 is not shown; output 2 has none.
+    EXPECT_EQ(buttonTexts(row, "panelSysPolarity"), QStringList({"+", "+", "+", "+", "-", "+"}));
+    EXPECT_TRUE(button(row, "buttonMuteOutput2")->isChecked());
+    EXPECT_FALSE(button(row, "buttonMuteOutput1")->isChecked());
+    EXPECT_EQ(ctr.muteStates(), (std::vector<int>{0, 1, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(ctr.findChannel(33));
+    EXPECT_EQ(ctr.findChannel(33)->name(), QStringLiteral("Sub R"));
+    EXPECT_FALSE(ctr.findChannel(38));
+
+    // The mixer buttons show the mixers' faders: knobs at their gains, the
+    // muted one red.
+    const QImage mixer = namedChild<QPushButton>(&row, "buttonInputMixer1")->icon().pixmap(52, 18).toImage();
+    ASSERT_FALSE(mixer.isNull());
+    EXPECT_EQ(mixer.pixelColor(5, 2), QColor(Qt::black)) << "input 1's knob at 0 dB";
+    EXPECT_EQ(mixer.pixelColor(5, 10).alpha(), 0) << "beside input 1's line";
+    EXPECT_EQ(mixer.pixelColor(48, 6), QColor(Qt::black)) << "the fourth input's line";
+    EXPECT_EQ(mixer.pixelColor(50, 15), QColor(Qt::red)) << "the fourth input, muted at -96 dB";
+
+    const struct
+    {
+        bool system;
+        int mode;
+        const char* picture;
+    } modes[] = {{false, 0, "device_setup_preset"}, {false, 2, "device_setup_input"}, {false, 3, "device_setup_output"},
+                 {false, 4, "device_setup_routing"}, {false, 5, "device_setup_status"}, {true, 2, "device_sys_input"},
+                 {true, 3, "device_sys_output"},   {true, 4, "device_sys_gain"},      {true, 5, "device_sys_delay"},
+                 {true, 6, "device_sys_polarity"}};
+    for (const auto& m : modes) {
+        if (m.system)
+            row.setSysViewMode(tl::SysViewModes(m.mode));
+        else
+            row.setViewMode(tl::SetupViewModes(m.mode));
+        if (m.system && (m.mode == 2 || m.mode == 3)) {
+            // The meters follow the device's moving levels while they show.
+            auto* meter = namedChild<LevelIndicator>(&row, m.mode == 2 ? "meterInput2" : "meterOutput6");
+            ASSERT_TRUE(waitUntil([&] { return meter->value() > 0.0f; }));
+        }
+        row.resize(row.sizeHint());
+        const QImage picture = saveFormSnapshot(&row, QString::fromLatin1(m.picture), QStringLiteral("trellane"));
+        EXPECT_EQ(picture.size(), row.size());
+    }
+}
+
+namespace {
+// A set-parameter packet: the address and the value, four bytes each as
+// they go on the wire.
+std::string parameter(const char* address, const char* value)
+{
+    return std::string("00 5A 01 00 00 01 06 00 00 00 00 00 00 00 00 00 00 00 ") + address + " " + value;
+}
+
+std::string system(const char* codeAndArgument, bool withArgument)
+{
+    return std::string("00 5A 01 00 00 01 05 00 00 00 00 00 00 00 ") + (withArgument ? "00" : "04") +
+           " 00 00 00 " + codeAndArgument;
+}
+
+const char* const ON = "00 00 80 3F";
+const char* const OFF = "00 00 00 00";
+}  // namespace
+
+TEST_F(DeviceControllerTest, EverySetterSendsItsPacketsByteForByte)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    RackDeviceItem& row = *ctr.view();
+    const std::vector<int> readStates = ctr.muteStates();
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> packets;
+    } cases[] = {
+        {"output 1 gain -6 dB", [&] { ctr.setChannelGain(32, -6.0f); }, {parameter("00 00 02 60", "00 00 C0 C0")}},
+        {"output 2 delay 1.5 ms", [&] { ctr.setChannelDelay(33, 1.5f); }, {parameter("00 00 03 61", "00 00 C0 3F")}},
+        {"a channel the preset lacks", [&] { ctr.setChannelGain(38, -6.0f); }, {}},
+        {"input 1 PEQ band 2 Fc 1 kHz", [&] { ctr.setBandParameter(0, 1, 1, 1000.0f); },
+         {parameter("01 01 05 40", "00 00 7A 44")}},
+        {"group 3", [&] { EXPECT_TRUE(ctr.setGroup(3)); }, {system("1D 00 00 FF 03 00 00 00", true)}},
+        {"identify", [&] { ctr.identify(); }, {system("16 00 00 00", false)}},
+        {"every output muted, each mute node once",
+         [&] { ctr.setMuted(true); },
+         {parameter("00 00 04 60", ON), parameter("00 00 04 61", ON), parameter("00 00 04 62", ON),
+          parameter("00 00 04 62", ON), parameter("00 00 04 63", ON), parameter("00 00 04 64", ON),
+          parameter("00 00 04 65", ON)}},
+        // Output 2 was muted in the device's preset: it goes back as 1.0.
+        {"the mutes read from the device restored",
+         [&] { ctr.restoreMuteStates(readStates); },
+         {parameter("00 00 04 60", OFF), parameter("00 00 04 61", ON), parameter("00 00 04 62", OFF),
+          parameter("00 00 04 62", OFF), parameter("00 00 04 63", OFF), parameter("00 00 04 64", OFF),
+          parameter("00 00 04 65", OFF)}},
+        {"a restore of another length changes nothing",
+         [&] { ctr.restoreMuteStates(std::vector<int>(readStates.size() + 1, 1)); }, {}},
+        {"output 3's first mute only", [&] { ctr.setChannelMuted(34, true); }, {parameter("00 00 04 62", ON)}},
+        {"output 3's row button, showing that mute, unmutes both its mutes",
+         [&] {
+             EXPECT_TRUE(button(row, "buttonMuteOutput3")->isChecked());
+             QTest::mouseClick(button(row, "buttonMuteOutput3"), Qt::LeftButton);
+         },
+         {parameter("00 00 04 62", OFF), parameter("00 00 04 62", OFF)}},
+        {"an input's mute button reaches no node", [&] { QTest::mouseClick(button(row, "buttonMuteInput1"), Qt::LeftButton); },
+         {}},
+        {"output 3 polarity inverted", [&] { QTest::mouseClick(button(row, "buttonPolarity3"), Qt::LeftButton); },
+         {parameter("00 00 07 62", ON)}},
+        {"output 2 has no polarity node", [&] { QTest::mouseClick(button(row, "buttonPolarity2"), Qt::LeftButton); },
+         {}},
+        {"power on", [&] { QTest::mouseClick(button(row, "buttonPower"), Qt::LeftButton); },
+         {system("02 00 00 00", false)}},
+        {"power off", [&] { QTest::mouseClick(button(row, "buttonPower"), Qt::LeftButton); },
+         {system("03 00 00 00", false)}},
+    };
+    for (const auto& c : cases) {
+        device->resetStats();
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return commands(*device).size() >= c.packets.size(); })) << c.name;
+        settle();
+        std::vector<Bytes> expected;
+        for (const std::string& packet : c.packets)
+            expected.push_back(hex(packet));
+        EXPECT_EQ(commands(*device), expected) << c.name;
+    }
+    EXPECT_EQ(device->group(), 3u);
+    // Refused clicks show the device's state again.
+    EXPECT_FALSE(button(row, "buttonMuteInput1")->isChecked());
+    EXPECT_FALSE(button(row, "buttonPolarity2")->isChecked());
+    EXPECT_EQ(button(row, "buttonPolarity2")->text(), QStringLiteral("+"));
+    EXPECT_EQ(button(row, "buttonPolarity3")->text(), QStringLiteral("-"));
+    EXPECT_FALSE(button(row, "buttonMuteOutput3")->isChecked());
+    EXPECT_TRUE(button(row, "buttonMuteOutput2")->isChecked());
+    EXPECT_FALSE(ctr.takeError());
+}
+
+TEST_F(DeviceControllerTest, TheChannelPeqBlockAndThePresetChoiceReachTheDevice)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    const auto peq = ctr.findChannel(32)->nodeByType(NodePEQ);
+    ASSERT_TRUE(peq);
+    const QByteArray node = peq->toByteArray();
+
+    device->resetStats();
+    EXPECT_TRUE(ctr.setChannelPeq(32, node));
+    const std::vector<Bytes> sent = commands(*device);
+    ASSERT_EQ(sent.size(), 1u);
+    const Bytes& block = sent.front();
+    ASSERT_EQ(block.size(), 34u + uint32_t(node.size()));
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + 10), hex("00 5A 01 00 00 01 05 00 00 00"));
+    EXPECT_EQ(devsim::get32(&block[14]), uint32_t(node.size()) + 16);
+    EXPECT_EQ(devsim::get32(&block[18]), 27u);
+    EXPECT_EQ(devsim::get32(&block[22]), 32u);
+    EXPECT_EQ(devsim::get32(&block[26]), uint32_t(node.size()));
+    EXPECT_EQ(Bytes(block.begin() + 34, block.end()), toBytes(node));
+    // The device took it, its own CRC-32 check included.
+    EXPECT_EQ(device->channelPeq(32), toBytes(node));
+
+    // Choosing a stored preset loads it, then reads it back.
+    device->resetStats();
+    auto* combo = namedChild<QComboBox>(ctr.view(), "comboPreset");
+    combo->setCurrentIndex(2);
+    ASSERT_TRUE(waitReady(ctr, QStringLiteral("Gallery")));
+    const std::vector<Bytes> choice = commands(*device);
+    ASSERT_GE(choice.size(), 2u);
+    EXPECT_EQ(choice.front(), hex(system("0E 00 00 00 02 00 00 00", true)));
+    EXPECT_EQ(devsim::get32(&choice[1][18]), uint32_t(SYS_COMMAND_UPLOAD_PRESET)) << "then the read-back";
+    EXPECT_EQ(ctr.model()->presetIndex(), 2);
+}
+
+TEST_F(DeviceControllerTest, APresetIndexBelowZeroIsNeverSentAndTheApplyWorkerMayChooseOne)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    auto* combo = namedChild<QComboBox>(ctr.view(), "comboPreset");
+    LogCapture log;
+    device->resetStats();
+    {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(1);
+    }
+    ctr.onPresetIndexChanged(-1);
+    settle();
+    EXPECT_TRUE(commands(*device).empty());
+    EXPECT_EQ(combo->currentIndex(), 0) << "the row shows the device's preset again";
+    EXPECT_EQ(ctr.model()->presetIndex(), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("Preset index -1 not loaded")));
+
+    // The scene's apply run loads stored presets from its own thread; the
+    // read-back's end reaches the row on the GUI thread.
+    std::thread worker([&ctr] { ctr.onPresetIndexChanged(1); });
+    worker.join();
+    ASSERT_TRUE(waitReady(ctr, QStringLiteral("Foyer")));
+    EXPECT_TRUE(waitUntil([&] { return ctr.model()->presetIndex() == 1; }));
+    EXPECT_EQ(device->currentPresetIndex(), 1);
+}
+
+TEST_F(DeviceControllerTest, WithoutACommunicatorNothingIsSentAndTheDialogsSaySo)
+{
+    LogCapture log;
+    for (const QString& address : {QString(), QStringLiteral("10.0.0.300")}) {
+        SCOPED_TRACE(address.toStdString());
+        warnings.clear();
+        device->resetStats();
+        other->resetStats();
+        CtrDevice& ctr = place(address);
+        RackDeviceItem& row = *ctr.view();
+        EXPECT_FALSE(ctr.communicator());
+        EXPECT_EQ(rowStatus(row), QStringLiteral("OFFLINE"));
+
+        log.clear();
+        ctr.setChannelGain(32, -6.0f);
+        ctr.setChannelDelay(32, 1.0f);
+        ctr.setBandParameter(0, 0, 1, 100.0f);
+        ctr.setMuted(true);
+        ctr.setChannelMuted(32, true);
+        ctr.restoreMuteStates({});
+        ctr.identify();
+        EXPECT_FALSE(ctr.setChannelPeq(32, QByteArray(36, '\0')));
+        EXPECT_FALSE(ctr.setGroup(2));
+        EXPECT_FALSE(ctr.takeError());
+        EXPECT_EQ(log.messages().filter(QStringLiteral("CtrDevice::checkCommunication _Comm = nullptr")).size(), 8);
+
+        row.setViewMode(tl::SetupViewModes::Input);
+        QTest::mouseClick(namedChild<QPushButton>(&row, "buttonInputMixer1"), Qt::LeftButton);
+        row.setViewMode(tl::SetupViewModes::Routing);
+        QTest::mouseClick(button(row, "buttonRouting1"), Qt::LeftButton);
+        row.setSysViewMode(tl::SysViewModes::Gain);
+        QTest::mouseClick(button(row, "buttonGain2"), Qt::LeftButton);
+        EXPECT_EQ(warnings, QStringList({"Device is not accessible.", "Device is not accessible.", "Device is not accessible."}));
+        EXPECT_EQ(dialogsRun, 0);
+
+        // Clicks the device never got show its state again.
+        row.setViewMode(tl::SetupViewModes::Status);
+        QTest::mouseClick(button(row, "buttonPower"), Qt::LeftButton);
+        EXPECT_FALSE(button(row, "buttonPower")->isChecked());
+        QTest::mouseClick(button(row, "buttonMuteOutput1"), Qt::LeftButton);
+        EXPECT_FALSE(button(row, "buttonMuteOutput1")->isChecked());
+        row.setSysViewMode(tl::SysViewModes::Polarity);
+        QTest::mouseClick(button(row, "buttonPolarity1"), Qt::LeftButton);
+        EXPECT_EQ(button(row, "buttonPolarity1")->text(), QStringLiteral("+"));
+
+        settle();
+        EXPECT_TRUE(commands(*device).empty());
+        EXPECT_TRUE(commands(*other).empty());
+    }
+}
+
+TEST_F(DeviceControllerTest, WithoutAReadBackPresetTheSettersLogAndTheDialogsSaySo)
+{
+    LogCapture log;
+    other->setCurrentPreset({1, 2, 3, 4});
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.3"));
+    RackDeviceItem& row = *ctr.view();
+    ASSERT_TRUE(waitUntil([&] { return rowStatus(row) == QLatin1String("ONLINE"); }, 8000));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to load preset data")));
+    EXPECT_FALSE(ctr.preset());
+
+    other->resetStats();
+    log.clear();
+    ctr.setChannelGain(32, -6.0f);
+    ctr.setMuted(true);
+    EXPECT_FALSE(ctr.setGroup(1));
+    EXPECT_EQ(log.messages().filter(QStringLiteral("CtrDevice::checkCommunication _Preset = nullptr")).size(), 3);
+    QTest::mouseClick(namedChild<QPushButton>(&row, "buttonInputMixer2"), Qt::LeftButton);
+    QTest::mouseClick(button(row, "buttonRouting3"), Qt::LeftButton);
+    QTest::mouseClick(button(row, "buttonDelay1"), Qt::LeftButton);
+    EXPECT_EQ(warnings, QStringList({"Preset was not loaded from the device.", "Preset was not loaded from the device.",
+                                     "Preset was not loaded from the device."}));
+    EXPECT_EQ(dialogsRun, 0);
+    settle();
+    EXPECT_TRUE(commands(*other).empty());
+}
+
+TEST_F(DeviceControllerTest, ARowWhoseDeviceLosesItsCommunicatorShowsOffline)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    RackDeviceItem& row = *ctr.view();
+
+    ctr.onIpAddrChanged(QString());
+    EXPECT_FALSE(ctr.communicator());
+    EXPECT_EQ(rowStatus(row), QStringLiteral("OFFLINE"));
+    EXPECT_TRUE(ctr.model()->ipAddr().isEmpty());
+    EXPECT_TRUE(ctr.preset()) << "kept until the next read-back";
+
+    // The address editor of the row moves the device to another address:
+    // offline until the new communicator finds it, then its preset.
+    onDialog = [](QDialog& dialog) { dialog.findChild<IPCtrl*>()->setText(QStringLiteral("10.0.0.3")); };
+    namedChild<QAction>(&row, "actionEditIPAddress")->trigger();
+    EXPECT_EQ(ctr.model()->ipAddr(), QStringLiteral("10.0.0.3"));
+    EXPECT_EQ(rowStatus(row), QStringLiteral("OFFLINE"));
+    ASSERT_TRUE(waitReady(ctr, QStringLiteral("Foyer")));
+    EXPECT_EQ(namedChild<QLabel>(&row, "labelDeviceNumber")->text(), QStringLiteral("3"));
+
+    // An address that is not dotted IPv4 text is refused.
+    LogCapture log;
+    const auto comm = ctr.communicator();
+    ctr.onIpAddrChanged(QStringLiteral("10.0.0.03"));
+    EXPECT_EQ(ctr.communicator(), comm);
+    EXPECT_EQ(ctr.model()->ipAddr(), QStringLiteral("10.0.0.3"));
+    EXPECT_EQ(namedChild<QLineEdit>(&row, "editIPAddr")->text(), QStringLiteral("10.0.0.3"));
+    EXPECT_TRUE(log.contains(QStringLiteral("is not a dotted IPv4 address")));
+}
+
+TEST_F(DeviceControllerTest, ARowDeletedBeforeItsControllerIsNeverReached)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    QSignalSpy inputLevels(&ctr, &CtrDevice::inputChannelLevelChanged);
+    // The rack list deletes its rows before the rack releases the
+    // controllers.
+    rows.front().reset();
+    EXPECT_EQ(ctr.view(), nullptr);
+    // Queued levels, a read-back and the views it refreshes find no row.
+    ASSERT_TRUE(waitUntil([&] { return inputLevels.count() > 0; }));
+    ctr.onPresetIndexChanged(1);
+    EXPECT_TRUE(waitUntil([&] { return ctr.preset() && ctr.preset()->name() == QLatin1String("Foyer"); }));
+    ctr.setMuted(true);
+    ctr.onDeviceStatus(0);
+    ctr.onDeviceOnline(false);
+    ctr.onIpAddrChanged(QString());
+    EXPECT_FALSE(ctr.communicator());
+}
+
+TEST_F(DeviceControllerTest, TheApplyWorkersCallsStaySafeWhileTheGuiThreadReplacesTheLink)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    // What the scene's apply run does per device, over and over, while the
+    // GUI thread moves the device between addresses and reads presets back.
+    std::thread worker([&] {
+        for (int i = 0; i < 20000 && !stop; ++i) {
+            ctr.setChannelGain(32, -1.0f);
+            ctr.setChannelDelay(33, 0.5f);
+            if (const auto channel = ctr.findChannel(34))
+                channel->nodes();
+            ctr.takeError();
+            ++rounds;
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 10; ++i) {
+        ctr.onIpAddrChanged(i % 2 ? QStringLiteral("10.0.0.2") : QStringLiteral("10.0.0.3"));
+        ctr.onPresetsList({QStringLiteral("Main Hall")}, 0);
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_GT(rounds.load(), 0);
+    EXPECT_TRUE(ctr.communicator());
+    EXPECT_TRUE(ctr.preset());
+}
