@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -113,6 +114,40 @@ protected:
             packets.push_back(packet);
         }
         return packets;
+    }
+
+    // What `target` received from `ctr` once the `expected` first commands
+    // are there and everything sent so far has arrived: an identify request
+    // follows on the same socket and the simulated device takes datagrams in
+    // order, so once it is there nothing sent before it is still on its way.
+    // That identify is left out. A controller without a communicator sends
+    // nothing: its device's list is taken as it stands.
+    static std::vector<Bytes> settledCommands(tl::CtrDevice& ctr, devsim::SimulatedDevice& target,
+                                              std::size_t expected = 0)
+    {
+        EXPECT_TRUE(waitUntil([&] { return commands(target).size() >= expected; }, 8000));
+        if (!ctr.communicator())
+            return commands(target);
+        const auto isIdentify = [](const Bytes& packet) {
+            return devsim::get32(&packet[6]) == devsim::KindSystem && packet.size() >= 22 &&
+                   devsim::get32(&packet[18]) == SYS_COMMAND_IDENTIFY;
+        };
+        const auto before = static_cast<std::ptrdiff_t>(commands(target).size());
+        ctr.identify();
+        std::vector<Bytes> received;
+        std::vector<Bytes>::iterator marker;
+        const bool arrived = waitUntil(
+            [&] {
+                received = commands(target);
+                marker = std::find_if(received.begin() + std::min<std::ptrdiff_t>(before, received.size()),
+                                      received.end(), isIdentify);
+                return marker != received.end();
+            },
+            8000);
+        EXPECT_TRUE(arrived) << "the identify request that closes the exchange";
+        if (arrived)
+            received.erase(marker);
+        return received;
     }
 
     devsim::DeviceRunner runner;

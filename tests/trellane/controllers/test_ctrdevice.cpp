@@ -42,14 +42,6 @@ QToolButton* button(const RackDeviceItem& row, const QString& name)
     return namedChild<QToolButton>(&row, name.toLatin1().constData());
 }
 
-// Polled levels arrive every 400 ms; a setter's packets are on the wire at
-// once, so a short settle after the expected ones shows that nothing else
-// followed.
-void settle()
-{
-    QTest::qWait(100);
-}
-
 }  // namespace
 
 TEST_F(DeviceControllerTest, ComesOnlineWithItsPresetNameListAndViews)
@@ -188,12 +180,10 @@ TEST_F(DeviceControllerTest, EverySetterSendsItsPacketsByteForByte)
     for (const auto& c : cases) {
         device->resetStats();
         c.act();
-        ASSERT_TRUE(waitUntil([&] { return commands(*device).size() >= c.packets.size(); })) << c.name;
-        settle();
         std::vector<Bytes> expected;
         for (const std::string& packet : c.packets)
             expected.push_back(hex(packet));
-        EXPECT_EQ(commands(*device), expected) << c.name;
+        EXPECT_EQ(settledCommands(ctr, *device, expected.size()), expected) << c.name;
     }
     EXPECT_EQ(device->group(), 3u);
     // Refused clicks show the device's state again.
@@ -253,8 +243,7 @@ TEST_F(DeviceControllerTest, APresetIndexBelowZeroIsNeverSentAndTheApplyWorkerMa
         combo->setCurrentIndex(1);
     }
     ctr.onPresetIndexChanged(-1);
-    settle();
-    EXPECT_TRUE(commands(*device).empty());
+    EXPECT_TRUE(settledCommands(ctr, *device).empty());
     EXPECT_EQ(combo->currentIndex(), 0) << "the row shows the device's preset again";
     EXPECT_EQ(ctr.model()->presetIndex(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("Preset index -1 not loaded")));
@@ -313,9 +302,8 @@ TEST_F(DeviceControllerTest, WithoutACommunicatorNothingIsSentAndTheDialogsSaySo
         QTest::mouseClick(button(row, "buttonPolarity1"), Qt::LeftButton);
         EXPECT_EQ(button(row, "buttonPolarity1")->text(), QStringLiteral("+"));
 
-        settle();
-        EXPECT_TRUE(commands(*device).empty());
-        EXPECT_TRUE(commands(*other).empty());
+        EXPECT_TRUE(settledCommands(ctr, *device).empty());
+        EXPECT_TRUE(settledCommands(ctr, *other).empty());
     }
 }
 
@@ -341,8 +329,7 @@ TEST_F(DeviceControllerTest, WithoutAReadBackPresetTheSettersLogAndTheDialogsSay
     EXPECT_EQ(warnings, QStringList({"Preset was not loaded from the device.", "Preset was not loaded from the device.",
                                      "Preset was not loaded from the device."}));
     EXPECT_EQ(dialogsRun, 0);
-    settle();
-    EXPECT_TRUE(commands(*other).empty());
+    EXPECT_TRUE(settledCommands(ctr, *other).empty());
 }
 
 TEST_F(DeviceControllerTest, ARowWhoseDeviceLosesItsCommunicatorShowsOffline)

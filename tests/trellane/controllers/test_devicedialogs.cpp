@@ -60,12 +60,10 @@ protected:
     // the device received with the packets, in order.
     void expectPackets(const std::vector<std::string>& packets)
     {
-        ASSERT_TRUE(waitUntil([&] { return commands(*device).size() >= packets.size(); }));
-        QTest::qWait(100);
         std::vector<Bytes> expected;
         for (const std::string& packet : packets)
             expected.push_back(hex(packet));
-        EXPECT_EQ(commands(*device), expected);
+        EXPECT_EQ(settledCommands(*ctr, *device, expected.size()), expected);
     }
 
     CtrDevice* ctr = nullptr;
