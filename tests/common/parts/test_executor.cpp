@@ -40,8 +40,16 @@ TEST_F(ExecutorTest, SilentDeviceTimesOutAfterAllPeriodsWithOneSend)
     const auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(executor.execute(comm.get(), comm->udpServer()));
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(190));
-    const devsim::DeviceStats stats = device->stats();
-    EXPECT_EQ(std::count(stats.requestIds.begin(), stats.requestIds.end(), executor.requestId()), 1);
+    // A later request, once the device has taken it, shows that nothing
+    // sent before it is still on its way.
+    CommandExecutor marker(erase, true, 1, 1);
+    EXPECT_FALSE(marker.execute(comm.get(), comm->udpServer()));
+    const auto seen = [this](uint32_t id) {
+        const devsim::DeviceStats stats = device->stats();
+        return std::count(stats.requestIds.begin(), stats.requestIds.end(), id);
+    };
+    ASSERT_TRUE(waitUntil([&] { return seen(marker.requestId()) == 1; }));
+    EXPECT_EQ(seen(executor.requestId()), 1);
 }
 
 TEST_F(ExecutorTest, LateReplyWithinTheWaitAndErrorStatusStillCount)
