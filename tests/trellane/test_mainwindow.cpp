@@ -16,6 +16,7 @@
 #include "trellane/models/scenefile.h"
 #include "trellane/trellane.h"
 #include "trellane/widgets/deviceslist.h"
+#include "trellane/widgets/framerack.h"
 #include "trellane/widgets/sceneitemframe.h"
 #include "trellane/widgets/scenecontrolwidget.h"
 #include "trellane/widgets/scenewidget.h"
@@ -94,14 +95,19 @@ QByteArray richScene(tl::ProgramMode mode = tl::ProgramMode::Setup)
     return tl::SceneFile::toXml(scene);
 }
 
-// The document without its "geometry" element: the setup view's geometry
-// as the window laid it out when the scene was saved.
+// The document without its "geometry" element (the setup view's geometry
+// as the window laid it out when the scene was saved) and without the
+// racks' rectangles (a rack without one is placed, and every rack's height
+// follows its rows).
 QByteArray withoutGeometry(const QByteArray& xml)
 {
     QDomDocument document;
     EXPECT_TRUE(document.setContent(xml));
     QDomElement root = document.documentElement();
     root.removeChild(root.firstChildElement(QStringLiteral("geometry")));
+    for (QDomElement rack = root.firstChildElement(QStringLiteral("rack")); !rack.isNull();
+         rack = rack.nextSiblingElement(QStringLiteral("rack")))
+        rack.removeAttribute(QStringLiteral("rect"));
     return document.toByteArray(1);
 }
 

@@ -1,32 +1,260 @@
 #include "trellane/controllers/ctrrack.h"
 
+#include "common/logging/logger.h"
+#include "trellane/controllers/ctrdevice.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelrack.h"
-#include "trellane/widgets/sceneitemframe.h"
+#include "trellane/widgets/framerack.h"
+#include "trellane/widgets/rackdeviceitem.h"
+#include "trellane/widgets/rackdeviceslist.h"
+
+#include <QGraphicsProxyWidget>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace tl {
 
-CtrRack::CtrRack(std::shared_ptr<ModelRack> model) : CtrSceneItem(model), m_model(std::move(model)) {}
+namespace {
+const QPoint NEW_RACK_PLACE(10, 40);
+constexpr int NEW_RACK_WIDTH = 250;
+constexpr int NEW_RACK_HEIGHT = 100;
+}  // namespace
 
-CtrRack::~CtrRack() = default;
-
-void CtrRack::updateView(SceneItemFrame& view) const
+CtrRack::CtrRack(const QString& name, int unitsCount, const QString& tag)
+    : m_model(std::make_shared<ModelRack>(name, unitsCount))
 {
-    QStringList rows;
-    for (int unit = 0; unit < m_model->unitsCount(); ++unit)
-        rows << QString::number(unit + 1);
-    // A row holds the first device placed in it; later ones (a damaged
-    // file) stay in the model only.
-    QVector<bool> shown(rows.size());
-    for (const auto& device : m_model->devices()) {
-        const int unit = device->indexInRack();
-        if (unit < 0 || unit >= rows.size() || shown[unit])
-            continue;
-        shown[unit] = true;
-        rows[unit] += QStringLiteral(": %1  %2").arg(device->name(), device->ipAddr());
+    m_model->setTag(tag);
+}
+
+CtrRack::CtrRack(std::shared_ptr<ModelRack> model) : m_model(std::move(model)) {}
+
+CtrRack::~CtrRack()
+{
+    // The rows go with the frame first; the device controllers find them
+    // gone through their guarded pointers.
+    if (m_view) {
+        m_view->hide();
+        if (QGraphicsProxyWidget* proxy = m_view->graphicsProxyWidget())
+            delete proxy;
+        else
+            delete m_view.data();
     }
-    view.setTitle(m_model->name());
-    view.setLines(rows);
+    m_devices.clear();
+}
+
+FrameRack* CtrRack::createView()
+{
+    if (m_view)
+        return m_view;
+    m_view = new FrameRack;
+    m_view->setName(m_model->name());
+    const QRect rect = m_model->rect();
+    if (!rect.isValid()) {
+        m_view->move(NEW_RACK_PLACE);
+        m_view->resize(NEW_RACK_WIDTH, NEW_RACK_HEIGHT);
+        m_model->setRect(m_view->geometry());
+    } else {
+        m_view->move(rect.topLeft());
+        m_view->resize(rect.size());
+    }
+    // Before the connection: showing the stored state sends nothing.
+    m_view->muteButton()->setChecked(m_model->isMuted());
+    for (int unit = 0; unit < m_model->unitsCount(); ++unit)
+        m_view->addEmptyUnit();
+    updateSize();
+
+    FrameRack* frame = m_view.data();
+    connect(frame, &MovableFrame::nameChanged, this, &CtrRack::onRename);
+    connect(frame->devicesList(), &RackDevicesList::deviceDropped, this, &CtrRack::onDeviceDropped);
+    connect(frame, &FrameRack::addDeviceType, this, &CtrRack::onAddDeviceType);
+    connect(frame, &FrameRack::removeDevice, this, &CtrRack::onRemoveDevice);
+    connect(frame, &MovableFrame::geometryChanged, this, &CtrRack::onGeometryChanged);
+    connect(frame->muteButton(), &QToolButton::toggled, this, &CtrRack::onMuteChanged);
+    connect(frame, &FrameRack::itemActivated, this, &CtrRack::onItemActivated);
+    return frame;
+}
+
+void CtrRack::loadDevices()
+{
+    for (const auto& device : m_model->devices())
+        addDevice(device);
+}
+
+bool CtrRack::addDevice(std::shared_ptr<ModelDevice> device)
+{
+    if (!m_view)
+        return false;
+    RackDeviceItem* row = m_view->insertDeviceItem(device->indexInRack(), m_viewMode);
+    if (!row) {
+        LOG_ERROR() << "Rack" << m_model->name() << ": device" << device->name() << "in unit"
+                    << device->indexInRack() << "not shown";
+        return false;
+    }
+    m_devices.push_back(std::make_shared<CtrDevice>(std::move(device), row));
+    updateSize();
+    return true;
+}
+
+bool CtrRack::addDroppedDevice(int row, const DeviceInfo& info)
+{
+    if (!m_view)
+        return false;
+    RackDeviceItem* rowWidget = m_view->insertDeviceItem(row, m_viewMode);
+    if (!rowWidget)
+        return false;
+    auto device = std::make_shared<CtrDevice>(row, info, rowWidget);
+    m_model->addDevice(device->model());
+    m_devices.push_back(std::move(device));
+    updateSize();
+    return true;
+}
+
+void CtrRack::removeDevice(const QString& deviceId)
+{
+    const auto found = std::find_if(m_devices.begin(), m_devices.end(),
+                                    [&deviceId](const auto& device) { return device->model()->id() == deviceId; });
+    if (found != m_devices.end())
+        m_devices.erase(found);
+    m_model->removeDevice(deviceId);
+}
+
+void CtrRack::updateSize()
+{
+    if (!m_view)
+        return;
+    const int units = m_model->unitsCount();
+    const int placed = int(m_devices.size());
+    const RackDeviceItem* first = placed > 0 ? m_devices.front()->view() : nullptr;
+    const int rowHeight = first ? first->sizeHint().height() : 0;
+    m_view->resize(m_view->width(), unitHeight * (units - placed) + placed * rowHeight + titleHeight);
+}
+
+FrameRack* CtrRack::view() const
+{
+    return m_view.data();
+}
+
+void CtrRack::setProgramMode(ProgramMode mode)
+{
+    if (m_view)
+        m_view->setProgramMode(mode);
+}
+
+void CtrRack::setViewMode(SetupViewModes mode)
+{
+    m_viewMode = mode;
+    if (m_view)
+        m_view->setViewMode(mode);
+}
+
+void CtrRack::setSysViewMode(SysViewModes mode)
+{
+    if (m_view)
+        m_view->setSysViewMode(mode);
+}
+
+void CtrRack::highlightDevices(const QStringList& deviceIds)
+{
+    if (!m_view)
+        return;
+    for (const auto& device : m_devices)
+        if (deviceIds.contains(device->model()->id()))
+            m_view->highlightItem(device->view(), RackDevicesList::highlightColor);
+}
+
+void CtrRack::resetHighlight()
+{
+    if (!m_view)
+        return;
+    for (const auto& device : m_devices)
+        m_view->resetItemHighlight(device->view());
+}
+
+void CtrRack::clearSelection()
+{
+    if (m_view)
+        m_view->devicesList()->setCurrentItem(nullptr);
+}
+
+void CtrRack::setTag(const QString& tag)
+{
+    m_model->setTag(tag);
+}
+
+QString CtrRack::tag() const
+{
+    return m_model->tag();
+}
+
+void CtrRack::setVisible(bool visible)
+{
+    if (!m_view)
+        return;
+    if (QGraphicsProxyWidget* proxy = m_view->graphicsProxyWidget())
+        proxy->setVisible(visible);
+    else
+        m_view->setVisible(visible);
+}
+
+void CtrRack::onDeviceDropped(int itemIndex, QByteArray data)
+{
+    const std::optional<DeviceInfo> info = decodeDeviceInfo(data);
+    if (!info) {
+        LOG_ERROR() << "Rack" << m_model->name() << ": dropped data is not a device";
+        return;
+    }
+    addDroppedDevice(itemIndex, *info);
+}
+
+void CtrRack::onAddDeviceType(DeviceTypes)
+{
+    // The Add menu names the models; a device is placed only by dropping a
+    // discovered one, which brings its address.
+}
+
+void CtrRack::onRemoveDevice(int deviceIndex)
+{
+    const auto device = m_model->findDeviceByIndexInRack(deviceIndex);
+    if (!device)
+        return;
+    const QString id = device->id();
+    emit deviceRemoved(id);
+    removeDevice(id);
+    updateSize();
+}
+
+void CtrRack::onGeometryChanged(QRect rect)
+{
+    m_model->setRect(rect);
+}
+
+void CtrRack::onMuteChanged(bool muted)
+{
+    m_model->setMuted(muted);
+    for (const auto& device : m_devices)
+        device->setMuted(muted);
+}
+
+void CtrRack::onRename(QString newName)
+{
+    m_model->setName(newName);
+    if (m_view)
+        m_view->setName(newName);
+}
+
+void CtrRack::onItemActivated(RackDeviceItem* itemView)
+{
+    if (const auto device = deviceOf(itemView))
+        emit deviceActivated(device->model()->id());
+}
+
+std::shared_ptr<CtrDevice> CtrRack::deviceOf(const RackDeviceItem* row) const
+{
+    for (const auto& device : m_devices)
+        if (device->view() == row)
+            return device;
+    return nullptr;
 }
 
 }  // namespace tl

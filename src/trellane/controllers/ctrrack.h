@@ -1,28 +1,118 @@
 #pragma once
 
-#include "trellane/controllers/ctrsceneitem.h"
+#include "trellane/models/deviceinfo.h"
+#include "trellane/models/devicetypes.h"
+#include "trellane/models/itaggedobject.h"
+#include "trellane/models/viewmodes.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class FrameRack;
+class RackDeviceItem;
 
 namespace tl {
 
+class CtrDevice;
+class ModelDevice;
 class ModelRack;
 
-// The controller of one rack on the scene: its model and its frame, which
-// lists the rack's unit rows with the device placed in each.
-class CtrRack : public CtrSceneItem
+// The controller of one rack on the scene: it owns the rack's model, makes
+// and feeds the rack's frame and owns one device controller per filled unit
+// row. A device dropped on an empty row becomes a placed device (its
+// record, its controller and with it its communicator); the frame's Remove
+// empties a row again. It follows the scene's modes, highlights rows for
+// the groups and tells the scene when a row is clicked or a device leaves.
+//
+// GUI thread only. The scene's apply worker reaches the device controllers
+// through a copy of devices() taken on the GUI thread.
+class CtrRack : public QObject, public ITaggedObject
 {
     Q_OBJECT
 
 public:
+    // Height of an empty unit row; the frame's title and buttons take
+    // titleHeight more.
+    static constexpr int unitHeight = 94;
+    static constexpr int titleHeight = 50;
+
+    // A new rack in the workspace tag; the model clamps the units count to
+    // 1 to 99, so a frame never builds more rows than that.
+    CtrRack(const QString& name, int unitsCount, const QString& tag);
+    // A rack read from a scene file; no view, no device controllers yet.
     explicit CtrRack(std::shared_ptr<ModelRack> model);
+    // Deletes the frame with its rows, then the device controllers (their
+    // communicators stop), then the model.
     ~CtrRack() override;
 
-    const std::shared_ptr<ModelRack>& model() const { return m_model; }
+    // Builds the frame (once): the stored place or (10, 40) and 250 wide
+    // for a new rack, one empty unit per unit, the connections.
+    FrameRack* createView();
+    // A loaded rack's devices, each in its row; after createView and the
+    // scene's modes. A device whose row is missing or already taken is
+    // logged and kept in the model only, so the file saves back unchanged.
+    void loadDevices();
+    // Places a device of the model in its row; false when the row is
+    // missing or taken (logged).
+    bool addDevice(std::shared_ptr<ModelDevice> device);
+    // A dropped device into an empty row: a new record in the model and a
+    // controller; nothing for a row that is missing or taken.
+    bool addDroppedDevice(int row, const DeviceInfo& info);
+    // Drops the first controller of that device (its communicator stops)
+    // and the device from the model.
+    void removeDevice(const QString& deviceId);
+    // Frame height: empty units at unitHeight, device rows at the first
+    // device row's size hint, plus the title.
+    void updateSize();
 
-protected:
-    void updateView(SceneItemFrame& view) const override;
+    FrameRack* view() const;
+    std::shared_ptr<ModelRack> model() const { return m_model; }
+    std::vector<std::shared_ptr<CtrDevice>> devices() const { return m_devices; }
+
+    void setProgramMode(ProgramMode mode);
+    void setViewMode(SetupViewModes mode);
+    void setSysViewMode(SysViewModes mode);
+
+    // The rows of these devices grey; the others as they are.
+    void highlightDevices(const QStringList& deviceIds);
+    // Every row transparent again.
+    void resetHighlight();
+    // No row current.
+    void clearSelection();
+
+    void setTag(const QString& tag) override;
+    QString tag() const override;
+    void setVisible(bool visible) override;
+
+signals:
+    // A device row was clicked.
+    void deviceActivated(QString deviceId);
+    // Emitted while the device's controller still exists.
+    void deviceRemoved(QString deviceId);
+
+public slots:
+    void onDeviceDropped(int itemIndex, QByteArray data);
+    void onAddDeviceType(tl::DeviceTypes type);
+    void onRemoveDevice(int deviceIndex);
+    void onGeometryChanged(QRect rect);
+    void onMuteChanged(bool muted);
+    void onRename(QString newName);
+    void onItemActivated(RackDeviceItem* itemView);
 
 private:
+    // The device controller whose row is the widget; null when none.
+    std::shared_ptr<CtrDevice> deviceOf(const RackDeviceItem* row) const;
+
+    QPointer<FrameRack> m_view;
+    SetupViewModes m_viewMode = SetupViewModes::Preset;
     std::shared_ptr<ModelRack> m_model;
+    std::vector<std::shared_ptr<CtrDevice>> m_devices;
 };
 
 }  // namespace tl

@@ -3,10 +3,13 @@
 #include "common/logging/logger.h"
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
+#include "common/forms/userprompts.h"
 #include "trellane/controllers/appcontext.h"
+#include "trellane/controllers/ctrdevice.h"
 #include "trellane/controllers/ctrgroup.h"
 #include "trellane/controllers/ctrrack.h"
 #include "trellane/controllers/mainwindowbase.h"
+#include "trellane/models/modeldevice.h"
 #include "trellane/models/modelgroup.h"
 #include "trellane/models/modelrack.h"
 #include "trellane/models/modelscene.h"
@@ -17,14 +20,18 @@
 #include "trellane/parts/replyrouter.h"
 #include "trellane/parts/responseslistener.h"
 #include "trellane/widgets/deviceslist.h"
+#include "trellane/widgets/formnewrack.h"
+#include "trellane/widgets/framerack.h"
 #include "trellane/widgets/sceneitemframe.h"
 #include "trellane/widgets/scenecontrolwidget.h"
 #include "trellane/widgets/scenewidget.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -52,6 +59,12 @@ void placeFrame(QGraphicsProxyWidget* proxy, const QRect& stored, int ordinal)
     else
         proxy->setPos(20 + ordinal * 200, 20);
 }
+
+// Whether the item is the proxy of the frame; the item is not touched.
+bool holdsFrame(const QGraphicsItem* item, const QWidget* frame)
+{
+    return item && frame && frame->graphicsProxyWidget() == item;
+}
 }  // namespace
 
 CtrScene::CtrScene(MainWindowBase* mainWindow) : m_mainWindow(mainWindow), m_model(std::make_shared<ModelScene>())
@@ -74,6 +87,10 @@ CtrScene::CtrScene(MainWindowBase* mainWindow) : m_mainWindow(mainWindow), m_mod
         mainWindow->addSceneWidget(m_sceneWidget);
         m_controlBarAction = mainWindow->addToolBarWidget(m_controlBar);
     }
+    connect(m_sceneWidget->actionAddRack(), &QAction::triggered, this, &CtrScene::onAddRack);
+    connect(m_sceneWidget->actionRemoveSelected(), &QAction::triggered, this, &CtrScene::onRemoveSelected);
+    // Enabled while a frame has the focus.
+    m_sceneWidget->actionRemoveSelected()->setEnabled(false);
     connect(m_sceneWidget, &SceneWidget::viewModeChanged, this, &CtrScene::onViewModeChanged);
     connect(m_sceneWidget, &SceneWidget::sysViewModeChanged, this, &CtrScene::onSysViewModeChanged);
     connect(m_sceneWidget, &SceneWidget::programModeChanged, this, &CtrScene::onProgramModeChanged);
@@ -87,6 +104,7 @@ CtrScene::CtrScene(MainWindowBase* mainWindow) : m_mainWindow(mainWindow), m_mod
         view->setScene(m_graphicsScene);
         scrollTo(view, QPoint());
     }
+    connect(m_graphicsScene, &QGraphicsScene::focusItemChanged, this, &CtrScene::onFocusItemChanged);
 
     if (const auto scanner = AppContext::networkScanner())
         scanner->setDevicesList(m_sceneWidget->devicesList());
@@ -118,8 +136,11 @@ CtrScene::~CtrScene()
 void CtrScene::loadModel(std::shared_ptr<ModelScene> model)
 {
     m_model = std::move(model);
-    for (const auto& rack : m_model->racks())
-        addRackView(std::make_shared<CtrRack>(rack));
+    for (const auto& rack : m_model->racks()) {
+        auto controller = std::make_shared<CtrRack>(rack);
+        addRackView(controller);
+        controller->loadDevices();
+    }
     for (const auto& group : m_model->groups())
         addGroupView(std::make_shared<CtrGroup>(group));
 
@@ -142,6 +163,11 @@ void CtrScene::addRackView(std::shared_ptr<CtrRack> rack)
 {
     QGraphicsProxyWidget* proxy = m_graphicsScene->addWidget(rack->createView());
     placeFrame(proxy, rack->model()->rect(), static_cast<int>(m_racks.size() + m_groups.size()));
+    connect(rack.get(), &CtrRack::deviceActivated, this, &CtrScene::onDeviceActivated);
+    connect(rack.get(), &CtrRack::deviceRemoved, this, &CtrScene::onDeviceRemoved);
+    rack->setViewMode(m_model->viewMode());
+    rack->setSysViewMode(m_model->sysViewMode());
+    rack->setProgramMode(m_model->programMode());
     m_racks.push_back(std::move(rack));
 }
 
@@ -160,20 +186,149 @@ QByteArray CtrScene::toXml() const
     return SceneFile::toXml(*m_model);
 }
 
+std::vector<std::shared_ptr<CtrDevice>> CtrScene::findDevicesByIds(const QStringList& ids) const
+{
+    std::vector<std::shared_ptr<CtrDevice>> found;
+    for (const auto& rack : m_racks)
+        for (const auto& device : rack->devices())
+            if (ids.contains(device->model()->id()))
+                found.push_back(device);
+    return found;
+}
+
+std::shared_ptr<CtrRack> CtrScene::findRackByName(const QString& name) const
+{
+    for (const auto& rack : m_racks)
+        if (rack->model()->name() == name)
+            return rack;
+    return nullptr;
+}
+
+QString CtrScene::nextRackName() const
+{
+    // At most one more than there are racks.
+    for (int number = 1;; ++number) {
+        const QString name = tr("Rack %1").arg(number);
+        if (!findRackByName(name))
+            return name;
+    }
+}
+
+std::shared_ptr<CtrRack> CtrScene::focusedRack() const
+{
+    for (const auto& rack : m_racks)
+        if (holdsFrame(m_focusItem, rack->view()))
+            return rack;
+    return nullptr;
+}
+
+std::shared_ptr<CtrGroup> CtrScene::focusedGroup() const
+{
+    for (const auto& group : m_groups)
+        if (holdsFrame(m_focusItem, group->view()))
+            return group;
+    return nullptr;
+}
+
+void CtrScene::resetHighlight()
+{
+    for (const auto& rack : m_racks)
+        rack->resetHighlight();
+}
+
+void CtrScene::highlightGroupDevices(const std::shared_ptr<CtrGroup>& group)
+{
+    for (const auto& rack : m_racks) {
+        rack->resetHighlight();
+        rack->highlightDevices(group->model()->deviceIds());
+    }
+}
+
+void CtrScene::onAddRack()
+{
+    FormNewRack dialog(nextRackName(), m_mainWindow);
+    if (UserPrompts::runDialog(dialog) != QDialog::Accepted)
+        return;
+    auto rack = std::make_shared<CtrRack>(dialog.rackName(), dialog.unitsCount(), m_controlBar->currentWorkspace());
+    m_model->addRack(rack->model());
+    addRackView(std::move(rack));
+}
+
+void CtrScene::onRemoveSelected()
+{
+    if (const auto rack = focusedRack()) {
+        if (UserPrompts::askQuestion(m_mainWindow, tr("Are you sure you want to remove selected rack?")) !=
+            QMessageBox::Yes)
+            return;
+        m_model->removeRack(rack->model());
+        m_racks.erase(std::find(m_racks.begin(), m_racks.end(), rack));
+        return;
+    }
+    if (const auto group = focusedGroup()) {
+        if (UserPrompts::askQuestion(m_mainWindow, tr("Are you sure you want to remove selected group?")) !=
+            QMessageBox::Yes)
+            return;
+        m_model->removeGroup(group->model());
+        m_groups.erase(std::find(m_groups.begin(), m_groups.end(), group));
+    }
+}
+
 void CtrScene::onViewModeChanged(SetupViewModes mode)
 {
     m_model->setViewMode(mode);
+    for (const auto& rack : m_racks)
+        rack->setViewMode(mode);
 }
 
 void CtrScene::onProgramModeChanged(ProgramMode mode)
 {
     m_model->setProgramMode(mode);
     m_controlBar->showPage(static_cast<int>(mode));
+    for (const auto& rack : m_racks)
+        rack->setProgramMode(mode);
 }
 
 void CtrScene::onSysViewModeChanged(SysViewModes mode)
 {
     m_model->setSysViewMode(mode);
+    for (const auto& rack : m_racks)
+        rack->setSysViewMode(mode);
+}
+
+void CtrScene::onFocusItemChanged(QGraphicsItem* newFocusItem, QGraphicsItem* oldFocusItem, Qt::FocusReason)
+{
+    m_sceneWidget->actionRemoveSelected()->setEnabled(newFocusItem != nullptr);
+    m_focusItem = newFocusItem;
+    // Coming from another frame, the rack starts without a current row, so
+    // the first click on any row reports it.
+    if (oldFocusItem)
+        if (const auto rack = focusedRack())
+            rack->clearSelection();
+    if (!newFocusItem)
+        return;
+    if (const auto group = focusedGroup())
+        highlightGroupDevices(group);
+    else
+        resetHighlight();
+}
+
+void CtrScene::onDeviceActivated(QString deviceId)
+{
+    auto* rack = qobject_cast<CtrRack*>(sender());
+    if (!rack)
+        return;
+    for (const auto& device : rack->devices()) {
+        if (device->model()->id() == deviceId) {
+            device->identify();
+            return;
+        }
+    }
+}
+
+void CtrScene::onDeviceRemoved(QString deviceId)
+{
+    for (const auto& group : m_groups)
+        group->model()->removeDevice(deviceId);
 }
 
 void CtrScene::onSceneCreated()

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QGraphicsItem;
 class QGraphicsScene;
 class SceneControlWidget;
 class SceneWidget;
@@ -23,6 +24,7 @@ class UdpServer;
 
 namespace tl {
 
+class CtrDevice;
 class CtrGroup;
 class CtrRack;
 class ITaggedObject;
@@ -83,9 +85,25 @@ public:
     void loadModel(std::shared_ptr<ModelScene> model);
 
     // Puts the rack's or group's frame on the graphics scene and appends
-    // the controller to its list.
+    // the controller to its list; a rack is connected and given the
+    // scene's modes first.
     void addRackView(std::shared_ptr<CtrRack> rack);
     void addGroupView(std::shared_ptr<CtrGroup> group);
+
+    // The device controllers of every rack whose device id is listed, in
+    // rack order, then each rack's device order.
+    std::vector<std::shared_ptr<CtrDevice>> findDevicesByIds(const QStringList& ids) const;
+    // The first rack with that name; empty when none.
+    std::shared_ptr<CtrRack> findRackByName(const QString& name) const;
+    // "Rack 1", "Rack 2", ...: the first that no rack is named.
+    QString nextRackName() const;
+    // The rack or group whose frame holds the focus; empty when none.
+    std::shared_ptr<CtrRack> focusedRack() const;
+    std::shared_ptr<CtrGroup> focusedGroup() const;
+    // Every rack's rows back to transparent.
+    void resetHighlight();
+    // The group's member rows grey in every rack, the other rows clear.
+    void highlightGroupDevices(const std::shared_ptr<CtrGroup>& group);
 
     // The scene as scene-file bytes, with the setup view's geometry and
     // scroll position; empty when writing failed.
@@ -95,12 +113,27 @@ signals:
     void error(int code, QString msg);
 
 public slots:
+    // Asks for the new rack's name and units, then places its frame in the
+    // current workspace.
+    void onAddRack();
+    // Removes the focused rack or group from the scene and the model once
+    // the user confirms; group memberships are left as they are.
+    void onRemoveSelected();
     void onViewModeChanged(tl::SetupViewModes mode);
     void onProgramModeChanged(tl::ProgramMode mode);
     void onSysViewModeChanged(tl::SysViewModes mode);
     // Shows the Setup page with both views scrolled to the origin (made
     // 1000 ms after construction, when the views have their sizes).
     void onSceneCreated();
+    // The focus moved on the graphics scene: "Remove selected" follows it,
+    // a rack that gets the focus loses its current row, and a focused
+    // group's members are highlighted (anything else clears highlights).
+    void onFocusItemChanged(QGraphicsItem* newFocusItem, QGraphicsItem* oldFocusItem, Qt::FocusReason reason);
+    // A row of a rack was clicked: the device identifies itself.
+    void onDeviceActivated(QString deviceId);
+    // A device leaves its rack (its controller still exists): it leaves
+    // every group too.
+    void onDeviceRemoved(QString deviceId);
     // The identify button of a discovered device: a short-lived
     // communicator without polling sends the identify command.
     void onDeviceSelectedInList(QString name, QString ipAddr);
@@ -126,6 +159,10 @@ private:
     QAction* m_controlBarAction = nullptr;
     // Child of this controller, shown by both views.
     QGraphicsScene* m_graphicsScene = nullptr;
+    // The item that last got the focus on the graphics scene; null when
+    // none. Not owned and never dereferenced: it may be gone, so it is
+    // only compared with the frames' proxies.
+    QGraphicsItem* m_focusItem = nullptr;
 
     // Declared before the receiver: the receiver is destroyed first, with
     // its io_context still alive and stopped.
