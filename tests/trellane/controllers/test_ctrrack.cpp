@@ -1,0 +1,496 @@
+// Racks on an open scene against simulated devices, inside a test
+// namespace: racks added through their dialog, devices dropped on their
+// unit rows coming online with their presets, removed, moved to another
+// address and identified; rows refused to a second device; a loaded rack's
+// damaged rows; focus, highlights and removal of the selected rack; the
+// scene pictured in every view mode.
+#include "common/forms/levelindicator.h"
+#include "common/forms/userprompts.h"
+#include "devsim/broadcastlistener.h"
+#include "devsim/devicerunner.h"
+#include "tests/common/forms/namedchild.h"
+#include "tests/support/devicetestsupport.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/qstringprint.h"
+#include "tests/support/snapshot.h"
+#include "tests/trellane/controllers/devicepresets.h"
+#include "tests/trellane/parts/tlnettestsupport.h"
+#include "tests/trellane/widgets/racktestsupport.h"
+#include "trellane/controllers/appcontext.h"
+#include "trellane/controllers/ctrdevice.h"
+#include "trellane/controllers/ctrgroup.h"
+#include "trellane/controllers/ctrrack.h"
+#include "trellane/controllers/ctrscene.h"
+#include "trellane/models/deviceinfo.h"
+#include "trellane/models/modeldevice.h"
+#include "trellane/models/modelgroup.h"
+#include "trellane/models/modelrack.h"
+#include "trellane/models/modelscene.h"
+#include "trellane/models/scenefile.h"
+#include "trellane/parts/devicecommunicator.h"
+#include "trellane/widgets/formnewrack.h"
+#include "trellane/widgets/framerack.h"
+#include "trellane/widgets/ipctrl.h"
+#include "trellane/widgets/rackdeviceitem.h"
+#include "trellane/widgets/rackdeviceslist.h"
+#include "trellane/widgets/rackunititem.h"
+#include "trellane/widgets/scenewidget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDomDocument>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using tl::CtrRack;
+
+namespace {
+
+constexpr int DEVICES = 4;
+
+QString address(int index)
+{
+    return QStringLiteral("10.0.0.%1").arg(2 + index);
+}
+
+QString presetName(int index)
+{
+    return QStringLiteral("Preset of .%1").arg(2 + index);
+}
+
+QString rowStatus(const RackDeviceItem& row)
+{
+    return namedChild<QLabel>(&row, "labelStatus")->text();
+}
+
+QString rowPreset(const RackDeviceItem& row)
+{
+    return namedChild<QLabel>(&row, "panelSysPreset")->text();
+}
+
+bool rowReady(const RackDeviceItem* row, const QString& preset)
+{
+    return row && rowStatus(*row) == QLatin1String("ONLINE") && rowPreset(*row) == preset;
+}
+
+// Simulated devices at 10.0.0.2 to 10.0.0.5, each running a preset named
+// after its address, and the application's scanner and a new scene as the
+// program has them. Modal dialogs and questions go to the test.
+class RackSceneTest : public ::testing::Test
+{
+protected:
+    using Bytes = std::vector<unsigned char>;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
+        listener = std::make_unique<devsim::BroadcastListener>(runner.io());
+        for (int i = 0; i < DEVICES; ++i) {
+            devsim::SimulatedDevice& device = runner.addDevice(deviceConfig(address(i).toStdString()));
+            const QByteArray preset = devicepresets::mainHall(presetName(i).toLatin1().constData());
+            device.setStoredPreset(0, {presetName(i).toStdString(), Bytes(preset.begin(), preset.end())});
+            device.setCurrentPreset(Bytes(preset.begin(), preset.end()));
+            device.setCurrentPresetIndex(0);
+            listener->addDevice(device);
+            devices.push_back(&device);
+        }
+        runner.start();
+
+        AppContext::setNetworkInterface(testInterface());
+        AppContext::init(nullptr);
+        AppContext::newScene();
+        scene = AppContext::scene();
+        UserPrompts::setDialogRunner([this](QDialog& dialog) {
+            if (onDialog)
+                return onDialog(dialog);
+            return int(QDialog::Rejected);
+        });
+        UserPrompts::setAsker([this](QWidget*, const QString& text) {
+            questions << text;
+            return answer;
+        });
+        // Shown, so that the frames on the graphics scene lay out their rows.
+        scene->sceneWidget()->resize(1100, 700);
+        scene->sceneWidget()->show();
+    }
+
+    void TearDown() override
+    {
+        scene.reset();
+        UserPrompts::setDialogRunner(nullptr);
+        UserPrompts::setAsker(nullptr);
+        AppContext::shutdown();
+        runner.stop();
+        listener.reset();
+    }
+
+    // A rack through the scene's "Add rack" and its dialog.
+    std::shared_ptr<CtrRack> addRack(int units, const QString& name = QString())
+    {
+        onDialog = [&](QDialog& dialog) {
+            auto* form = qobject_cast<FormNewRack*>(&dialog);
+            EXPECT_TRUE(form);
+            if (!form)
+                return int(QDialog::Rejected);
+            proposedNames << form->rackName();
+            if (!name.isEmpty())
+                namedChild<QLineEdit>(form, "editRackName")->setText(name);
+            namedChild<QSpinBox>(form, "spinUnitsCount")->setValue(units);
+            return int(QDialog::Accepted);
+        };
+        scene->sceneWidget()->actionAddRack()->trigger();
+        onDialog = nullptr;
+        QApplication::processEvents();
+        return scene->racks().empty() ? nullptr : scene->racks().back();
+    }
+
+    // Device i dragged from the discovered list onto the rack's row.
+    static bool drop(const CtrRack& rack, int row, int device)
+    {
+        const QByteArray payload = encodeDeviceInfo({QStringLiteral("M33P: Amp %1").arg(device + 1), address(device)});
+        return dragOverRow(rack.view()->devicesList(), row, payload, true);
+    }
+
+    static RackDeviceItem* rowWidget(const CtrRack& rack, int row)
+    {
+        return rack.view()->devicesList()->deviceItem(row);
+    }
+
+    // The device's commands since its last reset, one label each, with the
+    // periodic status and level requests and the discovery polls left out
+    // and repeats of one label folded into one.
+    static QStringList commandSequence(devsim::SimulatedDevice& device)
+    {
+        QStringList labels;
+        for (const Bytes& packet : device.stats().packets) {
+            const uint32_t kind = devsim::get32(&packet[6]);
+            QString label = QStringLiteral("kind %1").arg(kind);
+            if (kind == devsim::KindPoll)
+                continue;
+            if (kind == devsim::KindSystem && packet.size() >= 22) {
+                const uint32_t code = devsim::get32(&packet[18]);
+                if (code == devsim::CodeStatus || code == devsim::CodeChannelRta)
+                    continue;
+                label = QStringLiteral("system %1").arg(code);
+            }
+            if (labels.isEmpty() || labels.last() != label)
+                labels << label;
+        }
+        return labels;
+    }
+
+    static int levelRequests(devsim::SimulatedDevice& device)
+    {
+        return device.stats().systemCommands[devsim::CodeChannelRta];
+    }
+
+    devsim::DeviceRunner runner;
+    std::unique_ptr<devsim::BroadcastListener> listener;
+    std::vector<devsim::SimulatedDevice*> devices;
+    std::shared_ptr<tl::CtrScene> scene;
+    std::function<int(QDialog&)> onDialog;
+    QStringList proposedNames;
+    QStringList questions;
+    int answer = QMessageBox::No;
+};
+
+}  // namespace
+
+TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress)
+{
+    const auto first = addRack(3);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->model()->name(), QStringLiteral("Rack 1"));
+    EXPECT_EQ(first->tag(), QStringLiteral("Default"));
+    EXPECT_EQ(scene->sceneModel()->racks().back(), first->model());
+    EXPECT_EQ(first->view()->geometry(), QRect(10, 40, 250, 94 * 3 + 50));
+    const auto second = addRack(2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(proposedNames, (QStringList{"Rack 1", "Rack 2"}));
+    // A rejected dialog adds nothing.
+    scene->sceneWidget()->actionAddRack()->trigger();
+    EXPECT_EQ(scene->racks().size(), 2u);
+
+    ASSERT_TRUE(drop(*first, 0, 0));
+    ASSERT_TRUE(drop(*first, 2, 1));
+    ASSERT_TRUE(drop(*second, 1, 2));
+    ASSERT_EQ(first->devices().size(), 2u);
+    ASSERT_EQ(second->devices().size(), 1u);
+    EXPECT_EQ(first->model()->devices().size(), 2u);
+    EXPECT_EQ(first->devices()[1]->model()->indexInRack(), 2);
+    EXPECT_EQ(first->devices()[1]->model()->ipAddr(), address(1));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return rowReady(rowWidget(*first, 0), presetName(0)) && rowReady(rowWidget(*first, 2), presetName(1)) &&
+                   rowReady(rowWidget(*second, 1), presetName(2));
+        },
+        10000));
+    // A device row is as high as its content; the empty units stay 94.
+    const int rowHeight = rowWidget(*first, 0)->sizeHint().height();
+    EXPECT_EQ(first->view()->height(), 94 + 2 * rowHeight + 50);
+
+    // What a device dropped on a rack is sent: its preset list, then its
+    // running preset read back in blocks.
+    EXPECT_EQ(commandSequence(*devices[0]).mid(0, 2),
+              (QStringList{QStringLiteral("system %1").arg(devsim::CodePresetsList),
+                           QStringLiteral("system %1").arg(devsim::CodeUploadPreset)}));
+
+    // A row that holds a device takes no second one, neither by a drag nor
+    // by a drop reported for it.
+    LogCapture log;
+    EXPECT_FALSE(drop(*first, 0, 3));
+    first->onDeviceDropped(2, encodeDeviceInfo({QStringLiteral("M33P: Amp 4"), address(3)}));
+    first->onDeviceDropped(7, encodeDeviceInfo({QStringLiteral("M33P: Amp 4"), address(3)}));
+    first->onDeviceDropped(1, QByteArray("not a device"));
+    EXPECT_EQ(first->devices().size(), 2u);
+    EXPECT_EQ(first->model()->devices().size(), 2u);
+    EXPECT_TRUE(log.contains(QStringLiteral("already holds a device")));
+    EXPECT_TRUE(log.contains(QStringLiteral("dropped data is not a device")));
+
+    // A click on a row identifies its device.
+    QTest::mouseClick(namedChild<QLabel>(rowWidget(*second, 1), "lblDevType"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return devices[2]->stats().systemCommands[devsim::CodeIdentify] == 1; }));
+
+    // Removing the device of row 2: its record and controller go, the row
+    // is an empty unit again, and the device hears nothing more while the
+    // others are still polled.
+    RackDevicesList* list = first->view()->devicesList();
+    list->setCurrentRow(2);
+    const QString removedId = first->devices()[1]->model()->id();
+    QSignalSpy removed(first.get(), &CtrRack::deviceRemoved);
+    namedChild<QAction>(first->view(), "actionRemoveDevice")->trigger();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).toString(), removedId);
+    ASSERT_EQ(first->devices().size(), 1u);
+    EXPECT_EQ(first->model()->devices().size(), 1u);
+    EXPECT_FALSE(scene->sceneModel()->findDevice(removedId));
+    EXPECT_TRUE(qobject_cast<RackUnitItem*>(list->itemWidget(list->item(2))));
+    EXPECT_EQ(first->view()->height(), 2 * 94 + rowHeight + 50);
+    devices[1]->resetStats();
+    devices[0]->resetStats();
+    ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[0]) >= 3; }, 5000));
+    EXPECT_EQ(levelRequests(*devices[1]), 0);
+    EXPECT_TRUE(commandSequence(*devices[1]).isEmpty());
+    // The removed row's late signals reach nothing.
+    QApplication::processEvents();
+
+    // The address editor of a row moves its device to another address: the
+    // row is offline until the new address answers with its preset, and
+    // the old address hears nothing more.
+    RackDeviceItem* moved = rowWidget(*second, 1);
+    onDialog = [](QDialog& dialog) {
+        dialog.findChild<IPCtrl*>()->setText(address(3));
+        return int(QDialog::Accepted);
+    };
+    namedChild<QAction>(moved, "actionEditIPAddress")->trigger();
+    EXPECT_EQ(second->devices()[0]->model()->ipAddr(), address(3));
+    EXPECT_EQ(rowStatus(*moved), QStringLiteral("OFFLINE"));
+    ASSERT_TRUE(waitUntil([&] { return rowReady(moved, presetName(3)); }, 10000));
+    EXPECT_EQ(namedChild<QLabel>(moved, "labelDeviceNumber")->text(), QStringLiteral("5"));
+    EXPECT_EQ(commandSequence(*devices[3]).mid(0, 2),
+              (QStringList{QStringLiteral("system %1").arg(devsim::CodePresetsList),
+                           QStringLiteral("system %1").arg(devsim::CodeUploadPreset)}));
+    devices[2]->resetStats();
+    devices[3]->resetStats();
+    ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[3]) >= 3; }, 5000));
+    EXPECT_EQ(levelRequests(*devices[2]), 0);
+
+    // The scene file holds what the racks show.
+    const auto saved = tl::SceneFile::fromXml(AppContext::sceneXml());
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->racks().size(), 2u);
+    ASSERT_EQ(saved->racks()[0]->devices().size(), 1u);
+    EXPECT_EQ(saved->racks()[0]->unitsCount(), 3);
+    EXPECT_EQ(saved->racks()[0]->devices()[0]->ipAddr(), address(0));
+    ASSERT_EQ(saved->racks()[1]->devices().size(), 1u);
+    EXPECT_EQ(saved->racks()[1]->devices()[0]->ipAddr(), address(3));
+    EXPECT_EQ(saved->racks()[1]->devices()[0]->indexInRack(), 1);
+}
+
+TEST_F(RackSceneTest, ALoadedRackShowsTheFirstDeviceOfEachRowAndKeepsTheRestInTheFile)
+{
+    tl::ModelScene model;
+    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Damaged"), 3);
+    const int rows[] = {1, 1, 3, -1};
+    for (int i = 0; i < 4; ++i) {
+        auto device = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp %1").arg(i), rows[i]);
+        device->setIpAddr(address(i));
+        rack->addDevice(device);
+    }
+    model.addRack(rack);
+    model.addRack(std::make_shared<tl::ModelRack>(QStringLiteral("Wide"), 4));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(tl::SceneFile::toXml(model)));
+    // Units counts out of range, as a hand-edited file may hold them.
+    document.documentElement().elementsByTagName(QStringLiteral("rack")).at(1).toElement().setAttribute(
+        QStringLiteral("units_count"), 500);
+    const QByteArray xml = document.toByteArray(1);
+
+    LogCapture log;
+    scene.reset();
+    ASSERT_TRUE(AppContext::loadScene(xml));
+    scene = AppContext::scene();
+    ASSERT_EQ(scene->racks().size(), 2u);
+    const auto& damaged = scene->racks()[0];
+    ASSERT_EQ(damaged->devices().size(), 1u);
+    EXPECT_EQ(damaged->devices()[0]->model()->ipAddr(), address(0));
+    EXPECT_EQ(damaged->view()->devicesList()->count(), 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("not shown")));
+    EXPECT_EQ(scene->racks()[1]->view()->devicesList()->count(), tl::ModelRack::maxUnits);
+    // Only the shown device talks to its address.
+    ASSERT_TRUE(waitUntil([&] { return rowReady(damaged->devices()[0]->view(), presetName(0)); }, 10000));
+    EXPECT_EQ(levelRequests(*devices[1]), 0);
+
+    // Saved back, the file still holds every device of the rack.
+    const auto saved = tl::SceneFile::fromXml(AppContext::sceneXml());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->racks()[0]->devices().size(), 4u);
+}
+
+TEST_F(RackSceneTest, TheFocusedFrameIsRemovedOnConfirmationAndAFocusedGroupLightsItsMembers)
+{
+    auto first = addRack(2);
+    const auto third = addRack(2, QStringLiteral("Rack 3"));
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(scene->nextRackName(), QStringLiteral("Rack 2"));
+    ASSERT_TRUE(drop(*first, 0, 0));
+    ASSERT_TRUE(drop(*first, 1, 1));
+    ASSERT_TRUE(drop(*third, 0, 2));
+    const QString memberId = first->devices()[1]->model()->id();
+    const QString otherMemberId = third->devices()[0]->model()->id();
+    EXPECT_EQ(scene->findDevicesByIds({otherMemberId, memberId, QStringLiteral("{none}")}),
+              (std::vector<std::shared_ptr<tl::CtrDevice>>{first->devices()[1], third->devices()[0]}));
+
+    auto groupModel = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Group 1"));
+    groupModel->addDevice(memberId);
+    groupModel->addDevice(otherMemberId);
+    scene->sceneModel()->addGroup(groupModel);
+    const auto group = std::make_shared<tl::CtrGroup>(groupModel);
+    scene->addGroupView(group);
+
+    QAction* remove = scene->sceneWidget()->actionRemoveSelected();
+    EXPECT_FALSE(remove->isEnabled());
+    QGraphicsScene* graphics = scene->graphicsScene();
+    const auto background = [](const CtrRack& rack, int row) {
+        return rack.view()->devicesList()->item(row)->background().color();
+    };
+    graphics->setFocusItem(group->view()->graphicsProxyWidget());
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_EQ(background(*first, 1), RackDevicesList::highlightColor);
+    EXPECT_EQ(background(*third, 0), RackDevicesList::highlightColor);
+    EXPECT_NE(background(*first, 0), RackDevicesList::highlightColor);
+
+    // A rack taking the focus clears the highlights and its current row.
+    first->view()->devicesList()->setCurrentRow(0);
+    graphics->setFocusItem(first->view()->graphicsProxyWidget());
+    EXPECT_NE(background(*first, 1), RackDevicesList::highlightColor);
+    EXPECT_NE(background(*third, 0), RackDevicesList::highlightColor);
+    EXPECT_EQ(first->view()->devicesList()->currentRow(), -1);
+
+    // Removing the rack asks first; No keeps it.
+    remove->trigger();
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Are you sure you want to remove selected rack?")});
+    EXPECT_EQ(scene->racks().size(), 2u);
+    answer = QMessageBox::Yes;
+    remove->trigger();
+    ASSERT_EQ(scene->racks().size(), 1u);
+    EXPECT_EQ(scene->racks()[0], third);
+    EXPECT_EQ(scene->sceneModel()->racks().size(), 1u);
+    // Its devices stay members of their groups, and are silent once the
+    // rack is gone.
+    EXPECT_TRUE(groupModel->hasDevice(memberId));
+    first.reset();
+    devices[0]->resetStats();
+    devices[2]->resetStats();
+    ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[2]) >= 3; }, 5000));
+    EXPECT_EQ(levelRequests(*devices[0]), 0);
+
+    // A device taken out of its rack leaves its groups.
+    third->view()->devicesList()->setCurrentRow(0);
+    namedChild<QAction>(third->view(), "actionRemoveDevice")->trigger();
+    EXPECT_FALSE(groupModel->hasDevice(otherMemberId));
+
+    graphics->setFocusItem(nullptr);
+    EXPECT_FALSE(remove->isEnabled());
+}
+
+TEST_F(RackSceneTest, PicturesOfTwoRacksInEveryViewMode)
+{
+    const auto first = addRack(3);
+    const auto second = addRack(2);
+    ASSERT_TRUE(first && second);
+    second->view()->move(300, 40);
+    ASSERT_TRUE(drop(*first, 0, 0));
+    ASSERT_TRUE(drop(*first, 1, 1));
+    ASSERT_TRUE(drop(*second, 0, 2));
+    ASSERT_TRUE(drop(*second, 1, 3));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& rack : {first, second})
+                for (const auto& device : rack->devices())
+                    if (!device->preset() || rowStatus(*device->view()) != QLatin1String("ONLINE"))
+                        return false;
+            return true;
+        },
+        10000));
+
+    SceneWidget* widget = scene->sceneWidget();
+    const auto frameArea = [&](const CtrRack& rack, QGraphicsView* view) {
+        const QRect frame = view->mapFromScene(rack.view()->graphicsProxyWidget()->sceneBoundingRect()).boundingRect();
+        return QRect(view->viewport()->mapTo(widget, frame.topLeft()), frame.size());
+    };
+    const QList<QAction*> setupModes = widget->viewModeGroup()->actions();
+    ASSERT_EQ(setupModes.size(), 6);
+    for (int mode = 0; mode < setupModes.size(); ++mode) {
+        setupModes[mode]->trigger();
+        QApplication::processEvents();
+        const QString name = QStringLiteral("scene-setup-%1").arg(setupModes[mode]->text().toLower().remove(' '));
+        const QImage picture = saveSnapshot(widget, QStringLiteral("trellane"), name);
+        EXPECT_EQ(picture.size(), widget->size()) << qPrintable(name);
+        // Text of the rows on both racks.
+        for (const auto& rack : {first, second})
+            EXPECT_GT(lightPixels(picture, frameArea(*rack, widget->setupView())), 200) << qPrintable(name);
+        EXPECT_EQ(first->view()->devicesList()->item(0)->sizeHint().height(),
+                  first->devices()[0]->view()->sizeHint().height());
+    }
+
+    widget->setPage(1);
+    const QList<QAction*> systemModes = widget->sysViewModeGroup()->actions();
+    for (QAction* mode : systemModes) {
+        mode->trigger();
+        const bool meters = mode->text() == QLatin1String("Input") || mode->text() == QLatin1String("Output");
+        if (meters) {
+            // The devices' moving levels light the meters.
+            const char* meter = mode->text() == QLatin1String("Input") ? "meterInput1" : "meterOutput6";
+            ASSERT_TRUE(waitUntil([&] {
+                return namedChild<LevelIndicator>(second->devices()[1]->view(), meter)->value() > 0.0f;
+            }));
+        }
+        QApplication::processEvents();
+        const QString name = QStringLiteral("scene-system-%1").arg(mode->text().toLower());
+        const QImage picture = saveSnapshot(widget, QStringLiteral("trellane"), name);
+        EXPECT_EQ(picture.size(), widget->size()) << qPrintable(name);
+        const QRect area = frameArea(*second, widget->systemView());
+        EXPECT_GT(lightPixels(picture, area), 100) << qPrintable(name);
+        if (meters) {
+            const QImage part = picture.copy(area);
+            int lit = 0;
+            for (int y = 0; y < part.height(); ++y)
+                for (int x = 0; x < part.width(); ++x)
+                    lit += isVivid(part.pixelColor(x, y)) ? 1 : 0;
+            EXPECT_GT(lit, 10) << qPrintable(name);
+        }
+    }
+}
