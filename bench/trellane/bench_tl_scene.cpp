@@ -1,21 +1,33 @@
 // Opening and closing a scene of 256 placed devices in 8 racks and 32
 // groups, read from scene-file bytes, with as many simulated devices
-// answering discovery. Reports per run:
-//   parse_ms    reading the bytes into a scene model alone;
-//   open_ms     the open on the GUI thread (parse, controllers, frames);
-//   stall_ms    the GUI thread's longest stall from the open through the
-//               following 2 s (a 5 ms timer's largest lateness), which
-//               includes the open itself and the scene's first settling;
-//   close_ms    the close (receiver thread joined, controllers, frames and
-//               widgets gone);
-//   discovered  the rows of the scene's discovered-devices list.
+// answering discovery, each running a preset. Reports per run (the worst
+// of the runs):
+//   parse_ms      reading the bytes into a scene model alone;
+//   open_ms       the open on the GUI thread (parse, controllers, frames,
+//                 rows, communicators);
+//   online_ms     from the open until every row shows ONLINE with its
+//                 preset read back;
+//   stall_ms      the GUI thread's longest stall (a 5 ms timer's largest
+//                 lateness) from the open until all are online, leaving
+//                 out the open itself and the stalls in which a device's
+//                 preset list or preset was read back;
+//   readback_ms   the longest stall that held such read-backs (they block
+//                 the GUI thread by design, one device's list and preset
+//                 in a row);
+//   readbacks     read-backs that ended in that time (lists and presets);
+//   close_ms      the close (receiver thread joined, controllers, frames,
+//                 rows, communicators and widgets gone);
+//   discovered    the rows of the scene's discovered-devices list.
 // Runs itself inside a test namespace with 256 device addresses.
 
 #include "bench/support/testnamespace.h"
 #include "bench/support/widgetbenchmain.h"
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
+#include "tests/trellane/controllers/devicepresets.h"
 #include "trellane/controllers/appcontext.h"
+#include "trellane/controllers/ctrdevice.h"
+#include "trellane/controllers/ctrrack.h"
 #include "trellane/controllers/ctrscene.h"
 #include "trellane/mainwindow.h"
 #include "trellane/models/channelpeq.h"
@@ -24,11 +36,14 @@
 #include "trellane/models/modelrack.h"
 #include "trellane/models/modelscene.h"
 #include "trellane/models/scenefile.h"
+#include "trellane/parts/devicecommunicator.h"
 #include "trellane/widgets/deviceslist.h"
+#include "trellane/widgets/rackdeviceitem.h"
 #include "trellane/widgets/scenewidget.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -81,7 +96,16 @@ QByteArray sceneOf256Devices()
     return tl::SceneFile::toXml(scene);
 }
 
-// The largest lateness of a 5 ms timer while it runs, in ms.
+void runEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The largest lateness of a 5 ms timer while it runs, in ms, kept apart
+// for the stalls during which a read-back ended (readBackEnded, called on
+// the GUI thread from within the blocking read) and the others.
 class StallMeter
 {
 public:
@@ -89,34 +113,70 @@ public:
     {
         m_timer.setInterval(PERIOD_MS);
         m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_worst = std::max(m_worst, m_clock.restart() - PERIOD_MS);
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
     void start()
     {
-        m_worst = 0;
+        m_worst = m_worstReadBack = 0;
+        m_readBacks = m_readBacksSinceTick = 0;
         m_clock.start();
         m_timer.start();
     }
-    qint64 stop()
+    void stop()
     {
+        tick();
         m_timer.stop();
-        return std::max(m_worst, m_clock.elapsed() - PERIOD_MS);
     }
+    void readBackEnded()
+    {
+        ++m_readBacks;
+        ++m_readBacksSinceTick;
+    }
+    qint64 worst() const { return m_worst; }
+    qint64 worstReadBack() const { return m_worstReadBack; }
+    int readBacks() const { return m_readBacks; }
 
 private:
+    void tick()
+    {
+        const qint64 late = m_clock.restart() - PERIOD_MS;
+        qint64& worst = m_readBacksSinceTick > 0 ? m_worstReadBack : m_worst;
+        worst = std::max(worst, late);
+        m_readBacksSinceTick = 0;
+    }
+
     static constexpr int PERIOD_MS = 5;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_worst = 0;
+    qint64 m_worstReadBack = 0;
+    int m_readBacks = 0;
+    int m_readBacksSinceTick = 0;
 };
 
-void runEventLoopFor(int ms)
+// Every placed device's row ONLINE with its preset read back.
+int devicesReady(const tl::CtrScene& scene)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    int ready = 0;
+    for (const auto& rack : scene.racks())
+        for (const auto& device : rack->devices())
+            if (device->preset() && device->view() &&
+                device->view()->findChild<QLabel*>(QStringLiteral("labelStatus"))->text() == QLatin1String("ONLINE"))
+                ++ready;
+    return ready;
+}
+
+// Runs the event loop until every device is ready or the time is up;
+// false then.
+bool runUntilReady(const tl::CtrScene& scene, std::chrono::seconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (devicesReady(scene) < DEVICES) {
+        if (Clock::now() > deadline)
+            return false;
+        runEventLoopFor(20);
+    }
+    return true;
 }
 
 double msSince(Clock::time_point start)
@@ -132,7 +192,16 @@ void BM_OpenAndCloseScene(benchmark::State& state)
         devsim::DeviceConfig config;
         config.address = deviceAddress(i);
         config.deviceType = 1;
-        listener.addDevice(runner.addDevice(config));
+        // Counters only: hundreds of devices for minutes.
+        config.scaleMode = true;
+        devsim::SimulatedDevice& device = runner.addDevice(config);
+        const std::string name = "Amp " + std::to_string(i + 1);
+        const QByteArray preset = devicepresets::mainHall(name.c_str());
+        const std::vector<unsigned char> bytes(preset.begin(), preset.end());
+        device.setStoredPreset(0, {name, bytes});
+        device.setCurrentPreset(bytes);
+        device.setCurrentPresetIndex(0);
+        listener.addDevice(device);
     }
     runner.start();
 
@@ -144,9 +213,9 @@ void BM_OpenAndCloseScene(benchmark::State& state)
     // The window's own first scene comes 500 ms after the loop starts.
     runEventLoopFor(700);
 
-    double parseMs = 0, openMs = 0, closeMs = 0;
-    qint64 stallMs = 0;
-    int discovered = 0;
+    double parseMs = 0, openMs = 0, onlineMs = 0, closeMs = 0;
+    qint64 stallMs = 0, readBackMs = 0;
+    int discovered = 0, readBacks = 0;
     StallMeter stall;
     for (auto _ : state) {
         const auto parsing = Clock::now();
@@ -154,26 +223,49 @@ void BM_OpenAndCloseScene(benchmark::State& state)
         parseMs = std::max(parseMs, msSince(parsing));
         if (!parses)
             state.SkipWithError("the scene does not parse");
-        stall.start();
         const auto start = Clock::now();
         if (!AppContext::loadScene(xml))
             state.SkipWithError("the scene did not open");
         const double open = msSince(start);
-        runEventLoopFor(2000);
-        const qint64 stalled = stall.stop();
-        discovered = AppContext::scene()->sceneWidget()->devicesList()->count();
+        auto scene = AppContext::scene();
+        // The read-backs end on the GUI thread inside the blocking reads.
+        for (const auto& rack : scene->racks()) {
+            for (const auto& device : rack->devices()) {
+                const auto comm = device->communicator();
+                if (!comm)
+                    continue;
+                const auto ended = [&stall] { stall.readBackEnded(); };
+                QObject::connect(comm.get(), &tl::DeviceCommunicator::presetsList, ended);
+                QObject::connect(comm.get(), &tl::DeviceCommunicator::presetUploaded, ended);
+                QObject::connect(comm.get(), &tl::DeviceCommunicator::presetUploadError, ended);
+            }
+        }
+        stall.start();
+        if (!runUntilReady(*scene, std::chrono::seconds(300)))
+            state.SkipWithError("not every device came online with its preset");
+        const double online = msSince(start);
+        stall.stop();
+        discovered = scene->sceneWidget()->devicesList()->count();
 
+        // The context's copy is the last: closing destroys the scene.
+        scene.reset();
         const auto closing = Clock::now();
         AppContext::closeScene();
         const double close = msSince(closing);
         state.SetIterationTime((open + close) / 1000.0);
         openMs = std::max(openMs, open);
+        onlineMs = std::max(onlineMs, online);
         closeMs = std::max(closeMs, close);
-        stallMs = std::max(stallMs, stalled);
+        stallMs = std::max(stallMs, stall.worst());
+        readBackMs = std::max(readBackMs, stall.worstReadBack());
+        readBacks = std::max(readBacks, stall.readBacks());
     }
     state.counters["parse_ms"] = parseMs;
     state.counters["open_ms"] = openMs;
+    state.counters["online_ms"] = onlineMs;
     state.counters["stall_ms"] = static_cast<double>(stallMs);
+    state.counters["readback_ms"] = static_cast<double>(readBackMs);
+    state.counters["readbacks"] = readBacks;
     state.counters["close_ms"] = closeMs;
     state.counters["discovered"] = discovered;
     AppContext::shutdown();
