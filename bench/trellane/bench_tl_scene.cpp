@@ -4,13 +4,13 @@
 // of the runs):
 //   parse_ms      reading the bytes into a scene model alone;
 //   open_ms       the open on the GUI thread (parse, controllers, frames,
-//                 rows, communicators);
+//                 and the first slice of device rows);
 //   online_ms     from the open until every row shows ONLINE with its
 //                 preset read back;
 //   stall_ms      the GUI thread's longest stall (a 5 ms timer's largest
 //                 lateness) from the open until all are online, leaving
-//                 out the open itself and the stalls in which a device's
-//                 preset list or preset was read back;
+//                 out the open itself (open_ms) and the stalls in which a
+//                 device's preset list or preset was read back;
 //   readback_ms   the longest stall that held such read-backs (they block
 //                 the GUI thread by design, one device's list and preset
 //                 in a row);
@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <vector>
 
 namespace {
@@ -166,14 +167,36 @@ int devicesReady(const tl::CtrScene& scene)
     return ready;
 }
 
+// Tells the meter of every read-back of the devices placed so far. The
+// rows are placed from the event loop, each device's first online check
+// comes 2 s after its placing, so looking every 20 ms sees each
+// communicator before its first read-back.
+void watchReadBacks(const tl::CtrScene& scene, StallMeter& stall, std::set<const tl::DeviceCommunicator*>& watched)
+{
+    for (const auto& rack : scene.racks()) {
+        for (const auto& device : rack->devices()) {
+            const auto comm = device->communicator();
+            if (!comm || !watched.insert(comm.get()).second)
+                continue;
+            // Emitted on the GUI thread, inside the blocking reads.
+            const auto ended = [&stall] { stall.readBackEnded(); };
+            QObject::connect(comm.get(), &tl::DeviceCommunicator::presetsList, ended);
+            QObject::connect(comm.get(), &tl::DeviceCommunicator::presetUploaded, ended);
+            QObject::connect(comm.get(), &tl::DeviceCommunicator::presetUploadError, ended);
+        }
+    }
+}
+
 // Runs the event loop until every device is ready or the time is up;
 // false then.
-bool runUntilReady(const tl::CtrScene& scene, std::chrono::seconds limit)
+bool runUntilReady(const tl::CtrScene& scene, StallMeter& stall, std::chrono::seconds limit)
 {
+    std::set<const tl::DeviceCommunicator*> watched;
     const auto deadline = Clock::now() + limit;
     while (devicesReady(scene) < DEVICES) {
         if (Clock::now() > deadline)
             return false;
+        watchReadBacks(scene, stall, watched);
         runEventLoopFor(20);
     }
     return true;
@@ -228,20 +251,8 @@ void BM_OpenAndCloseScene(benchmark::State& state)
             state.SkipWithError("the scene did not open");
         const double open = msSince(start);
         auto scene = AppContext::scene();
-        // The read-backs end on the GUI thread inside the blocking reads.
-        for (const auto& rack : scene->racks()) {
-            for (const auto& device : rack->devices()) {
-                const auto comm = device->communicator();
-                if (!comm)
-                    continue;
-                const auto ended = [&stall] { stall.readBackEnded(); };
-                QObject::connect(comm.get(), &tl::DeviceCommunicator::presetsList, ended);
-                QObject::connect(comm.get(), &tl::DeviceCommunicator::presetUploaded, ended);
-                QObject::connect(comm.get(), &tl::DeviceCommunicator::presetUploadError, ended);
-            }
-        }
         stall.start();
-        if (!runUntilReady(*scene, std::chrono::seconds(300)))
+        if (!runUntilReady(*scene, stall, std::chrono::seconds(300)))
             state.SkipWithError("not every device came online with its preset");
         const double online = msSince(start);
         stall.stop();

@@ -27,7 +27,7 @@ CtrRack::CtrRack(const QString& name, int unitsCount, const QString& tag)
     m_model->setTag(tag);
 }
 
-CtrRack::CtrRack(std::shared_ptr<ModelRack> model) : m_model(std::move(model)) {}
+CtrRack::CtrRack(std::shared_ptr<ModelRack> model) : m_model(std::move(model)), m_toLoad(m_model->devices()) {}
 
 CtrRack::~CtrRack()
 {
@@ -60,8 +60,19 @@ FrameRack* CtrRack::createView()
     }
     // Before the connection: showing the stored state sends nothing.
     m_view->muteButton()->setChecked(m_model->isMuted());
-    for (int unit = 0; unit < m_model->unitsCount(); ++unit)
-        m_view->addEmptyUnit();
+    // A row that a loaded device is about to take gets no placeholder.
+    std::vector<bool> reserved(size_t(m_model->unitsCount()), false);
+    for (const auto& device : m_toLoad) {
+        const int row = device->indexInRack();
+        if (row >= 0 && row < m_model->unitsCount())
+            reserved[size_t(row)] = true;
+    }
+    for (int unit = 0; unit < m_model->unitsCount(); ++unit) {
+        if (reserved[size_t(unit)])
+            m_view->addReservedUnit();
+        else
+            m_view->addEmptyUnit();
+    }
     updateSize();
 
     FrameRack* frame = m_view.data();
@@ -75,10 +86,16 @@ FrameRack* CtrRack::createView()
     return frame;
 }
 
-void CtrRack::loadDevices()
+bool CtrRack::loadDevices(std::chrono::steady_clock::time_point deadline)
 {
-    for (const auto& device : m_model->devices())
-        addDevice(device);
+    while (m_loaded < m_toLoad.size()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        addDevice(m_toLoad[m_loaded++]);
+    }
+    m_toLoad.clear();
+    m_loaded = 0;
+    return true;
 }
 
 bool CtrRack::addDevice(std::shared_ptr<ModelDevice> device)

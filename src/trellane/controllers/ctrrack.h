@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -54,10 +55,13 @@ public:
     // Builds the frame (once): the stored place or (10, 40) and 250 wide
     // for a new rack, one empty unit per unit, the connections.
     FrameRack* createView();
-    // A loaded rack's devices, each in its row; after createView and the
-    // scene's modes. A device whose row is missing or already taken is
+    // Places a loaded rack's devices, each in its row, in the model's order,
+    // until the deadline passes; true once every one is placed. Call it
+    // after createView and the scene's modes, again until it gives true
+    // (hundreds of rows are built in slices, so the window stays
+    // responsive). A device whose row is missing or already taken is
     // logged and kept in the model only, so the file saves back unchanged.
-    void loadDevices();
+    bool loadDevices(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
     // Places a device of the model in its row; false when the row is
     // missing or taken (logged).
     bool addDevice(std::shared_ptr<ModelDevice> device);
@@ -113,6 +117,9 @@ private:
     SetupViewModes m_viewMode = SetupViewModes::Preset;
     std::shared_ptr<ModelRack> m_model;
     std::vector<std::shared_ptr<CtrDevice>> m_devices;
+    // A loaded rack's devices and how many of them loadDevices has taken.
+    std::vector<std::shared_ptr<ModelDevice>> m_toLoad;
+    size_t m_loaded = 0;
 };
 
 }  // namespace tl

@@ -38,12 +38,16 @@
 #include <boost/asio/executor_work_guard.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace tl {
 
 namespace {
 constexpr int SCENE_CREATED_DELAY_MS = 1000;
+// Time the GUI thread spends building device rows before it handles its
+// other events again.
+constexpr std::chrono::milliseconds PLACE_DEVICES_SLICE{40};
 
 void scrollTo(QGraphicsView* view, const QPoint& position)
 {
@@ -136,11 +140,8 @@ CtrScene::~CtrScene()
 void CtrScene::loadModel(std::shared_ptr<ModelScene> model)
 {
     m_model = std::move(model);
-    for (const auto& rack : m_model->racks()) {
-        auto controller = std::make_shared<CtrRack>(rack);
-        addRackView(controller);
-        controller->loadDevices();
-    }
+    for (const auto& rack : m_model->racks())
+        addRackView(std::make_shared<CtrRack>(rack));
     for (const auto& group : m_model->groups())
         addGroupView(std::make_shared<CtrGroup>(group));
 
@@ -157,6 +158,22 @@ void CtrScene::loadModel(std::shared_ptr<ModelScene> model)
     onProgramModeChanged(m_model->programMode());
 
     m_controlBar->setWorkspaces(parts::WorkspacesManager::workspaces(taggedObjects()));
+
+    m_placingDevices = true;
+    QTimer::singleShot(0, this, &CtrScene::onPlaceDevices);
+}
+
+void CtrScene::onPlaceDevices()
+{
+    const auto deadline = std::chrono::steady_clock::now() + PLACE_DEVICES_SLICE;
+    for (const auto& rack : m_racks) {
+        if (!rack->loadDevices(deadline)) {
+            QTimer::singleShot(0, this, &CtrScene::onPlaceDevices);
+            return;
+        }
+    }
+    m_placingDevices = false;
+    emit devicesPlaced();
 }
 
 void CtrScene::addRackView(std::shared_ptr<CtrRack> rack)
@@ -284,8 +301,9 @@ void CtrScene::onProgramModeChanged(ProgramMode mode)
 {
     m_model->setProgramMode(mode);
     m_controlBar->showPage(static_cast<int>(mode));
-    for (const auto& rack : m_racks)
-        rack->setProgramMode(mode);
+    if (!m_holdRackModes)
+        for (const auto& rack : m_racks)
+            rack->setProgramMode(mode);
 }
 
 void CtrScene::onSysViewModeChanged(SysViewModes mode)
@@ -333,11 +351,18 @@ void CtrScene::onDeviceRemoved(QString deviceId)
 
 void CtrScene::onSceneCreated()
 {
+    // Each page is shown only so that its view takes its scroll position:
+    // the racks get the last page's mode once, not every page's in turn
+    // (hundreds of rows each time).
+    m_holdRackModes = true;
     m_sceneWidget->setPage(0);
     scrollTo(m_sceneWidget->setupView(), QPoint());
     m_sceneWidget->setPage(1);
     scrollTo(m_sceneWidget->systemView(), QPoint());
     m_sceneWidget->setPage(0);
+    m_holdRackModes = false;
+    for (const auto& rack : m_racks)
+        rack->setProgramMode(m_model->programMode());
 }
 
 void CtrScene::onDeviceSelectedInList(QString, QString ipAddr)

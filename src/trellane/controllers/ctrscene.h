@@ -82,7 +82,12 @@ public:
     // and scroll position, the modes and page, and the workspace tabs. Call
     // it once, right after the context made this controller its scene, so
     // the device communicators the racks create find the scene's receiver.
+    // The racks' device rows (and with them the device controllers and
+    // communicators) are placed from the event loop in slices of at most
+    // about 40 ms; devicesPlaced() tells when the last one is.
     void loadModel(std::shared_ptr<ModelScene> model);
+    // Whether loaded devices still wait for their rows.
+    bool placingDevices() const { return m_placingDevices; }
 
     // Puts the rack's or group's frame on the graphics scene and appends
     // the controller to its list; a rack is connected and given the
@@ -111,6 +116,8 @@ public:
 
 signals:
     void error(int code, QString msg);
+    // Every device of the opened scene has its row and controller.
+    void devicesPlaced();
 
 public slots:
     // Asks for the new rack's name and units, then places its frame in the
@@ -143,6 +150,10 @@ public slots:
     // and the scene.
     void onWorkspaceClosed(QString workspace);
 
+private slots:
+    // One slice of placing the loaded racks' devices.
+    void onPlaceDevices();
+
 private:
     void threadService();
     // The racks, then the groups.
@@ -163,6 +174,9 @@ private:
     // none. Not owned and never dereferenced: it may be gone, so it is
     // only compared with the frames' proxies.
     QGraphicsItem* m_focusItem = nullptr;
+    bool m_placingDevices = false;
+    // While the scene's first page flip runs, the racks keep their mode.
+    bool m_holdRackModes = false;
 
     // Declared before the receiver: the receiver is destroyed first, with
     // its io_context still alive and stopped.

@@ -86,6 +86,11 @@ void FrameRack::addEmptyUnit()
     m_ui->listDevices->addEmptyUnit();
 }
 
+void FrameRack::addReservedUnit()
+{
+    m_ui->listDevices->addReservedUnit();
+}
+
 void FrameRack::highlightItem(RackDeviceItem* row, const QColor& color)
 {
     m_ui->listDevices->highlightItem(row, color);

@@ -40,6 +40,7 @@ public:
     void setSysViewMode(tl::SysViewModes mode);
 
     void addEmptyUnit();
+    void addReservedUnit();
     void highlightItem(RackDeviceItem* row, const QColor& color);
     void resetItemHighlight(RackDeviceItem* row);
     // See RackDevicesList::insertDeviceItem.

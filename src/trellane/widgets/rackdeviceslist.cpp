@@ -35,6 +35,14 @@ RackUnitItem* RackDevicesList::addEmptyUnit()
     return unit;
 }
 
+void RackDevicesList::addReservedUnit()
+{
+    // As wide as an empty unit would be, without building one per row.
+    static const int width = RackUnitItem().sizeHint().width();
+    auto* item = new QListWidgetItem(this);
+    item->setSizeHint(QSize(width, unitHeight));
+}
+
 RackDeviceItem* RackDevicesList::insertDeviceItem(int row, tl::SetupViewModes mode)
 {
     QListWidgetItem* target = item(row);
@@ -48,8 +56,11 @@ RackDeviceItem* RackDevicesList::insertDeviceItem(int row, tl::SetupViewModes mo
     }
     auto* device = new RackDeviceItem;
     device->setViewMode(mode);
+    if (m_shownMode && m_shownMode->system)
+        device->setSysViewMode(static_cast<tl::SysViewModes>(m_shownMode->mode));
     // The list deletes the placeholder it held.
     setItemWidget(target, device);
+    target->setSizeHint(device->sizeHint());
     m_rowItems.insert(device, target);
     return device;
 }
@@ -88,6 +99,10 @@ void RackDevicesList::fitDeviceRows()
 
 void RackDevicesList::setViewMode(tl::SetupViewModes mode)
 {
+    const ShownMode shown{false, static_cast<int>(mode)};
+    if (m_shownMode == shown)
+        return;
+    m_shownMode = shown;
     for (RackDeviceItem* device : m_rowItems.keys())
         device->setViewMode(mode);
     fitDeviceRows();
@@ -95,6 +110,10 @@ void RackDevicesList::setViewMode(tl::SetupViewModes mode)
 
 void RackDevicesList::setSysViewMode(tl::SysViewModes mode)
 {
+    const ShownMode shown{true, static_cast<int>(mode)};
+    if (m_shownMode == shown)
+        return;
+    m_shownMode = shown;
     for (RackDeviceItem* device : m_rowItems.keys())
         device->setSysViewMode(mode);
     fitDeviceRows();

@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QMap>
 
+#include <optional>
+
 class RackDeviceItem;
 class RackUnitItem;
 
@@ -30,9 +32,13 @@ public:
 
     // Appends an empty unit row.
     RackUnitItem* addEmptyUnit();
+    // Appends a unit row kept for a device about to be placed: no
+    // placeholder to build, no drop taken; insertDeviceItem fills it.
+    void addReservedUnit();
     // A new device row in place of the row's placeholder, shown in the
-    // mode; null (and an error line) for a row the list lacks or one that
-    // already holds a device.
+    // mode (or in the list's System mode while the list shows one), its
+    // list row sized to it; null (and an error line) for a row the list
+    // lacks or one that already holds a device.
     RackDeviceItem* insertDeviceItem(int row, tl::SetupViewModes mode);
     // An empty unit again in place of the row's device row (which is
     // deleted); an error line for a row the list lacks.
@@ -43,7 +49,8 @@ public:
     // The list row that holds the device row; -1 when none.
     int rowOf(const RackDeviceItem* item) const;
 
-    // Every device row switched to the mode, its list row sized to it.
+    // Every device row switched to the mode, its list row sized to it; the
+    // mode the list already shows changes nothing.
     void setViewMode(tl::SetupViewModes mode);
     void setSysViewMode(tl::SysViewModes mode);
 
@@ -68,10 +75,20 @@ protected:
     Qt::DropActions supportedDropActions() const override;
 
 private:
+    // What the device rows show: a page's mode, none before the first
+    // setViewMode or setSysViewMode.
+    struct ShownMode
+    {
+        bool system;
+        int mode;
+        bool operator==(const ShownMode& other) const { return system == other.system && mode == other.mode; }
+    };
+
     // Sizes every device row's list row to the row widget.
     void fitDeviceRows();
 
     QMap<RackDeviceItem*, QListWidgetItem*> m_rowItems;
     // The empty unit under the last accepted drag position; null otherwise.
     QListWidgetItem* m_dropTarget = nullptr;
+    std::optional<ShownMode> m_shownMode;
 };

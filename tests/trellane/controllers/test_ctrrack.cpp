@@ -282,7 +282,7 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     devices[0]->resetStats();
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[0]) >= 3; }, 5000));
     EXPECT_EQ(levelRequests(*devices[1]), 0);
-    EXPECT_TRUE(commandSequence(*devices[1]).isEmpty());
+    EXPECT_EQ(commandSequence(*devices[1]), QStringList());
     // The removed row's late signals reach nothing.
     QApplication::processEvents();
 
@@ -343,6 +343,11 @@ TEST_F(RackSceneTest, ALoadedRackShowsTheFirstDeviceOfEachRowAndKeepsTheRestInTh
     ASSERT_TRUE(AppContext::loadScene(xml));
     scene = AppContext::scene();
     ASSERT_EQ(scene->racks().size(), 2u);
+    // The rows are placed from the event loop.
+    QSignalSpy placed(scene.get(), &tl::CtrScene::devicesPlaced);
+    EXPECT_TRUE(scene->placingDevices());
+    ASSERT_TRUE(waitUntil([&] { return !scene->placingDevices(); }));
+    EXPECT_EQ(placed.count(), 1);
     const auto& damaged = scene->racks()[0];
     ASSERT_EQ(damaged->devices().size(), 1u);
     EXPECT_EQ(damaged->devices()[0]->model()->ipAddr(), address(0));
