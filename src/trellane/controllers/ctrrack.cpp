@@ -2,13 +2,13 @@
 
 #include "common/logging/logger.h"
 #include "trellane/controllers/ctrdevice.h"
+#include "trellane/controllers/ctrsceneitem.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelrack.h"
 #include "trellane/widgets/framerack.h"
 #include "trellane/widgets/rackdeviceitem.h"
 #include "trellane/widgets/rackdeviceslist.h"
 
-#include <QGraphicsProxyWidget>
 #include <QToolButton>
 
 #include <algorithm>
@@ -33,13 +33,9 @@ CtrRack::~CtrRack()
 {
     // The rows go with the frame first; the device controllers find them
     // gone through their guarded pointers.
-    if (m_view) {
+    if (m_view)
         m_view->hide();
-        if (QGraphicsProxyWidget* proxy = m_view->graphicsProxyWidget())
-            delete proxy;
-        else
-            delete m_view.data();
-    }
+    deleteSceneFrame(m_view);
     m_devices.clear();
 }
 
@@ -206,12 +202,7 @@ QString CtrRack::tag() const
 
 void CtrRack::setVisible(bool visible)
 {
-    if (!m_view)
-        return;
-    if (QGraphicsProxyWidget* proxy = m_view->graphicsProxyWidget())
-        proxy->setVisible(visible);
-    else
-        m_view->setVisible(visible);
+    setSceneFrameVisible(m_view, visible);
 }
 
 void CtrRack::onDeviceDropped(int itemIndex, QByteArray data)

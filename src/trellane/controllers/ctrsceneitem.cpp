@@ -9,15 +9,30 @@ namespace tl {
 
 CtrSceneItem::CtrSceneItem(std::shared_ptr<ModelBase> model) : m_model(std::move(model)) {}
 
+void deleteSceneFrame(QWidget* frame)
+{
+    if (!frame)
+        return;
+    // The proxy owns the frame it embeds.
+    if (QGraphicsProxyWidget* proxy = frame->graphicsProxyWidget())
+        delete proxy;
+    else
+        delete frame;
+}
+
+void setSceneFrameVisible(QWidget* frame, bool visible)
+{
+    if (!frame)
+        return;
+    if (QGraphicsProxyWidget* proxy = frame->graphicsProxyWidget())
+        proxy->setVisible(visible);
+    else
+        frame->setVisible(visible);
+}
+
 CtrSceneItem::~CtrSceneItem()
 {
-    // Deleting the embedded frame also takes its proxy off the scene.
-    if (m_view) {
-        if (QGraphicsProxyWidget* proxy = m_view->graphicsProxyWidget())
-            delete proxy;
-        else
-            delete m_view;
-    }
+    deleteSceneFrame(m_view);
 }
 
 SceneItemFrame* CtrSceneItem::createView()
@@ -41,12 +56,7 @@ QString CtrSceneItem::tag() const
 
 void CtrSceneItem::setVisible(bool visible)
 {
-    if (!m_view)
-        return;
-    if (QGraphicsProxyWidget* proxy = m_view->graphicsProxyWidget())
-        proxy->setVisible(visible);
-    else
-        m_view->setVisible(visible);
+    setSceneFrameVisible(m_view, visible);
 }
 
 }  // namespace tl

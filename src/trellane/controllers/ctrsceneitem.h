@@ -12,6 +12,12 @@ namespace tl {
 
 class ModelBase;
 
+// A rack's or group's frame on the graphics scene: deleted with the proxy
+// item that holds it (or alone when it is on no scene), shown or hidden
+// through that proxy. Null frames are ignored. GUI thread.
+void deleteSceneFrame(QWidget* frame);
+void setSceneFrameVisible(QWidget* frame, bool visible);
+
 // What racks and groups share on the scene: their model's tag (the
 // workspace) and one frame, made by createView and shown by the scene
 // controller on its graphics scene. The frame belongs to the graphics
