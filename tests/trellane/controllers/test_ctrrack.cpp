@@ -191,6 +191,18 @@ protected:
         return labels;
     }
 
+    // Waits until the device has handled every packet sent to it so far (an
+    // identify request sent after them has arrived), then clears its
+    // records.
+    void settleAndReset(int index)
+    {
+        devsim::SimulatedDevice& device = *devices[size_t(index)];
+        const int identified = device.stats().systemCommands[devsim::CodeIdentify];
+        scene->onDeviceSelectedInList(QString(), address(index));
+        ASSERT_TRUE(waitUntil([&] { return device.stats().systemCommands[devsim::CodeIdentify] > identified; }));
+        device.resetStats();
+    }
+
     static int levelRequests(devsim::SimulatedDevice& device)
     {
         return device.stats().systemCommands[devsim::CodeChannelRta];
@@ -278,7 +290,7 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     EXPECT_FALSE(scene->sceneModel()->findDevice(removedId));
     EXPECT_TRUE(qobject_cast<RackUnitItem*>(list->itemWidget(list->item(2))));
     EXPECT_EQ(first->view()->height(), 2 * 94 + rowHeight + 50);
-    devices[1]->resetStats();
+    settleAndReset(1);
     devices[0]->resetStats();
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[0]) >= 3; }, 5000));
     EXPECT_EQ(levelRequests(*devices[1]), 0);
@@ -302,7 +314,7 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     EXPECT_EQ(commandSequence(*devices[3]).mid(0, 2),
               (QStringList{QStringLiteral("system %1").arg(devsim::CodePresetsList),
                            QStringLiteral("system %1").arg(devsim::CodeUploadPreset)}));
-    devices[2]->resetStats();
+    settleAndReset(2);
     devices[3]->resetStats();
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[3]) >= 3; }, 5000));
     EXPECT_EQ(levelRequests(*devices[2]), 0);
@@ -417,7 +429,7 @@ TEST_F(RackSceneTest, TheFocusedFrameIsRemovedOnConfirmationAndAFocusedGroupLigh
     // rack is gone.
     EXPECT_TRUE(groupModel->hasDevice(memberId));
     first.reset();
-    devices[0]->resetStats();
+    settleAndReset(0);
     devices[2]->resetStats();
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[2]) >= 3; }, 5000));
     EXPECT_EQ(levelRequests(*devices[0]), 0);
