@@ -441,6 +441,16 @@ TEST_F(RackSceneTest, TheFocusedFrameIsRemovedOnConfirmationAndAFocusedGroupLigh
 
     graphics->setFocusItem(nullptr);
     EXPECT_FALSE(remove->isEnabled());
+
+    // The frame's new name and place reach the model and so the file.
+    emit third->view()->nameChanged(QStringLiteral("Stage right"));
+    third->view()->move(420, 60);
+    EXPECT_EQ(namedChild<QLabel>(third->view(), "labelRackName")->text(), QStringLiteral("Stage right"));
+    const auto saved = tl::SceneFile::fromXml(AppContext::sceneXml());
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->racks().size(), 1u);
+    EXPECT_EQ(saved->racks()[0]->name(), QStringLiteral("Stage right"));
+    EXPECT_EQ(saved->racks()[0]->rect(), QRect(QPoint(420, 60), third->view()->size()));
 }
 
 TEST_F(RackSceneTest, PicturesOfTwoRacksInEveryViewMode)
