@@ -93,8 +93,7 @@ protected:
             [&] {
                 return ctr.preset() && ctr.view() && rowStatus(*ctr.view()) == QLatin1String("ONLINE") &&
                        rowPreset(*ctr.view()) == preset;
-            },
-            8000);
+            });
     }
 
     // What the device received since its last reset but discovery polls
@@ -102,7 +101,8 @@ protected:
     static std::vector<Bytes> commands(devsim::SimulatedDevice& target)
     {
         std::vector<Bytes> packets;
-        for (const Bytes& packet : target.stats().packets) {
+        for (const devsim::LoggedPacket& logged : target.receivedPackets()) {
+            const Bytes& packet = logged.bytes;
             const uint32_t kind = devsim::get32(&packet[6]);
             if (kind == devsim::KindPoll)
                 continue;
