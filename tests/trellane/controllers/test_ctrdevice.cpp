@@ -313,7 +313,7 @@ TEST_F(DeviceControllerTest, WithoutAReadBackPresetTheSettersLogAndTheDialogsSay
     other->setCurrentPreset({1, 2, 3, 4});
     CtrDevice& ctr = place(QStringLiteral("10.0.0.3"));
     RackDeviceItem& row = *ctr.view();
-    ASSERT_TRUE(waitUntil([&] { return rowStatus(row) == QLatin1String("ONLINE"); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return rowStatus(row) == QLatin1String("ONLINE"); }));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to load preset data")));
     EXPECT_FALSE(ctr.preset());
 
