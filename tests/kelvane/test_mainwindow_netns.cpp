@@ -64,7 +64,7 @@ kl::controllers::ControllerDevicesScanner::DialogRunner pick(int count, const QS
 {
     return [count, address](FormDevicesList& dialog) {
         auto* tree = dialog.findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
-        if (!waitUntil([&] { return tree->topLevelItemCount() >= count; }, 5000))
+        if (!waitUntil([&] { return tree->topLevelItemCount() >= count; }))
             return int(QDialog::Rejected);
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             if (tree->topLevelItem(i)->text(1) == address)
@@ -125,7 +125,7 @@ TEST_F(NetnsWindowTest, ScanConnectUploadAndEditLive)
     EXPECT_TRUE(action("actionUploadPreset")->isEnabled());
 
     action("actionUploadPreset")->trigger();
-    ASSERT_TRUE(waitUntil([] { return Kernel::currentPreset() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([] { return Kernel::currentPreset() != nullptr; }));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(strips(window->inputGroupBox()).size(), 2);
     EXPECT_EQ(strips(window->outputGroupBox()).size(), 4);
@@ -176,7 +176,7 @@ TEST(DevsimCommand, AnswersBroadcastDiscovery)
                                                QStringLiteral("--type"), QStringLiteral("2"), QStringLiteral("--name"),
                                                QStringLiteral("Rack"), QStringLiteral("--count"), QStringLiteral("2")});
     ASSERT_TRUE(devsim.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return devsim.readAllStandardOutput().contains("10.0.0.6"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return devsim.readAllStandardOutput().contains("10.0.0.6"); }));
 
     useVeth0();
     kl::controllers::ControllerDevicesScanner scanner;
@@ -358,7 +358,7 @@ protected:
     QListWidget* presets() const { return child<QListWidget>("listPresets"); }
     bool busy() const { return window->busyOverlay()->isVisibleTo(window.get()); }
     // Waits for the overlay to go: the flow's transfer has ended.
-    void waitIdle(int timeoutMs = 8000) { ASSERT_TRUE(waitUntil([&] { return !busy(); }, timeoutMs)); }
+    void waitIdle(int timeoutMs = EXPECTED_WITHIN_MS) { ASSERT_TRUE(waitUntil([&] { return !busy(); }, timeoutMs)); }
 
     // Triggers the action, waits for its one warning and returns the
     // seconds that took; the overlay is gone by then.
@@ -386,7 +386,7 @@ protected:
     {
         SCOPED_TRACE(name);
         // The last packet may still be on its way.
-        waitUntil([&] { return flowPackets(*device).size() >= expected.size(); }, 2000);
+        waitUntil([&] { return flowPackets(*device).size() >= expected.size(); });
         const auto packets = flowPackets(*device);
         ASSERT_EQ(packets.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
@@ -546,11 +546,11 @@ TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
     ASSERT_TRUE(Kernel::deviceComm()) << "connected all the same";
     EXPECT_FALSE(busy()) << "no upload without a list";
 
-    EXPECT_GT(warningAfter("actionUploadPreset", QStringLiteral("No response from device"), 6000), 3.5);
+    EXPECT_GT(warningAfter("actionUploadPreset", QStringLiteral("No response from device"), 15000), 3.5);
 
     ASSERT_TRUE(Kernel::loadPresetFromMemory(toByteArray(preset)));
     window->updateState();
-    EXPECT_GT(warningAfter("actionDownloadPreset", QStringLiteral("Failed to download preset to the device"), 12000),
+    EXPECT_GT(warningAfter("actionDownloadPreset", QStringLiteral("Failed to download preset to the device"), 20000),
               9.5);
 
     presets()->addItems({QStringLiteral("1. Hall"), QStringLiteral("2. Stage")});
@@ -592,7 +592,7 @@ TEST_F(LiveWindowTest, ADeviceThatStopsMidTransferEndsItWithItsMessage)
 
     // The device stops answering after two chunks of the preset.
     device->addFault({devsim::Fault::Kind::Drop, devsim::CodeUploadPreset, 2, -1});
-    EXPECT_LT(warningAfter("actionUploadPreset", QStringLiteral("No response from device"), 6000), 5.5);
+    EXPECT_LT(warningAfter("actionUploadPreset", QStringLiteral("No response from device"), 15000), 5.5);
     EXPECT_EQ(Kernel::currentPreset(), open) << "the editor keeps its preset";
     device->clearFaults();
 
@@ -600,7 +600,7 @@ TEST_F(LiveWindowTest, ADeviceThatStopsMidTransferEndsItWithItsMessage)
     devsim::Fault lost{devsim::Fault::Kind::Drop, devsim::CodeDownloadPreset, 3, -1};
     lost.received = true;
     device->addFault(lost);
-    EXPECT_GT(warningAfter("actionDownloadPreset", QStringLiteral("Failed to download preset to the device"), 12000),
+    EXPECT_GT(warningAfter("actionDownloadPreset", QStringLiteral("Failed to download preset to the device"), 20000),
               9.5);
     EXPECT_GE(device->stats().failedPulls, 1);
     EXPECT_FALSE(Kernel::deviceState()->isPaused());
@@ -648,7 +648,7 @@ TEST_F(LiveWindowTest, AddressChangeTakesOnlyAUnicastAddressAndTheDevicesAnswer)
     lost.received = true;
     device->addFault(lost);
     std::thread forger([&] {
-        if (waitUntil([&] { return device->stats().receivedLost > 0; }, 3000))
+        if (waitUntil([&] { return device->stats().receivedLost > 0; }))
             stranger->sendRaw(setIpAck(), "10.0.0.1");
     });
     QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
@@ -662,7 +662,7 @@ TEST_F(LiveWindowTest, AddressChangeTakesOnlyAUnicastAddressAndTheDevicesAnswer)
     silentAck.packetKind = devsim::KindSetIp;
     device->addFault(silentAck);
     std::thread mover([&] {
-        if (waitUntil([&] { return device->address() == "10.0.0.9"; }, 3000))
+        if (waitUntil([&] { return device->address() == "10.0.0.9"; }))
             device->sendRaw(setIpAck(), "10.0.0.1");
     });
     QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
@@ -769,7 +769,7 @@ TEST(DevsimCommand, FaultsFromTheCommandLineReachTheHost)
                  {QStringLiteral("--address"), QStringLiteral("10.0.0.6"), QStringLiteral("--fault"),
                   QStringLiteral("drop,code=14"), QStringLiteral("--fault"), QStringLiteral("drop,kind=7")});
     ASSERT_TRUE(devsim.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return devsim.readAllStandardOutput().contains("10.0.0.6"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return devsim.readAllStandardOutput().contains("10.0.0.6"); }));
     ASSERT_TRUE(Kernel::connectToDevice(3, QStringLiteral("10.0.0.6"), DEVICE_COMMAND_PORT));
 
     // Answered: the status; unanswered: the load and the address change

@@ -13,10 +13,19 @@
 #include <thread>
 #include <vector>
 
+// How long a test waits for what should happen (a reply, a queued signal, a
+// thread's next step): an upper bound that a loaded two-core machine or a
+// sanitizer build stays far below, so it is reached only when the test
+// fails. Tests that check a time-out set their own, short one instead.
+constexpr int EXPECTED_WITHIN_MS = 10000;
+// A device's answer to one request: the per-attempt wait of block reads and
+// transfers a test expects to succeed without a resend.
+constexpr int REPLY_WITHIN_MS = 5000;
+
 // Waits, handling queued signals, until the condition holds or the time is
 // up; returns the condition's last value.
 template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = 3000)
+bool waitUntil(Condition condition, int timeoutMs = EXPECTED_WITHIN_MS)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {

@@ -130,7 +130,7 @@ protected:
         AppContext::setMainWindow(window.get());
         // The window opens its first scene 500 ms after the loop starts;
         // tests begin after that, so it replaces none of theirs.
-        ASSERT_TRUE(waitUntil([] { return AppContext::scene() != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([] { return AppContext::scene() != nullptr; }));
     }
     void TearDown() override
     {
@@ -251,9 +251,9 @@ TEST_F(MainWindowTest, OnlyAGoodSceneFileReplacesTheOpenScene)
     writeFile(path(QStringLiteral("huge.tlsc")),
               richScene() + QByteArray(tl::SceneFile::maxFileSize, ' '));
     LogCapture log;
-    for (const QString& name : {"missing.tlsc", "empty.tlsc", "other.tlsc", "cut.tlsc", "huge.tlsc"}) {
-        MainWindowTest::open(path(name));
-        EXPECT_EQ(scene(), open) << qPrintable(name);
+    for (const char* name : {"missing.tlsc", "empty.tlsc", "other.tlsc", "cut.tlsc", "huge.tlsc"}) {
+        MainWindowTest::open(path(QString::fromLatin1(name)));
+        EXPECT_EQ(scene(), open) << name;
     }
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to open scene file")));
     EXPECT_TRUE(log.contains(QStringLiteral("Scene file is empty")));
@@ -291,7 +291,7 @@ TEST_F(MainWindowTest, AnOpenedSceneShowsItsPageAndModesThenTheSetupPage)
     EXPECT_EQ(widget->viewModeGroup()->checkedAction()->text(), QStringLiteral("IP Addr"));
     EXPECT_EQ(widget->sysViewModeGroup()->checkedAction()->text(), QStringLiteral("Gain"));
     EXPECT_EQ(scene()->sceneModel()->programMode(), tl::ProgramMode::System);
-    ASSERT_TRUE(waitUntil([&] { return widget->currentIndex() == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return widget->currentIndex() == 0; }));
     EXPECT_EQ(scene()->sceneModel()->programMode(), tl::ProgramMode::Setup);
     EXPECT_EQ(pageTabs->currentIndex(), 0);
     EXPECT_EQ(widget->setupView()->horizontalScrollBar()->value(), 0);
@@ -346,7 +346,7 @@ TEST_F(MainWindowTest, DiscoveredDevicesFillTheListAndIdentifyReachesTheDevice)
     AppContext::init(window.get());
     AppContext::newScene();
     DevicesList* list = scene()->sceneWidget()->devicesList();
-    ASSERT_TRUE(waitUntil([&] { return list->count() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return list->count() == 2; }));
 
     for (int row = 0; row < list->count(); ++row) {
         QWidget* view = list->itemWidget(list->item(row));

@@ -172,11 +172,9 @@ void SimulatedDevice::handleDatagram(const uint8_t* data, std::size_t size, cons
                 return;
             }
         }
-        if (!m_config.scaleMode) {
+        if (!m_config.scaleMode)
             m_stats.requestIds.push_back(get32(data + 10));
-            m_stats.packets.emplace_back(data, data + size);
-        }
-        if (m_config.packetLogSize > 0) {
+        if (!m_config.scaleMode && m_config.packetLogSize > 0) {
             if (m_packets.size() >= m_config.packetLogSize)
                 m_packets.pop_front();
             m_packets.push_back(LoggedPacket{std::chrono::steady_clock::now(), std::vector<uint8_t>(data, data + size)});
@@ -220,8 +218,6 @@ void SimulatedDevice::onSystem(const uint8_t* p, std::size_t n, const udp::endpo
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_stats.systemCommands[code];
-        if (!m_config.scaleMode)
-            m_stats.systemCommandTimes[code].push_back(std::chrono::steady_clock::now());
     }
     auto handler = m_systemHandlers.find(code);
     if (handler != m_systemHandlers.end())
@@ -793,6 +789,17 @@ std::vector<LoggedPacket> SimulatedDevice::receivedPackets() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return std::vector<LoggedPacket>(m_packets.begin(), m_packets.end());
+}
+
+std::vector<LoggedPacket> SimulatedDevice::receivedSystemCommands(uint32_t code) const
+{
+    std::vector<LoggedPacket> packets;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const LoggedPacket& packet : m_packets)
+        if (packet.bytes.size() >= 22 && (get32(&packet.bytes[6]) & 0xFFFF) == KindSystem &&
+            get32(&packet.bytes[18]) == code)
+            packets.push_back(packet);
+    return packets;
 }
 
 void SimulatedDevice::resetStats()

@@ -42,7 +42,8 @@ struct DeviceConfig
     bool shortStatusReply = false;
     // Seeds the draws of the faults' shares.
     unsigned seed = 1;
-    // Received datagrams kept for receivedPackets(), the oldest dropped first.
+    // Received datagrams kept for receivedPackets(), the oldest dropped
+    // first; none in scale mode.
     std::size_t packetLogSize = 4096;
     // Bytes per chunk of the host-driven reads the device answers.
     uint32_t chunkSize = 1024;
@@ -59,7 +60,7 @@ struct DeviceConfig
     // between 0.1 and 0.9, reply after reply, as a signal would.
     bool movingLevels = false;
     // Hundreds of devices in one process: counters only (no per-packet
-    // records in DeviceStats) and a small receive buffer.
+    // records in DeviceStats, no packet log) and a small receive buffer.
     bool scaleMode = false;
 };
 
@@ -86,10 +87,6 @@ struct DeviceStats
     int badPullChunks = 0;
     int completedPulls = 0;
     int failedPulls = 0;
-    // Every datagram handled, whole, in order, and when each system
-    // command arrived (by code); not kept in scale mode.
-    std::vector<std::vector<uint8_t>> packets;
-    std::map<uint32_t, std::vector<std::chrono::steady_clock::time_point>> systemCommandTimes;
     // Replies sent (after the faults): poll replies, and system replies by
     // code.
     int pollRepliesSent = 0;
@@ -160,8 +157,12 @@ public:
     void damageReceivedChunks(int count);
     void clearFaults();
     DeviceStats stats() const;
-    // The last config().packetLogSize datagrams received (lost ones not).
+    // The last config().packetLogSize datagrams received, in order, whole
+    // and with their arrival times: those of other groups and those a
+    // fault lost are not in it, those a silent device ignored are.
     std::vector<LoggedPacket> receivedPackets() const;
+    // Those of receivedPackets() that are system commands with this code.
+    std::vector<LoggedPacket> receivedSystemCommands(uint32_t code) const;
     // Also empties the packet log.
     void resetStats();
 

@@ -17,6 +17,9 @@ namespace kl::models
 class ModelChannel
 {
 public:
+    // Channel ids: inputs from 0, output n at FIRST_OUTPUT_ID + n.
+    static constexpr int FIRST_OUTPUT_ID = 32;
+
     ModelChannel() = default;
     ModelChannel(const ModelChannel&) = delete;
     ModelChannel& operator=(const ModelChannel&) = delete;

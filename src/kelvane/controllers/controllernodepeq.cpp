@@ -51,8 +51,7 @@ FormEditorPEQ* ControllerNodePEQ::createForm(QWidget* parent)
     }
     connect(m_form.data(), &FormEditorPEQ::bandButtonClicked, this, &ControllerNodePEQ::onBandButtonClicked);
     connect(m_form.data(), &FormEditorPEQ::filterChanged, this, &ControllerNodePEQ::onFilterTypeChanged);
-    connect(m_form.data(), &FormEditorPEQ::valueChanged, this,
-            qOverload<int, int, float>(&ControllerNodePEQ::onValueChanged));
+    connect(m_form.data(), &FormEditorPEQ::valueChanged, this, &ControllerNodePEQ::onBandValueChanged);
     return m_form;
 }
 
@@ -75,7 +74,7 @@ void ControllerNodePEQ::onFilterTypeChanged(int bandIndex, FilterType type)
     sendParameter(bandIndex, 0, float(type));
 }
 
-void ControllerNodePEQ::onValueChanged(int bandIndex, int paramIndex, float value)
+void ControllerNodePEQ::onBandValueChanged(int bandIndex, int paramIndex, float value)
 {
     m_node->setBandParam(bandIndex, paramIndex, value);
     sendParameter(bandIndex, paramIndex, value);

@@ -43,7 +43,7 @@ public:
 public slots:
     void onBandButtonClicked(int bandIndex, bool checked);
     void onFilterTypeChanged(int bandIndex, FilterType type);
-    void onValueChanged(int bandIndex, int paramIndex, float value);
+    void onBandValueChanged(int bandIndex, int paramIndex, float value);
     void onChannelLevelChanged(int channelId, float gainLinear);
 
 private:

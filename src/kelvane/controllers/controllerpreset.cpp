@@ -1,6 +1,7 @@
 #include "kelvane/controllers/controllerpreset.h"
 
 #include "common/logging/logger.h"
+#include "common/models/modelchannel.h"
 #include "common/models/modelnode.h"
 #include "common/models/modelpreset.h"
 #include "common/models/presetcrypto.h"
@@ -18,7 +19,6 @@
 namespace kl::controllers {
 
 namespace {
-constexpr int FIRST_OUTPUT_CHANNEL_ID = 32;
 constexpr int LAST_OUTPUT_CHANNEL_ID = 37;
 constexpr int LAST_INPUT_CHANNEL_ID = 31;
 
@@ -29,7 +29,7 @@ bool isInputChannel(int id)
 
 bool isOutputChannel(int id)
 {
-    return id >= FIRST_OUTPUT_CHANNEL_ID && id <= LAST_OUTPUT_CHANNEL_ID;
+    return id >= kl::models::ModelChannel::FIRST_OUTPUT_ID && id <= LAST_OUTPUT_CHANNEL_ID;
 }
 
 // The whole file, decrypted; empty when it cannot be read or decrypted.

@@ -2,6 +2,7 @@
 
 #include "common/forms/formrouting.h"
 #include "common/logging/logger.h"
+#include "common/models/modelchannel.h"
 #include "common/models/modelnode.h"
 #include "common/models/tables.h"
 #include "common/parts/commandsetparameter.h"
@@ -11,10 +12,6 @@
 #include "kelvane/parts/udpdevicecomm.h"
 
 namespace kl::controllers {
-
-namespace {
-constexpr int FIRST_OUTPUT_CHANNEL_ID = 32;
-}  // namespace
 
 ControllerRouting::ControllerRouting(int inputsCount, int outputsCount,
                                      const std::vector<std::shared_ptr<models::ModelNode>>& routeNodes)
@@ -66,7 +63,7 @@ void ControllerRouting::onButtonClicked(int row, int col, bool checked)
     m_routeNodes[size_t(col - 1)]->setIntValue(int(mask));
     if (const auto comm = Kernel::deviceComm()) {
         const CommandSetParameter command(
-            makeParameterAddress(1, (col - 1) | FIRST_OUTPUT_CHANNEL_ID, NodeRouting, 0, 0), mask);
+            makeParameterAddress(1, (col - 1) | kl::models::ModelChannel::FIRST_OUTPUT_ID, NodeRouting, 0, 0), mask);
         comm->sendCommand(&command);
     }
 }

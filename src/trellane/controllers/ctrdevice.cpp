@@ -31,7 +31,6 @@
 namespace tl {
 
 namespace {
-constexpr int FIRST_OUTPUT_CHANNEL_ID = 32;
 // What the device takes to switch presets before its running preset can be
 // read back.
 constexpr std::chrono::milliseconds PRESET_LOAD_PAUSE{200};
@@ -385,7 +384,7 @@ void CtrDevice::onSysGainOrDelayClicked(int index)
 void CtrDevice::onSysPolarityChanged(int index, bool inverted)
 {
     // Button i is output i: its channel's own polarity node, if it has one.
-    const int channelId = FIRST_OUTPUT_CHANNEL_ID + index;
+    const int channelId = kl::models::ModelChannel::FIRST_OUTPUT_ID + index;
     const Link link = checkCommunication();
     const auto node = link ? outputNode(channelId, NodePolarity) : nullptr;
     if (!node) {
@@ -456,9 +455,9 @@ void CtrDevice::onPresetUploaded()
 
 void CtrDevice::onChannelLevelChanged(int channelId, float gain)
 {
-    if (channelId >= FIRST_OUTPUT_CHANNEL_ID) {
+    if (channelId >= kl::models::ModelChannel::FIRST_OUTPUT_ID) {
         if (m_view)
-            m_view->setOutputLevel(channelId - FIRST_OUTPUT_CHANNEL_ID, gain);
+            m_view->setOutputLevel(channelId - kl::models::ModelChannel::FIRST_OUTPUT_ID, gain);
         return;
     }
     if (m_view)
@@ -559,7 +558,7 @@ void CtrDevice::updatePolarityView()
     if (!m_view)
         return;
     for (int n = 0; n < RackDeviceItem::outputCount; ++n) {
-        const auto node = outputNode(FIRST_OUTPUT_CHANNEL_ID + n, NodePolarity);
+        const auto node = outputNode(kl::models::ModelChannel::FIRST_OUTPUT_ID + n, NodePolarity);
         m_view->setSysPolarity(n, node && isOn(*node));
     }
 }
@@ -571,7 +570,7 @@ void CtrDevice::updateOutputLabels()
         return;
     m_view->clearOutputLabels();
     for (const auto& channel : current->channels())
-        if (channel->id() >= FIRST_OUTPUT_CHANNEL_ID)
+        if (channel->id() >= kl::models::ModelChannel::FIRST_OUTPUT_ID)
             m_view->addOutputLabel(channel->shortcut());
 }
 
@@ -581,7 +580,7 @@ void CtrDevice::updateRoutingLabels()
     if (!m_view || !current)
         return;
     for (const ChannelNode& entry : outputNodes(*current, NodeRouting))
-        m_view->setRoutingLabel(entry.channelId - FIRST_OUTPUT_CHANNEL_ID, routingSourceLabel(entry.node->intValue()));
+        m_view->setRoutingLabel(entry.channelId - kl::models::ModelChannel::FIRST_OUTPUT_ID, routingSourceLabel(entry.node->intValue()));
 }
 
 void CtrDevice::updateInputMixerIcons()
@@ -607,8 +606,8 @@ void CtrDevice::updateGainDelayView()
     if (!m_view)
         return;
     for (int n = 0; n < RackDeviceItem::outputCount; ++n) {
-        const auto gain = outputNode(FIRST_OUTPUT_CHANNEL_ID + n, NodeGain);
-        const auto delay = outputNode(FIRST_OUTPUT_CHANNEL_ID + n, NodeDelay);
+        const auto gain = outputNode(kl::models::ModelChannel::FIRST_OUTPUT_ID + n, NodeGain);
+        const auto delay = outputNode(kl::models::ModelChannel::FIRST_OUTPUT_ID + n, NodeDelay);
         m_view->setOutputGain(n, gain ? std::optional<float>(gain->floatValue()) : std::nullopt);
         m_view->setOutputDelay(n, delay ? std::optional<float>(delay->floatValue()) : std::nullopt);
     }

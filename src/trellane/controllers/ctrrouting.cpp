@@ -3,6 +3,7 @@
 #include "common/forms/formrouting.h"
 #include "common/forms/userprompts.h"
 #include "common/logging/logger.h"
+#include "common/models/modelchannel.h"
 #include "common/models/modelnode.h"
 #include "common/models/presetrecords.h"
 #include "trellane/controllers/appcontext.h"
@@ -10,10 +11,6 @@
 #include "trellane/parts/devicecommunicator.h"
 
 namespace tl {
-
-namespace {
-constexpr int FIRST_OUTPUT_CHANNEL_ID = 32;
-}  // namespace
 
 CtrRouting::CtrRouting(std::shared_ptr<DeviceCommunicator> communicator, int inputsCount, int outputsCount,
                        std::vector<ChannelNode> routingNodes)
@@ -39,7 +36,7 @@ void CtrRouting::showForm()
     // A column per routing node, headed by its own output's number.
     for (int k = 0; k < int(m_routingNodes.size()); ++k) {
         const ChannelNode& entry = m_routingNodes[size_t(k)];
-        const QString output = QString::number(entry.channelId - FIRST_OUTPUT_CHANNEL_ID + 1);
+        const QString output = QString::number(entry.channelId - kl::models::ModelChannel::FIRST_OUTPUT_ID + 1);
         for (int row = 0; row < rows; ++row)
             m_form->addButton(row, k + 1, output);
         m_form->setColumnMask(k + 1, uint32_t(entry.node->intValue()));

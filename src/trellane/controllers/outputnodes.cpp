@@ -1,19 +1,16 @@
 #include "trellane/controllers/outputnodes.h"
 
+#include "common/models/modelchannel.h"
 #include "common/models/modelnode.h"
 #include "common/models/modelpreset.h"
 
 namespace tl {
 
-namespace {
-constexpr int FIRST_OUTPUT_CHANNEL_ID = 32;
-}  // namespace
-
 std::vector<ChannelNode> outputNodes(kl::models::ModelPreset& preset, int nodeType)
 {
     std::vector<ChannelNode> result;
     for (const auto& channel : preset.channels()) {
-        if (channel->id() < FIRST_OUTPUT_CHANNEL_ID)
+        if (channel->id() < kl::models::ModelChannel::FIRST_OUTPUT_ID)
             continue;
         for (const auto& base : channel->nodes()) {
             auto node = std::dynamic_pointer_cast<kl::models::ModelNode>(base);

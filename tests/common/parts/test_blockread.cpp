@@ -24,7 +24,7 @@ protected:
 
 TEST_F(BlockReadTest, ReadsTheWholeBlockChunkByChunk)
 {
-    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 10, 200);
+    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 3, REPLY_WITHIN_MS);
     SignalLog log;
     QObject::connect(&reader, &BinaryUploader::uploadFinished, &log, [&] { log.events << "finished"; });
     ASSERT_TRUE(reader.uploadData());
@@ -36,7 +36,7 @@ TEST_F(BlockReadTest, ReadsTheWholeBlockChunkByChunk)
 
 TEST_F(BlockReadTest, ABlockLargerThanTheCapEndsTheRead)
 {
-    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 10, 200, 3000,
+    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 3, REPLY_WITHIN_MS, 3000,
                           QStringLiteral("Block is too large"));
     QString error;
     QObject::connect(&reader, &BinaryUploader::uploadError, [&error](const QString& message) { error = message; });
@@ -51,7 +51,7 @@ TEST_F(BlockReadTest, PresetListCarriesNamesAndTheCurrentIndex)
 {
     device->setStoredPreset(1, {"Stage left", {1, 2, 3}});
     device->setCurrentPresetIndex(1);
-    BinaryUploader reader(SYS_COMMAND_PRESETS_LIST, comm.get(), comm->udpServer(), 10, 200);
+    BinaryUploader reader(SYS_COMMAND_PRESETS_LIST, comm.get(), comm->udpServer(), 3, REPLY_WITHIN_MS);
     ASSERT_TRUE(reader.uploadData());
     const QStringList names = namesFromBlock(reader.data());
     ASSERT_EQ(names.size(), 8);
@@ -69,20 +69,26 @@ TEST_F(BlockReadTest, FaultsEndAsTheyShould)
         bool succeeds;
         const char* logLine;
         const char* error;
+        // Only the cases that need a wait to run out for their ending or
+        // their recovery wait briefly; the others would fail, not slow
+        // down, if a loaded machine ran a short wait out.
+        int attempts = 3;
+        int waitMs = REPLY_WITHIN_MS;
     };
     const Case cases[] = {
         // The copy of the second chunk arrives right behind it, before the
         // third.
         {"duplicate chunk", {{Kind::Duplicate, SYS_COMMAND_READ_FLASH, 1, 1}}, true,
          "Duplicated data offset received!", ""},
-        {"reordered chunks", {{Kind::Reorder, SYS_COMMAND_READ_FLASH, 1, 1}}, true, "", ""},
+        // The held chunk goes out behind the answer to the resent request.
+        {"reordered chunks", {{Kind::Reorder, SYS_COMMAND_READ_FLASH, 1, 1}}, true, "", "", 20, 100},
         {"wrong offset", {{Kind::WrongOffset, SYS_COMMAND_READ_FLASH, 2, 1, 0, 0, 7}}, true,
          "Unexpected data chunk received", ""},
-        {"lost chunk", {{Kind::Drop, SYS_COMMAND_READ_FLASH, 2, 1}}, true, "", ""},
+        {"lost chunk", {{Kind::Drop, SYS_COMMAND_READ_FLASH, 2, 1}}, true, "", "", 20, 100},
         {"corrupted crc", {{Kind::CorruptCrc, SYS_COMMAND_READ_FLASH, 1, 1}}, false, "Invalid crc32. Should be",
          "Invalid CRC32"},
         {"silent device", {{Kind::Drop, 0, 0, -1}}, false, "Failed to upload data from device, timeout",
-         "No response from device"},
+         "No response from device", 3, 40},
         {"endless bad offsets", {{Kind::WrongOffset, SYS_COMMAND_READ_FLASH, 1, -1, 0, 0, 0x80000000u}}, false,
          "Too many invalid replies from device", "Too many invalid replies from device"},
     };
@@ -92,7 +98,7 @@ TEST_F(BlockReadTest, FaultsEndAsTheyShould)
         for (const auto& fault : c.faults)
             device->addFault(fault);
         LogCapture log;
-        BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 3, 40);
+        BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), c.attempts, c.waitMs);
         QString error;
         QObject::connect(&reader, &BinaryUploader::uploadError, [&error](const QString& message) { error = message; });
         EXPECT_EQ(reader.uploadData(), c.succeeds);
@@ -124,20 +130,22 @@ TEST_F(LinkFixture, BlockReadEndingAtOnceAndStoppingAfterADuplicate)
     startLink(kl::parts::UdpDeviceComm::KEEP_ALIVE_PERIOD, config);
     device->setCurrentPresetIndex(3);
     {
-        BinaryUploader reader(SYS_COMMAND_PRESETS_LIST, comm.get(), comm->udpServer(), 1, 100);
+        BinaryUploader reader(SYS_COMMAND_PRESETS_LIST, comm.get(), comm->udpServer(), 1, REPLY_WITHIN_MS);
         ASSERT_TRUE(reader.uploadData());
         EXPECT_TRUE(reader.data().isEmpty());
         EXPECT_EQ(reader.receivedSize(), 3u);
     }
 
     // After a duplicated chunk the reader only waits: with no further reply
-    // it fails once its attempts are spent, having asked twice in all.
+    // it fails once its attempts are spent, having asked twice in all. The
+    // first chunk must come within one wait (a resend would be a third
+    // request), so the wait is not short.
     device->setBlock(SYS_COMMAND_READ_FLASH, randomBytes(3000));
     device->resetStats();
     device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_READ_FLASH, 0, 1});
     device->addFault({devsim::Fault::Kind::Drop, SYS_COMMAND_READ_FLASH, 1, -1});
     LogCapture log;
-    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 3, 40);
+    BinaryUploader reader(SYS_COMMAND_READ_FLASH, comm.get(), comm->udpServer(), 2, 1000);
     QString error;
     QObject::connect(&reader, &BinaryUploader::uploadError, [&error](const QString& message) { error = message; });
     EXPECT_FALSE(reader.uploadData());

@@ -85,7 +85,7 @@ public:
         waitUntil([&] {
             collect(markerBytes, markerSeen);
             return markerSeen && received.size() >= expected;
-        }, 5000);
+        });
         QList<QByteArray> result = received;
         received.clear();
         return result;

@@ -49,9 +49,8 @@ int countReceived(const devsim::SimulatedDevice& device, uint32_t code, std::chr
                   std::chrono::steady_clock::time_point to)
 {
     int count = 0;
-    for (const devsim::LoggedPacket& packet : device.receivedPackets())
-        if (packet.bytes.size() >= 22 && devsim::get32(&packet.bytes[6]) == devsim::KindSystem &&
-            devsim::get32(&packet.bytes[18]) == code && packet.time >= from && packet.time < to)
+    for (const devsim::LoggedPacket& packet : device.receivedSystemCommands(code))
+        if (packet.time >= from && packet.time < to)
             ++count;
     return count;
 }
@@ -270,7 +269,7 @@ TEST_F(DeviceStateTest, AReplyAfterThePollerHasGoneCallsNothing)
     // The status replies are on their way while the poller goes.
     poller.reset();
     Kernel::createDeviceState();
-    ASSERT_TRUE(waitUntil([&] { return comm->pendingRequestCount() == 0; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return comm->pendingRequestCount() == 0; }));
     device->clearFaults();
     EXPECT_FALSE(log.contains(QStringLiteral("exception")));
 }

@@ -6,6 +6,7 @@
 #include "kelvane/parts/firmwarepackage.h"
 #include "kelvane/forms/formconfig.h"
 #include "kelvane/kernel.h"
+#include "tests/support/devicetestsupport.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/snapshot.h"
 #include "kelvane/parts/udpdevicecomm.h"
@@ -86,12 +87,23 @@ protected:
         return path;
     }
     static bool paused() { return kl::Kernel::deviceState()->isPaused(); }
+    // Short waits, for what is meant to time out.
     static CtrFirmwareUpdate::Timing fast()
     {
         CtrFirmwareUpdate::Timing timing;
         timing.imageWaitMs = 600;
         timing.upgradeWaitCount = 2;
         timing.upgradeWaitMs = 100;
+        return timing;
+    }
+    // Waits that a loaded machine meets, for what should succeed; shorter
+    // than the program's own only so that a failure shows sooner.
+    static CtrFirmwareUpdate::Timing patient()
+    {
+        CtrFirmwareUpdate::Timing timing;
+        timing.imageWaitMs = EXPECTED_WITHIN_MS;
+        timing.upgradeWaitCount = 2;
+        timing.upgradeWaitMs = REPLY_WITHIN_MS;
         return timing;
     }
 
@@ -213,7 +225,7 @@ TEST_F(FirmwareUpdateTest, UpgradeCommandsGoInOrderAndStopAtTheFirstSilence)
 {
     LogCapture log;
     CtrFirmwareUpdate update;
-    update.setTiming(fast());
+    update.setTiming(patient());
     update.doUpgrade();
     auto stats = device->stats();
     EXPECT_EQ(stats.systemCommands[23], 1);
@@ -226,6 +238,7 @@ TEST_F(FirmwareUpdateTest, UpgradeCommandsGoInOrderAndStopAtTheFirstSilence)
     drop.count = -1;
     device->addFault(drop);
     device->resetStats();
+    update.setTiming(fast());
     update.doUpgrade();
     stats = device->stats();
     EXPECT_EQ(stats.systemCommands[23], 1);
@@ -241,7 +254,7 @@ TEST_F(FirmwareUpdateTest, UpgradeCommandsGoInOrderAndStopAtTheFirstSilence)
     EXPECT_FALSE(log.contains("Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE_FPGA"));
 
     update.eraseChip();
-    EXPECT_TRUE(waitFor([&] { return device->stats().systemCommands[18] == 1; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return device->stats().systemCommands[18] == 1; }));
 }
 
 TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
@@ -249,7 +262,7 @@ TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
     device->setBlock(25, {0x0A, 0xFF, 0x00, 0x5C});
     device->setBlock(26, {0x01, 0x02});
     auto dialog = std::make_unique<FormConfig>();
-    dialog->firmwareUpdate()->setTiming(fast());
+    dialog->firmwareUpdate()->setTiming(patient());
     QStringList warnings;
     dialog->setWarner([&](QWidget*, const QString& text) { warnings << text; });
     QString chosen;
@@ -268,19 +281,19 @@ TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
     // The address field starts at 0xA0000.
     size->setText("2");
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFlash"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 1; }));
     EXPECT_EQ(device->stats().dataRequests[0], std::make_pair(0xA0000u, 2u));
 
     address->setText("00000000");
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFlash"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !flashText->toPlainText().isEmpty(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return !flashText->toPlainText().isEmpty(); }));
     EXPECT_EQ(flashText->toPlainText(), "0AFF");
 
     // Addresses from 0x80000000 on are read as unsigned; an empty size asks for 0 bytes.
     address->setText("800A0010");
     size->clear();
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFpga"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 3; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 3; }));
     EXPECT_EQ(device->stats().dataRequests[2], std::make_pair(0x800A0010u, 0u));
 
     // A cancelled file dialog starts nothing.
@@ -312,6 +325,7 @@ TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
     drop.code = 7;
     drop.count = -1;
     device->addFault(drop);
+    dialog->firmwareUpdate()->setTiming(fast());
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonDownloadFirmware"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !warnings.isEmpty(); }));
     EXPECT_EQ(warnings, QStringList{"Failed to download FPGA binary"});
@@ -333,7 +347,7 @@ TEST_F(FirmwareUpdateTest, ClosingTheDialogDuringATransferReturnsPromptlyAndResu
                                                               {FirmwareImageDsp, pattern(100, 2)}}));
     });
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonDownloadFirmware"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return device->stats().answeredPullChunks >= 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return device->stats().answeredPullChunks >= 1; }));
     EXPECT_TRUE(paused());
 
     QElapsedTimer closing;
@@ -359,13 +373,13 @@ TEST_F(FirmwareUpdateTest, AReadReplyAfterTheDialogClosedReachesNothing)
         auto dialog = std::make_unique<FormConfig>();
         dialog->findChild<QLineEdit*>("editSize")->setText("2");
         QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFlash"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 1; }, 3000));
+        ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 1; }));
         ASSERT_EQ(comm->pendingRequestCount(), 1u);
     }
     // The late reply is taken by the communicator and its handler finds
     // nobody to hand it to; a later request's answer comes after that
     // handler has returned.
-    EXPECT_TRUE(waitFor([&] { return comm->pendingRequestCount() == 0; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return comm->pendingRequestCount() == 0; }));
     auto answered = std::make_shared<std::atomic<bool>>(false);
     CommandSystem status(SYS_COMMAND_STATUS);
     comm->sendRequest(&status, [answered](const std::vector<unsigned char>&) { *answered = true; });

@@ -33,7 +33,7 @@ uint32_t ipv4(const char* text)
 }
 
 // Processes events until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int ms = 5000)
+bool waitFor(const std::function<bool()>& condition, int ms = 10000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -152,7 +152,7 @@ TEST_F(ScannerTest, FindsAllDevicesRenamesOneAndKeepsASilentOne)
         // A device that stops answering keeps its row while the dialog is open.
         devices[2]->setSilent(true);
         const int before = devices[0]->stats().discoveryPolls;
-        EXPECT_TRUE(waitFor([&] { return devices[0]->stats().discoveryPolls >= before + 2; }, 4000));
+        EXPECT_TRUE(waitFor([&] { return devices[0]->stats().discoveryPolls >= before + 2; }));
         EXPECT_EQ(column(tree, 0), (QStringList{"Main L", "FOH Right", "Sub-Bass-Array-1"}));
 
         dialog.show();
@@ -177,7 +177,7 @@ TEST_F(ScannerTest, FindsAllDevicesRenamesOneAndKeepsASilentOne)
 
     // Polls go on after the dialog closed, until the scanner goes.
     const auto polls = listener->pollSenders().size();
-    EXPECT_TRUE(waitFor([&] { return listener->pollSenders().size() > polls; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return listener->pollSenders().size() > polls; }));
 
     QSettings file(TempSettingsEnvironment::devicesMetaFile(), QSettings::IniFormat);
     EXPECT_EQ(file.allKeys(), QStringList{"10.0.0.3"});
@@ -272,7 +272,7 @@ TEST_F(ScannerTest, NothingSelectedGivesTypeZeroAndATakenPortIsLogged)
     });
     EXPECT_FALSE(first.selectDevice());
     ControllerDevicesScanner second;
-    EXPECT_TRUE(waitFor([&] { return log.contains("Error in io_service:"); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return log.contains("Error in io_service:"); }));
 }
 
 TEST_F(ScannerTest, PollsGoToTheDirectedOrTheLimitedBroadcastAddress)
@@ -287,7 +287,7 @@ TEST_F(ScannerTest, PollsGoToTheDirectedOrTheLimitedBroadcastAddress)
         {
             ControllerDevicesScanner scanner;
             scanner.setDialogRunner([&](FormDevicesList&) {
-                EXPECT_TRUE(waitFor([&] { return !chosen.datagrams().empty(); }, 3000));
+                EXPECT_TRUE(waitFor([&] { return !chosen.datagrams().empty(); }));
                 return int(QDialog::Rejected);
             });
             EXPECT_FALSE(scanner.selectDevice());

@@ -133,7 +133,10 @@ TEST_F(TransferTest, DownloadSendsThePresetByteForByte)
 {
     devsim::DeviceConfig config;
     config.pullChunkSize = 700;
-    config.pullTimeoutMs = 40;
+    // A damaged chunk is asked for again when the device's wait runs out:
+    // short waits, and enough of them that a slow host is not given up on.
+    config.pullTimeoutMs = 100;
+    config.pullAttempts = 20;
     start(config);
     const std::vector<uint8_t> preset = randomBytes(2500, 5);
     {

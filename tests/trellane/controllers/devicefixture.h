@@ -93,8 +93,7 @@ protected:
             [&] {
                 return ctr.preset() && ctr.view() && rowStatus(*ctr.view()) == QLatin1String("ONLINE") &&
                        rowPreset(*ctr.view()) == preset;
-            },
-            8000);
+            });
     }
 
     // What the device received since its last reset but discovery polls
@@ -102,7 +101,8 @@ protected:
     static std::vector<Bytes> commands(devsim::SimulatedDevice& target)
     {
         std::vector<Bytes> packets;
-        for (const Bytes& packet : target.stats().packets) {
+        for (const devsim::LoggedPacket& logged : target.receivedPackets()) {
+            const Bytes& packet = logged.bytes;
             const uint32_t kind = devsim::get32(&packet[6]);
             if (kind == devsim::KindPoll)
                 continue;
@@ -125,7 +125,7 @@ protected:
     static std::vector<Bytes> settledCommands(tl::CtrDevice& ctr, devsim::SimulatedDevice& target,
                                               std::size_t expected = 0)
     {
-        EXPECT_TRUE(waitUntil([&] { return commands(target).size() >= expected; }, 8000));
+        EXPECT_TRUE(waitUntil([&] { return commands(target).size() >= expected; }));
         if (!ctr.communicator())
             return commands(target);
         const auto isIdentify = [](const Bytes& packet) {
@@ -142,8 +142,7 @@ protected:
                 marker = std::find_if(received.begin() + std::min<std::ptrdiff_t>(before, received.size()),
                                       received.end(), isIdentify);
                 return marker != received.end();
-            },
-            8000);
+            });
         EXPECT_TRUE(arrived) << "the identify request that closes the exchange";
         if (arrived)
             received.erase(marker);

@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using tl::CtrDevice;
@@ -313,7 +314,7 @@ TEST_F(DeviceControllerTest, WithoutAReadBackPresetTheSettersLogAndTheDialogsSay
     other->setCurrentPreset({1, 2, 3, 4});
     CtrDevice& ctr = place(QStringLiteral("10.0.0.3"));
     RackDeviceItem& row = *ctr.view();
-    ASSERT_TRUE(waitUntil([&] { return rowStatus(row) == QLatin1String("ONLINE"); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return rowStatus(row) == QLatin1String("ONLINE"); }));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to load preset data")));
     EXPECT_FALSE(ctr.preset());
 
@@ -391,8 +392,11 @@ TEST_F(DeviceControllerTest, TheApplyWorkersCallsStaySafeWhileTheGuiThreadReplac
     std::atomic<int> rounds{0};
     // What the scene's apply run does per device, over and over, while the
     // GUI thread moves the device between addresses and reads presets back.
+    // The worker runs until told to stop (bounded in time, not in rounds,
+    // which a fast machine would spend before the GUI thread is done).
     std::thread worker([&] {
-        for (int i = 0; i < 20000 && !stop; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(EXPECTED_WITHIN_MS);
+        while (!stop && std::chrono::steady_clock::now() < deadline) {
             ctr.setChannelGain(32, -1.0f);
             ctr.setChannelDelay(33, 0.5f);
             if (const auto channel = ctr.findChannel(34))
@@ -402,14 +406,16 @@ TEST_F(DeviceControllerTest, TheApplyWorkersCallsStaySafeWhileTheGuiThreadReplac
             std::this_thread::yield();
         }
     });
+    // Each change waits for a round of the worker after it, so the calls
+    // overlap however the two threads are scheduled.
     for (int i = 0; i < 10; ++i) {
+        const int before = rounds.load();
         ctr.onIpAddrChanged(i % 2 ? QStringLiteral("10.0.0.2") : QStringLiteral("10.0.0.3"));
         ctr.onPresetsList({QStringLiteral("Main Hall")}, 0);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(waitUntil([&] { return rounds.load() > before; })) << i;
     }
     stop = true;
     worker.join();
-    EXPECT_GT(rounds.load(), 0);
     EXPECT_TRUE(ctr.communicator());
     EXPECT_TRUE(ctr.preset());
 }

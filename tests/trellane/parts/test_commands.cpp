@@ -19,9 +19,9 @@ using Bytes = std::vector<unsigned char>;
 std::vector<Bytes> received(devsim::SimulatedDevice& device)
 {
     std::vector<Bytes> packets;
-    for (const Bytes& packet : device.stats().packets)
-        if (devsim::get32(&packet[6]) != devsim::KindPoll)
-            packets.push_back(packet);
+    for (const devsim::LoggedPacket& packet : device.receivedPackets())
+        if (devsim::get32(&packet.bytes[6]) != devsim::KindPoll)
+            packets.push_back(packet.bytes);
     return packets;
 }
 

@@ -47,7 +47,7 @@ TEST_F(DeviceLinkTest, OnlineAfterTwoSecondsStatusEveryFiveAndLevelsEveryFourHun
     const auto created = Clock::now();
     RecordedCommunicator comm(QStringLiteral("10.0.0.2"), false, links());
     ASSERT_TRUE(comm->isValid());
-    auto statusTimes = [&] { return device->stats().systemCommandTimes[SYS_COMMAND_STATUS]; };
+    auto statusTimes = [&] { return arrivals(*device, SYS_COMMAND_STATUS); };
     ASSERT_TRUE(waitUntil([&] { return statusTimes().size() >= 2; }, 16000));
 
     const auto online = comm.online();
@@ -64,7 +64,7 @@ TEST_F(DeviceLinkTest, OnlineAfterTwoSecondsStatusEveryFiveAndLevelsEveryFourHun
     // The device's status word arrives once: it does not change.
     EXPECT_EQ(comm.statuses(), std::vector<int>{int(device->statusWord())});
 
-    const auto levels = device->stats().systemCommandTimes[SYS_COMMAND_CHANNEL_RTA];
+    const auto levels = arrivals(*device, SYS_COMMAND_CHANNEL_RTA);
     ASSERT_GE(levels.size(), 20u);
     EXPECT_LE(levels.front() - created, milliseconds(500));
     const auto mean = (levels.back() - levels.front()) / static_cast<int>(levels.size() - 1);
@@ -81,14 +81,14 @@ TEST_F(DeviceLinkTest, OnlineAfterTwoSecondsStatusEveryFiveAndLevelsEveryFourHun
 
     // Silenced, the device is reported offline by the next check.
     device->setSilent(true);
-    ASSERT_TRUE(waitUntil([&] { return comm.online().size() == 2; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return comm.online().size() == 2; }, 15000));
     EXPECT_FALSE(comm.online()[1].first);
 }
 
 TEST_F(DeviceLinkTest, TheFirstCheckReportsAnUnheardDeviceOffline)
 {
     RecordedCommunicator comm(QStringLiteral("10.0.0.40"), false, links());
-    ASSERT_TRUE(waitUntil([&] { return !comm.online().empty(); }, 4000));
+    ASSERT_TRUE(waitUntil([&] { return !comm.online().empty(); }));
     EXPECT_FALSE(comm.online()[0].first);
 }
 

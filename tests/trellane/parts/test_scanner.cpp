@@ -83,8 +83,8 @@ TEST_F(ScannerTest, ListsDevicesByTypeAndUserNameFromPollsOfTheChosenInterface)
     EXPECT_LE(elapsed, std::chrono::milliseconds(3000));
     const std::vector<uint8_t> poll = {0x00, 0x5A, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00,
                                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-    const auto packets = devices[0]->stats().packets;
-    EXPECT_TRUE(std::all_of(packets.begin(), packets.end(), [&](const auto& p) { return p == poll; }));
+    const auto packets = devices[0]->receivedPackets();
+    EXPECT_TRUE(std::all_of(packets.begin(), packets.end(), [&](const auto& p) { return p.bytes == poll; }));
     const auto senders = listener->pollSenders();
     EXPECT_TRUE(std::all_of(senders.begin(), senders.end(), [](const auto& s) { return s == "10.0.0.1"; }));
     scanner.setDevicesList(nullptr);

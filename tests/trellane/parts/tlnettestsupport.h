@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -318,8 +319,17 @@ private:
 inline std::vector<std::vector<uint8_t>> systemPackets(devsim::SimulatedDevice& device, uint32_t code)
 {
     std::vector<std::vector<uint8_t>> packets;
-    for (auto& packet : device.stats().packets)
-        if (packet.size() >= 22 && devsim::get32(&packet[6]) == devsim::KindSystem && devsim::get32(&packet[18]) == code)
-            packets.push_back(std::move(packet));
+    for (auto& packet : device.receivedSystemCommands(code))
+        packets.push_back(std::move(packet.bytes));
     return packets;
+}
+
+// When the device received each system packet with the code since its
+// statistics were last reset, in order.
+inline std::vector<std::chrono::steady_clock::time_point> arrivals(devsim::SimulatedDevice& device, uint32_t code)
+{
+    std::vector<std::chrono::steady_clock::time_point> times;
+    for (const auto& packet : device.receivedSystemCommands(code))
+        times.push_back(packet.time);
+    return times;
 }
