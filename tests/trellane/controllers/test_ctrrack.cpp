@@ -174,7 +174,8 @@ protected:
     static QStringList commandSequence(devsim::SimulatedDevice& device)
     {
         QStringList labels;
-        for (const Bytes& packet : device.stats().packets) {
+        for (const devsim::LoggedPacket& logged : device.receivedPackets()) {
+            const Bytes& packet = logged.bytes;
             const uint32_t kind = devsim::get32(&packet[6]);
             QString label = QStringLiteral("kind %1").arg(kind);
             if (kind == devsim::KindPoll)
