@@ -452,10 +452,11 @@ TEST_F(RackSceneTest, TheFocusedFrameIsRemovedOnConfirmationAndAFocusedGroupLigh
     EXPECT_EQ(saved->racks()[0]->name(), QStringLiteral("Stage right"));
     EXPECT_EQ(saved->racks()[0]->rect(), QRect(QPoint(420, 60), third->view()->size()));
 
-    // Closing the workspace of the focused rack: its frame goes with the
-    // focus while the scene's lists change.
-    QTest::mouseClick(third->view(), Qt::LeftButton, Qt::NoModifier,
-                      namedChild<QLabel>(third->view(), "labelRackName")->geometry().center());
+    // Closing the workspace of two racks, the later one focused: its frame
+    // goes with the focus while the scene's lists change.
+    FrameRack* focused = addRack(1)->view();
+    QTest::mouseClick(focused, Qt::LeftButton, Qt::NoModifier,
+                      namedChild<QLabel>(focused, "labelRackName")->geometry().center());
     EXPECT_TRUE(remove->isEnabled());
     third.reset();
     scene->onWorkspaceClosed(QStringLiteral("Default"));
