@@ -126,6 +126,9 @@ CtrScene::~CtrScene()
     // this it never touches the list again.
     if (const auto scanner = AppContext::networkScanner())
         scanner->setDevicesList(nullptr);
+    // A frame that goes with the focus makes the graphics scene report a
+    // focus change, which must not reach the lists being emptied.
+    disconnect(m_graphicsScene, nullptr, this, nullptr);
     m_racks.clear();
     m_groups.clear();
     // The tool bar's action deletes the bar with it.
@@ -381,6 +384,11 @@ void CtrScene::onWorkspaceChanged(QString workspace)
 
 void CtrScene::onWorkspaceClosed(QString workspace)
 {
+    // Held until the lists are consistent again: a frame that goes with the
+    // focus makes the graphics scene report a focus change, and the slot
+    // reads the lists.
+    const auto racks = m_racks;
+    const auto groups = m_groups;
     const auto closing = [&workspace](const auto& item) { return parts::WorkspacesManager::hasTag(workspace, item.get()); };
     for (const auto& rack : m_racks)
         if (closing(rack))

@@ -380,7 +380,7 @@ TEST_F(RackSceneTest, ALoadedRackShowsTheFirstDeviceOfEachRowAndKeepsTheRestInTh
 TEST_F(RackSceneTest, TheFocusedFrameIsRemovedOnConfirmationAndAFocusedGroupLightsItsMembers)
 {
     auto first = addRack(2);
-    const auto third = addRack(2, QStringLiteral("Rack 3"));
+    auto third = addRack(2, QStringLiteral("Rack 3"));
     ASSERT_TRUE(first && third);
     EXPECT_EQ(scene->nextRackName(), QStringLiteral("Rack 2"));
     ASSERT_TRUE(drop(*first, 0, 0));
@@ -452,6 +452,18 @@ TEST_F(RackSceneTest, TheFocusedFrameIsRemovedOnConfirmationAndAFocusedGroupLigh
     ASSERT_EQ(saved->racks().size(), 1u);
     EXPECT_EQ(saved->racks()[0]->name(), QStringLiteral("Stage right"));
     EXPECT_EQ(saved->racks()[0]->rect(), QRect(QPoint(420, 60), third->view()->size()));
+
+    // Closing the workspace of two racks, the later one focused: its frame
+    // goes with the focus while the scene's lists change.
+    FrameRack* focused = addRack(1)->view();
+    QTest::mouseClick(focused, Qt::LeftButton, Qt::NoModifier,
+                      namedChild<QLabel>(focused, "labelRackName")->geometry().center());
+    EXPECT_TRUE(remove->isEnabled());
+    third.reset();
+    scene->onWorkspaceClosed(QStringLiteral("Default"));
+    EXPECT_TRUE(scene->racks().empty());
+    EXPECT_EQ(scene->groups().size(), 1u) << "untagged, so not in \"Default\" when closing";
+    EXPECT_FALSE(remove->isEnabled());
 }
 
 TEST_F(RackSceneTest, PicturesOfTwoRacksInEveryViewMode)
