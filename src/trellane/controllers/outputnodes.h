@@ -10,9 +10,6 @@ class ModelPreset;
 
 namespace tl {
 
-// Channel id of a device's first output channel; 0 and 1 are its inputs.
-constexpr int FIRST_OUTPUT_CHANNEL_ID = 32;
-
 // A single-value node of a device's output channel, with that channel's id:
 // commands for the node go to this id, whatever place the node has among
 // the preset's other nodes of its type.
