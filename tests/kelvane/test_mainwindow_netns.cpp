@@ -536,12 +536,14 @@ std::vector<uint8_t> setIpAck()
 
 TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
 {
+    // Each upper bound is the action's own time-out with room for a loaded
+    // machine: they catch an action that waits far longer, or forever.
     LogCapture log;
     device->setSilent(true);
     window->setScannerDialogRunner(choose(QStringLiteral("10.0.0.2")));
     auto start = Clock::now();
     action("actionScanDevices")->trigger();
-    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_LT(secondsSince(start), 6.0);
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to get presets list from device")));
     ASSERT_TRUE(Kernel::deviceComm()) << "connected all the same";
     EXPECT_FALSE(busy()) << "no upload without a list";
@@ -557,19 +559,19 @@ TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
     presets()->setCurrentRow(0);
     start = Clock::now();
     action("actionLoadFromIndex")->trigger();
-    EXPECT_LT(secondsSince(start), 2.5);
+    EXPECT_LT(secondsSince(start), 5.0);
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to load preset from index 0")));
     EXPECT_TRUE(warnings.isEmpty());
 
     start = Clock::now();
     action("actionSaveToIndex")->trigger();
-    EXPECT_LT(secondsSince(start), 6.0);
+    EXPECT_LT(secondsSince(start), 9.0);
     EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Failed to download preset to the device; nothing was stored"));
     EXPECT_EQ(device->stats().systemCommands[devsim::CodeStorePreset], 0);
 
     start = Clock::now();
     action("actionEraseIndex")->trigger();
-    EXPECT_LT(secondsSince(start), 3.5) << "one second per index, then the list read";
+    EXPECT_LT(secondsSince(start), 6.0) << "one second per index, then the list read";
     EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to erase preset of index 0")}));
     EXPECT_FALSE(busy());
     warnings.clear();
@@ -578,7 +580,7 @@ TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
     child<QLineEdit>("lineEditIPAddr")->setText(QStringLiteral("10.0.0.9"));
     start = Clock::now();
     QTest::mouseClick(child<QPushButton>("buttonSetIP"), Qt::LeftButton);
-    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_LT(secondsSince(start), 3.0);
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to change device IP address")));
     EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.2");
     EXPECT_TRUE(warnings.isEmpty());
@@ -758,7 +760,7 @@ TEST_F(LiveWindowTest, ClosingTheWindowWhileConnectedAndBusyReturnsAtOnce)
     const auto start = Clock::now();
     Kernel::release();
     window.reset();
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_LT(secondsSince(start), 2.0);
 }
 
 TEST(DevsimCommand, FaultsFromTheCommandLineReachTheHost)

@@ -173,10 +173,21 @@ TEST_F(DeviceControllerTest, EverySetterSendsItsPacketsByteForByte)
          {parameter("00 00 07 62", ON)}},
         {"output 2 has no polarity node", [&] { QTest::mouseClick(button(row, "buttonPolarity2"), Qt::LeftButton); },
          {}},
-        {"power on", [&] { QTest::mouseClick(button(row, "buttonPower"), Qt::LeftButton); },
-         {system("02 00 00 00", false)}},
-        {"power off", [&] { QTest::mouseClick(button(row, "buttonPower"), Qt::LeftButton); },
+        // The power button shows the device's polled status: once it shows
+        // the running device on, a click turns it off; once the device's
+        // status says off, the next click turns it on.
+        {"power off",
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return button(row, "buttonPower")->isChecked(); }));
+             QTest::mouseClick(button(row, "buttonPower"), Qt::LeftButton);
+         },
          {system("03 00 00 00", false)}},
+        {"power on",
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return !button(row, "buttonPower")->isChecked(); }));
+             QTest::mouseClick(button(row, "buttonPower"), Qt::LeftButton);
+         },
+         {system("02 00 00 00", false)}},
     };
     for (const auto& c : cases) {
         device->resetStats();
