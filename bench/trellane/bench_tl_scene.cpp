@@ -22,6 +22,7 @@
 
 #include "bench/support/testnamespace.h"
 #include "bench/support/widgetbenchmain.h"
+#include "common/forms/userprompts.h"
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
 #include "tests/trellane/controllers/devicepresets.h"
@@ -41,9 +42,11 @@
 #include "trellane/widgets/rackdeviceitem.h"
 #include "trellane/widgets/scenewidget.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -232,6 +235,11 @@ void BM_OpenAndCloseScene(benchmark::State& state)
     window.show();
     AppContext::setNetworkInterface(testNamespaceInterface());
     AppContext::init(&window);
+    // An opened scene asks, a second later, whether to apply its settings:
+    // Yes, with the busy dialog left to itself; closing the scene cuts the
+    // run short.
+    UserPrompts::setAsker([](QWidget*, const QString&) { return int(QMessageBox::Yes); });
+    UserPrompts::setDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
     const QByteArray xml = sceneOf256Devices();
     // The window's own first scene comes 500 ms after the loop starts.
     runEventLoopFor(700);
@@ -280,6 +288,8 @@ void BM_OpenAndCloseScene(benchmark::State& state)
     state.counters["close_ms"] = closeMs;
     state.counters["discovered"] = discovered;
     AppContext::shutdown();
+    UserPrompts::setAsker(nullptr);
+    UserPrompts::setDialogRunner(nullptr);
     runner.stop();
 }
 BENCHMARK(BM_OpenAndCloseScene)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -17,7 +17,6 @@
 #include "trellane/trellane.h"
 #include "trellane/widgets/deviceslist.h"
 #include "trellane/widgets/framerack.h"
-#include "trellane/widgets/sceneitemframe.h"
 #include "trellane/widgets/scenecontrolwidget.h"
 #include "trellane/widgets/scenewidget.h"
 #include "tests/support/filesizelimit.h"
@@ -85,6 +84,8 @@ QByteArray richScene(tl::ProgramMode mode = tl::ProgramMode::Setup)
     for (int g = 0; g < 2; ++g) {
         auto group = std::make_shared<tl::ModelGroup>(g + 1, QStringLiteral("Group %1").arg(g + 1));
         group->setTag(QStringLiteral("B"));
+        // Placed: a group without a place gets one when its frame is built.
+        group->setRect(QRect(600 + g * 200, 40, 160, 70));
         group->resetChannels(2, 10);
         group->channel(0)->gain = -3.5f + g;
         group->channel(1)->delay = 1.25f;
@@ -128,6 +129,12 @@ protected:
             return nextFile;
         });
         AppContext::setMainWindow(window.get());
+        // An opened scene asks whether to apply its settings: No, which
+        // loads the members' stored presets.
+        UserPrompts::setAsker([this](QWidget*, const QString& text) {
+            questions << text;
+            return int(QMessageBox::No);
+        });
         // The window opens its first scene 500 ms after the loop starts;
         // tests begin after that, so it replaces none of theirs.
         ASSERT_TRUE(waitUntil([] { return AppContext::scene() != nullptr; }));
@@ -135,6 +142,7 @@ protected:
     void TearDown() override
     {
         AppContext::shutdown();
+        UserPrompts::setAsker(nullptr);
         window.reset();
     }
 
@@ -156,6 +164,7 @@ protected:
     std::unique_ptr<MainWindow> window;
     QString nextFile;
     QStringList captions;
+    QStringList questions;
 };
 
 }  // namespace

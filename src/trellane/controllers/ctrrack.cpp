@@ -2,7 +2,7 @@
 
 #include "common/logging/logger.h"
 #include "trellane/controllers/ctrdevice.h"
-#include "trellane/controllers/ctrsceneitem.h"
+#include "trellane/controllers/sceneframes.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelrack.h"
 #include "trellane/widgets/framerack.h"

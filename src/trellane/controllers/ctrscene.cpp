@@ -1,6 +1,9 @@
 #include "trellane/controllers/ctrscene.h"
 
 #include "common/logging/logger.h"
+#include "common/models/modelchannel.h"
+#include "common/models/modelnodepeq.h"
+#include "common/models/presetrecords.h"
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
 #include "common/forms/userprompts.h"
@@ -9,6 +12,7 @@
 #include "trellane/controllers/ctrgroup.h"
 #include "trellane/controllers/ctrrack.h"
 #include "trellane/controllers/mainwindowbase.h"
+#include "trellane/models/channelpeq.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelgroup.h"
 #include "trellane/models/modelrack.h"
@@ -20,9 +24,10 @@
 #include "trellane/parts/replyrouter.h"
 #include "trellane/parts/responseslistener.h"
 #include "trellane/widgets/deviceslist.h"
+#include "trellane/widgets/formlongoperation.h"
 #include "trellane/widgets/formnewrack.h"
+#include "trellane/widgets/framegroup.h"
 #include "trellane/widgets/framerack.h"
-#include "trellane/widgets/sceneitemframe.h"
 #include "trellane/widgets/scenecontrolwidget.h"
 #include "trellane/widgets/scenewidget.h"
 
@@ -40,6 +45,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <functional>
 
 namespace tl {
 
@@ -48,6 +54,17 @@ constexpr int SCENE_CREATED_DELAY_MS = 1000;
 // Time the GUI thread spends building device rows before it handles its
 // other events again.
 constexpr std::chrono::milliseconds PLACE_DEVICES_SLICE{40};
+// The question whether to apply an opened scene waits until its window
+// has settled.
+constexpr int APPLY_QUESTION_DELAY_MS = 1000;
+// Spacing of the commands of an apply run, so that a device keeps up.
+constexpr std::chrono::milliseconds COMMAND_PAUSE{50};
+// What a device takes to switch to a stored preset.
+constexpr std::chrono::milliseconds PRESET_PAUSE{200};
+// Group channel c goes to device input channel c.
+constexpr int APPLIED_CHANNELS = 2;
+constexpr int DEFAULT_BANDS = 10;
+enum AddDeviceMode { ModeNone = 0, ModeAdd = 1, ModeRemove = 2 };
 
 void scrollTo(QGraphicsView* view, const QPoint& position)
 {
@@ -69,7 +86,61 @@ bool holdsFrame(const QGraphicsItem* item, const QWidget* frame)
 {
     return item && frame && frame->graphicsProxyWidget() == item;
 }
+
+// Waits the period between two commands; false when the run is to end
+// at once.
+using Pause = std::function<bool(std::chrono::milliseconds)>;
+
+// One channel record to one device channel: gain, delay, then the record's
+// bands written into the device's read-back PEQ node, which goes to the
+// device as one block. Runs on the apply worker or the GUI thread. False
+// when a pause was cut short.
+bool applyChannelToDevice(const std::shared_ptr<CtrDevice>& device, int channelId, const ChannelPEQ& channel,
+                          const Pause& pause)
+{
+    device->setChannelGain(channelId, channel.gain);
+    if (!pause(COMMAND_PAUSE))
+        return false;
+    device->setChannelDelay(channelId, channel.delay);
+    if (!pause(COMMAND_PAUSE))
+        return false;
+    const auto deviceChannel = device->findChannel(channelId);
+    if (!deviceChannel) {
+        LOG_ERROR() << "Channel not found on the device" << channelId;
+        return true;
+    }
+    const auto peq = std::dynamic_pointer_cast<kl::models::ModelNodePEQ>(deviceChannel->nodeByType(NodePEQ));
+    if (!peq)
+        return true;
+    for (const BandPEQ& band : channel.bands) {
+        if (band.index < 0 || band.index >= peq->bandsCount())
+            continue;
+        peq->setBandFilterType(band.index, band.filter);
+        peq->setBandParam(band.index, 1, band.fc);
+        peq->setBandParam(band.index, 2, band.q);
+        peq->setBandParam(band.index, 3, band.boost);
+        peq->setBandParam(band.index, 4, band.gain);
+        peq->setBandEnabled(band.index, int(band.mask));
+    }
+    if (device->setChannelPeq(channelId, peq->toByteArray()))
+        return pause(COMMAND_PAUSE);
+    LOG_ERROR() << "Failed to set channel PEQ";
+    return true;
+}
 }  // namespace
+
+struct CtrScene::GroupSnapshot
+{
+    struct Member
+    {
+        std::shared_ptr<CtrDevice> device;
+        int presetIndex = -1;
+    };
+    // The group's channels 0 and 1, as far as it holds them.
+    std::vector<ChannelPEQ> channels;
+    std::vector<Member> members;
+};
+
 
 CtrScene::CtrScene(MainWindowBase* mainWindow) : m_mainWindow(mainWindow), m_model(std::make_shared<ModelScene>())
 {
@@ -93,6 +164,10 @@ CtrScene::CtrScene(MainWindowBase* mainWindow) : m_mainWindow(mainWindow), m_mod
     }
     connect(m_sceneWidget->actionAddRack(), &QAction::triggered, this, &CtrScene::onAddRack);
     connect(m_sceneWidget->actionRemoveSelected(), &QAction::triggered, this, &CtrScene::onRemoveSelected);
+    connect(m_sceneWidget->actionAddGroup(), &QAction::triggered, this, &CtrScene::onAddGroup);
+    connect(m_controlBar, &SceneControlWidget::initSceneClicked, this, &CtrScene::onInitScene);
+    connect(this, &CtrScene::longOperationStarted, this, &CtrScene::onLongOperationStarted, Qt::QueuedConnection);
+    connect(this, &CtrScene::longOperationFinished, this, &CtrScene::onLongOperationFinished, Qt::QueuedConnection);
     // Enabled while a frame has the focus.
     m_sceneWidget->actionRemoveSelected()->setEnabled(false);
     connect(m_sceneWidget, &SceneWidget::viewModeChanged, this, &CtrScene::onViewModeChanged);
@@ -119,6 +194,21 @@ CtrScene::CtrScene(MainWindowBase* mainWindow) : m_mainWindow(mainWindow), m_mod
 
 CtrScene::~CtrScene()
 {
+    // The worker holds device controllers and emits to this object: its
+    // pauses are cut short and it ends after the command it is sending.
+    {
+        std::lock_guard<std::mutex> lock(m_applyMutex);
+        m_applyStopping = true;
+    }
+    m_applyWake.notify_all();
+    if (m_applyThread && m_applyThread->joinable())
+        m_applyThread->join();
+    // Its modal run ends with it (later: the run may be on the stack).
+    if (m_busyDialog) {
+        m_busyDialog->hide();
+        m_busyDialog->deleteLater();
+    }
+    m_modeGroup.reset();
     m_io.stop();
     if (m_receiverThread.joinable())
         m_receiverThread.join();
@@ -164,6 +254,23 @@ void CtrScene::loadModel(std::shared_ptr<ModelScene> model)
 
     m_placingDevices = true;
     QTimer::singleShot(0, this, &CtrScene::onPlaceDevices);
+    QTimer::singleShot(APPLY_QUESTION_DELAY_MS, this, &CtrScene::askApplyScene);
+}
+
+void CtrScene::askApplyScene()
+{
+    // The run finds its members in the racks: it waits for their rows.
+    if (m_placingDevices) {
+        auto* once = new QObject(this);
+        connect(this, &CtrScene::devicesPlaced, once, [this, once] {
+            once->deleteLater();
+            askApplyScene();
+        });
+        return;
+    }
+    const int answer = UserPrompts::askQuestion(
+        m_mainWindow, tr("A new system was loaded.\nWould you like to apply scene settings to the devices?"));
+    applyGroupSettings(answer != QMessageBox::Yes);
 }
 
 void CtrScene::onPlaceDevices()
@@ -195,6 +302,8 @@ void CtrScene::addGroupView(std::shared_ptr<CtrGroup> group)
 {
     QGraphicsProxyWidget* proxy = m_graphicsScene->addWidget(group->createView());
     placeFrame(proxy, group->model()->rect(), static_cast<int>(m_racks.size() + m_groups.size()));
+    group->setProgramMode(m_model->programMode());
+    connect(group.get(), &CtrGroup::addDeviceMode, this, &CtrScene::onAddDeviceToGroupMode);
     m_groups.push_back(std::move(group));
 }
 
@@ -264,6 +373,58 @@ void CtrScene::highlightGroupDevices(const std::shared_ptr<CtrGroup>& group)
     }
 }
 
+std::shared_ptr<CtrGroup> CtrScene::findGroupById(const QString& id) const
+{
+    for (const auto& group : m_groups)
+        if (group->model()->id() == id)
+            return group;
+    return nullptr;
+}
+
+std::shared_ptr<CtrGroup> CtrScene::findGroupByName(const QString& name) const
+{
+    for (const auto& group : m_groups)
+        if (group->model()->name() == name)
+            return group;
+    return nullptr;
+}
+
+QString CtrScene::nextGroupName() const
+{
+    for (int n = 1;; ++n) {
+        const QString name = tr("Group %1").arg(n);
+        if (!findGroupByName(name))
+            return name;
+    }
+}
+
+int CtrScene::nextGroupNumber() const
+{
+    for (int n = 1;; ++n) {
+        const bool taken =
+            std::any_of(m_groups.begin(), m_groups.end(), [n](const auto& group) { return group->model()->number() == n; });
+        if (!taken)
+            return n;
+    }
+}
+
+void CtrScene::resetDeviceSettings(const QString& deviceId)
+{
+    for (const auto& device : findDevicesByIds(QStringList{deviceId}))
+        for (int channelId = 0; channelId < APPLIED_CHANNELS; ++channelId)
+            applyChannelToDevice(device, channelId, makeChannelPEQ(channelId, DEFAULT_BANDS), applyPause());
+}
+
+void CtrScene::onAddGroup()
+{
+    const QString name = UserPrompts::askText(m_mainWindow, tr("Specify group name"), nextGroupName());
+    if (name.isEmpty())
+        return;
+    auto group = std::make_shared<CtrGroup>(nextGroupNumber(), name, m_controlBar->currentWorkspace());
+    m_model->addGroup(group->model());
+    addGroupView(std::move(group));
+}
+
 void CtrScene::onAddRack()
 {
     FormNewRack dialog(nextRackName(), m_mainWindow);
@@ -288,6 +449,10 @@ void CtrScene::onRemoveSelected()
         if (UserPrompts::askQuestion(m_mainWindow, tr("Are you sure you want to remove selected group?")) !=
             QMessageBox::Yes)
             return;
+        if (m_modeGroup == group) {
+            m_modeGroup.reset();
+            m_addDeviceMode = ModeNone;
+        }
         m_model->removeGroup(group->model());
         m_groups.erase(std::find(m_groups.begin(), m_groups.end(), group));
     }
@@ -304,6 +469,8 @@ void CtrScene::onProgramModeChanged(ProgramMode mode)
 {
     m_model->setProgramMode(mode);
     m_controlBar->showPage(static_cast<int>(mode));
+    for (const auto& group : m_groups)
+        group->setProgramMode(mode);
     if (!m_holdRackModes)
         for (const auto& rack : m_racks)
             rack->setProgramMode(mode);
@@ -327,10 +494,36 @@ void CtrScene::onFocusItemChanged(QGraphicsItem* newFocusItem, QGraphicsItem* ol
             rack->clearSelection();
     if (!newFocusItem)
         return;
-    if (const auto group = focusedGroup())
+    const auto group = focusedGroup();
+    if (m_addDeviceMode != ModeNone) {
+        // A rack taking the focus keeps the mode; another group ends it.
+        if (!group || group == m_modeGroup)
+            return;
+        if (m_modeGroup)
+            m_modeGroup->uncheckModeButtons();
+        m_addDeviceMode = ModeNone;
+        m_modeGroup.reset();
+        highlightGroupDevices(group);
+        return;
+    }
+    if (group)
         highlightGroupDevices(group);
     else
         resetHighlight();
+}
+
+void CtrScene::onAddDeviceToGroupMode(bool adding, bool enabled)
+{
+    if (!enabled) {
+        m_addDeviceMode = ModeNone;
+        m_modeGroup.reset();
+        return;
+    }
+    const auto* group = qobject_cast<CtrGroup*>(sender());
+    if (!group)
+        return;
+    m_modeGroup = findGroupById(group->model()->id());
+    m_addDeviceMode = m_modeGroup ? (adding ? ModeAdd : ModeRemove) : ModeNone;
 }
 
 void CtrScene::onDeviceActivated(QString deviceId)
@@ -338,18 +531,40 @@ void CtrScene::onDeviceActivated(QString deviceId)
     auto* rack = qobject_cast<CtrRack*>(sender());
     if (!rack)
         return;
-    for (const auto& device : rack->devices()) {
-        if (device->model()->id() == deviceId) {
-            device->identify();
-            return;
+    std::shared_ptr<CtrDevice> device;
+    for (const auto& candidate : rack->devices()) {
+        if (candidate->model()->id() == deviceId) {
+            device = candidate;
+            break;
         }
+    }
+    if (!device)
+        return;
+    if (!m_modeGroup) {
+        device->identify();
+        return;
+    }
+    // Held here: the group may leave the scene while the commands go out.
+    const auto group = m_modeGroup;
+    if (m_addDeviceMode == ModeAdd) {
+        group->addDevice(deviceId);
+        device->setGroup(group->model()->number());
+        applyGroupSettingsToDevices(group, QStringList{deviceId}, false);
+        rack->highlightDevices(group->model()->deviceIds());
+    } else {
+        device->setGroup(0);
+        group->removeDevice(deviceId);
+        rack->resetHighlight();
+        rack->highlightDevices(group->model()->deviceIds());
     }
 }
 
 void CtrScene::onDeviceRemoved(QString deviceId)
 {
-    for (const auto& group : m_groups)
-        group->model()->removeDevice(deviceId);
+    for (const auto& group : m_groups) {
+        resetDeviceSettings(deviceId);
+        group->removeDevice(deviceId);
+    }
 }
 
 void CtrScene::onSceneCreated()
@@ -398,6 +613,153 @@ void CtrScene::onWorkspaceClosed(QString workspace)
         if (closing(group))
             m_model->removeGroup(group->model());
     m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(), closing), m_groups.end());
+    if (m_modeGroup && closing(m_modeGroup)) {
+        m_modeGroup.reset();
+        m_addDeviceMode = ModeNone;
+    }
+}
+
+CtrScene::GroupSnapshot CtrScene::snapshotGroup(const CtrGroup& group, const QStringList& ids) const
+{
+    const ModelGroup& model = *group.model();
+    GroupSnapshot snapshot;
+    // A group read from a damaged file may lack channels: those are
+    // skipped, never read.
+    for (int c = 0; c < std::min(APPLIED_CHANNELS, model.channelsCount()); ++c)
+        snapshot.channels.push_back(*model.channel(c));
+    for (auto& device : findDevicesByIds(ids)) {
+        const int presetIndex = model.presetIndexOf(device->model()->id());
+        snapshot.members.push_back({std::move(device), presetIndex});
+    }
+    return snapshot;
+}
+
+Pause CtrScene::applyPause()
+{
+    return [this](std::chrono::milliseconds period) {
+        std::unique_lock<std::mutex> lock(m_applyMutex);
+        return !m_applyWake.wait_for(lock, period, [this] { return m_applyStopping; });
+    };
+}
+
+bool CtrScene::applySnapshot(const GroupSnapshot& snapshot, bool loadPresets)
+{
+    const Pause pause = applyPause();
+    if (loadPresets) {
+        for (const auto& member : snapshot.members) {
+            if (member.presetIndex != -1)
+                member.device->onPresetIndexChanged(member.presetIndex);
+            if (!pause(PRESET_PAUSE))
+                break;
+        }
+        return false;
+    }
+    bool error = false;
+    for (const auto& member : snapshot.members) {
+        for (int c = 0; c < int(snapshot.channels.size()); ++c) {
+            const bool goOn = applyChannelToDevice(member.device, c, snapshot.channels[size_t(c)], pause);
+            error = member.device->takeError() || error;
+            if (!goOn)
+                return error;
+        }
+    }
+    return error;
+}
+
+bool CtrScene::applyGroupSettingsToDevices(const std::shared_ptr<CtrGroup>& group, const QStringList& ids,
+                                           bool loadPresets)
+{
+    return group && applySnapshot(snapshotGroup(*group, ids), loadPresets);
+}
+
+void CtrScene::applyGroupSettings(bool loadPresets)
+{
+    if (m_applyThread && m_applyThread->joinable())
+        m_applyThread->join();
+    m_applyThread.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_applyMutex);
+        m_applyStopping = false;
+    }
+    // Copied here: the worker never reads the scene's lists or models.
+    std::vector<GroupSnapshot> groups;
+    for (const auto& group : m_groups)
+        groups.push_back(snapshotGroup(*group, group->model()->deviceIds()));
+    m_applyThread = std::make_shared<std::thread>(
+        [this, groups = std::move(groups), loadPresets]() mutable { threadProcApply(std::move(groups), loadPresets); });
+}
+
+bool CtrScene::stopping()
+{
+    std::lock_guard<std::mutex> lock(m_applyMutex);
+    return m_applyStopping;
+}
+
+void CtrScene::onInitScene()
+{
+    applyGroupSettings(false);
+}
+
+void CtrScene::loadScenePresetsToDevices()
+{
+    applyGroupSettings(true);
+}
+
+void CtrScene::threadProcApply(std::vector<GroupSnapshot> groups, bool loadPresets)
+{
+    bool error = true;
+    try {
+        emit longOperationStarted(tr("Initializing scene..."));
+        error = false;
+        for (const GroupSnapshot& group : groups) {
+            error = applySnapshot(group, loadPresets) || error;
+            if (stopping())
+                break;
+        }
+    } catch (const std::exception& e) {
+        LOG_ERROR() << "CtrScene::applyGroupSettings" << QString::fromLocal8Bit(e.what());
+        error = true;
+    } catch (...) {
+        LOG_ERROR() << "CtrScene::applyGroupSettings" << "Unknown exception!";
+        error = true;
+    }
+    // Also after an exception: the busy dialog must not stay up.
+    try {
+        emit longOperationFinished(error);
+    } catch (...) {
+        LOG_ERROR() << "CtrScene::applyGroupSettings" << "Unknown exception!";
+    }
+}
+
+void CtrScene::onLongOperationStarted(QString title)
+{
+    try {
+        if (m_busyDialog)
+            m_busyDialog->deleteLater();
+        auto* dialog = new FormLongOperation(m_mainWindow);
+        m_busyDialog = dialog;
+        dialog->setTitle(title);
+        // Returns when onLongOperationFinished hides the dialog.
+        UserPrompts::runDialog(*dialog);
+    } catch (...) {
+        LOG_ERROR() << "CtrScene::onLongOperationStarted";
+    }
+}
+
+void CtrScene::onLongOperationFinished(bool error)
+{
+    try {
+        if (m_busyDialog) {
+            m_busyDialog->hide();
+            // Later: its modal run may still be on the stack.
+            m_busyDialog->deleteLater();
+            m_busyDialog = nullptr;
+        }
+        if (error)
+            UserPrompts::showWarning(m_mainWindow, tr("There are some errors while initializing scene.\nPlease, try again"));
+    } catch (...) {
+        LOG_ERROR() << "CtrScene::onLongOperationFinished";
+    }
 }
 
 std::vector<ITaggedObject*> CtrScene::taggedObjects() const

@@ -4,14 +4,21 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+class FormLongOperation;
 class QAction;
 class QGraphicsItem;
 class QGraphicsScene;
@@ -32,6 +39,7 @@ class MainWindowBase;
 class ModelScene;
 class ReplyRouter;
 class ResponsesListener;
+struct ChannelPEQ;
 
 // The controller of one open scene: its model, the rack and group
 // controllers, the scene widget (Setup and System pages whose two views
@@ -45,7 +53,9 @@ class ResponsesListener;
 // handler runs there. The receiver and its routing are made in the
 // constructor, before any device communicator of the scene exists, and
 // stay unchanged until the destructor, so they may be read from any thread
-// without a lock.
+// without a lock. The apply worker sends the groups' settings to their
+// members (see applyGroupSettings); it works on copies taken on the GUI
+// thread and is stopped and joined first in the destructor.
 class CtrScene : public QObject
 {
     Q_OBJECT
@@ -57,7 +67,8 @@ public:
     // error:") and announced through error() once the event loop runs; the
     // scene then works without device replies.
     explicit CtrScene(MainWindowBase* mainWindow);
-    // Stops the receiver thread (joined), detaches the discovered-devices
+    // Cuts a running apply short (joined), stops the receiver thread
+    // (joined), detaches the discovered-devices
     // list from the scanner, then releases racks and groups with their
     // device communicators, then the widgets.
     ~CtrScene() override;
@@ -109,6 +120,27 @@ public:
     void resetHighlight();
     // The group's member rows grey in every rack, the other rows clear.
     void highlightGroupDevices(const std::shared_ptr<CtrGroup>& group);
+    std::shared_ptr<CtrGroup> findGroupById(const QString& id) const;
+    std::shared_ptr<CtrGroup> findGroupByName(const QString& name) const;
+    // "Group 1", "Group 2", ...: the first no group is named.
+    QString nextGroupName() const;
+    // The smallest number from 1 that no group has.
+    int nextGroupNumber() const;
+    // The device's input channels back to the default channel record. GUI
+    // thread; blocks for the pauses between the commands.
+    void resetDeviceSettings(const QString& deviceId);
+
+    // Starts the apply worker (after joining a finished one): for every
+    // group, its channel records (loadPresets false) or its members' stored
+    // presets (true) go to the members found in the racks. What it sends is
+    // copied here, on the GUI thread. The busy dialog shows while it runs;
+    // a warning follows when a device reported an error.
+    void applyGroupSettings(bool loadPresets);
+    // Applies one group to the listed members at once, on the calling
+    // thread (the add-device mode uses it on the GUI thread); true when a
+    // device reported an error.
+    bool applyGroupSettingsToDevices(const std::shared_ptr<CtrGroup>& group, const QStringList& ids,
+                                     bool loadPresets);
 
     // The scene as scene-file bytes, with the setup view's geometry and
     // scroll position; empty when writing failed.
@@ -118,6 +150,9 @@ signals:
     void error(int code, QString msg);
     // Every device of the opened scene has its row and controller.
     void devicesPlaced();
+    // Emitted by the apply worker; received queued on the GUI thread.
+    void longOperationStarted(QString title);
+    void longOperationFinished(bool error);
 
 public slots:
     // Asks for the new rack's name and units, then places its frame in the
@@ -126,6 +161,18 @@ public slots:
     // Removes the focused rack or group from the scene and the model once
     // the user confirms; group memberships are left as they are.
     void onRemoveSelected();
+    // Asks for the name of a new group, placed in the current workspace.
+    void onAddGroup();
+    // From a group's mode buttons: clicks on rack rows then add devices to
+    // it (adding) or take them out.
+    void onAddDeviceToGroupMode(bool adding, bool enabled);
+    // "Initialize scene": the groups' channel records to their members.
+    void onInitScene();
+    // The members' stored presets.
+    void loadScenePresetsToDevices();
+    // Runs the busy dialog modally until the run finishes.
+    void onLongOperationStarted(QString title);
+    void onLongOperationFinished(bool error);
     void onViewModeChanged(tl::SetupViewModes mode);
     void onProgramModeChanged(tl::ProgramMode mode);
     void onSysViewModeChanged(tl::SysViewModes mode);
@@ -136,10 +183,12 @@ public slots:
     // a rack that gets the focus loses its current row, and a focused
     // group's members are highlighted (anything else clears highlights).
     void onFocusItemChanged(QGraphicsItem* newFocusItem, QGraphicsItem* oldFocusItem, Qt::FocusReason reason);
-    // A row of a rack was clicked: the device identifies itself.
+    // A row of a rack was clicked: in the add-device mode the device joins
+    // or leaves the mode group, otherwise it identifies itself.
     void onDeviceActivated(QString deviceId);
-    // A device leaves its rack (its controller still exists): it leaves
-    // every group too.
+    // A device leaves its rack (its controller still exists): its input
+    // channels go back to the default record once per group, and it leaves
+    // every group.
     void onDeviceRemoved(QString deviceId);
     // The identify button of a discovered device: a short-lived
     // communicator without polling sends the identify command.
@@ -155,6 +204,18 @@ private slots:
     void onPlaceDevices();
 
 private:
+    // What a run sends for one group, copied on the GUI thread.
+    struct GroupSnapshot;
+    GroupSnapshot snapshotGroup(const CtrGroup& group, const QStringList& ids) const;
+    // A wait between two commands of a run; false when the destructor cut
+    // it short.
+    std::function<bool(std::chrono::milliseconds)> applyPause();
+    bool stopping();
+    bool applySnapshot(const GroupSnapshot& snapshot, bool loadPresets);
+    void threadProcApply(std::vector<GroupSnapshot> groups, bool loadPresets);
+    // A second after a scene file was read and its devices are placed: Yes
+    // applies the channel records, No the stored presets.
+    void askApplyScene();
     void threadService();
     // The racks, then the groups.
     std::vector<ITaggedObject*> taggedObjects() const;
@@ -186,6 +247,16 @@ private:
     std::thread m_receiverThread;
 
     std::unique_ptr<ResponsesListener> m_responsesListener;
+
+    // 0 none, 1 rack-row clicks add to the mode group, 2 they remove.
+    int m_addDeviceMode = 0;
+    std::shared_ptr<CtrGroup> m_modeGroup;
+    std::shared_ptr<std::thread> m_applyThread;
+    std::mutex m_applyMutex;
+    std::condition_variable m_applyWake;
+    // Set by the destructor: the worker's pauses end at once.
+    bool m_applyStopping = false;
+    QPointer<FormLongOperation> m_busyDialog;
 };
 
 }  // namespace tl

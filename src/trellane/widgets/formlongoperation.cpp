@@ -21,3 +21,5 @@ QString FormLongOperation::title() const
 {
     return m_ui->labelOperationTitle->text();
 }
+
+void FormLongOperation::reject() {}

@@ -11,9 +11,9 @@ class FormLongOperation;
 // The busy dialog shown modally over the main window while the scene's
 // settings are sent to the devices: the running operation's title above a
 // busy bar. It offers no way to stop the operation (the designed Cancel
-// button stays hidden); Escape or the window frame end its modal run like
-// a rejection. Its owner ends the run by hiding or destroying it. GUI
-// thread.
+// button stays hidden), and Escape or the window frame do not close it:
+// the operation keeps running behind it. Its owner ends the run by hiding
+// or destroying it. GUI thread.
 class FormLongOperation : public QDialog
 {
     Q_OBJECT
@@ -24,6 +24,10 @@ public:
 
     void setTitle(const QString& title);
     QString title() const;
+
+public slots:
+    // Ignored: only the owner ends the run.
+    void reject() override;
 
 private:
     std::unique_ptr<Ui::FormLongOperation> m_ui;

@@ -256,7 +256,7 @@ TEST(SceneControlWidget, ReplacedTabsStartOnTheFirstWorkspace)
     EXPECT_EQ(bar.currentWorkspace(), QString());
 }
 
-TEST(FormLongOperation, ShowsOnlyTheTitleAndABusyBarAndEndsOnEscapeOrDestruction)
+TEST(FormLongOperation, ShowsOnlyTheTitleAndABusyBarAndEndsOnlyWhenItsOwnerHidesOrDestroysIt)
 {
     {
         FormLongOperation dialog;
@@ -277,8 +277,16 @@ TEST(FormLongOperation, ShowsOnlyTheTitleAndABusyBarAndEndsOnEscapeOrDestruction
         QApplication::setPalette(QPalette());
     }
     {
+        // The user cannot end it: Escape and the frame's close are ignored,
+        // hiding by its owner ends the run.
         FormLongOperation dialog;
-        QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_FALSE(dialog.close());
+            EXPECT_TRUE(dialog.isVisible());
+            dialog.hide();
+        });
         EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
     }
     auto* dialog = new FormLongOperation;

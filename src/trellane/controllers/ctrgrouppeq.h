@@ -1,0 +1,84 @@
+#pragma once
+
+#include "common/models/tables.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class FormEditorPEQ;
+class FormGlobalPEQ;
+
+namespace tl {
+
+class CtrDevice;
+class ModelGroup;
+struct BandPEQ;
+struct ChannelPEQ;
+
+// The PEQ window of one group: a tab per group channel ("Input 1", "Input
+// 2") with its bands, gain, delay and mute. Every edit is stored in the
+// group model and sent at once, command by command, to every member, then
+// the GUI thread pauses 20 ms so that the devices are not flooded. Bands
+// that another group sharing a member has switched on are shown locked.
+// While the window is open each tab's meter shows the highest input level
+// any member reports for its channel. Built on the stack for one run of
+// the window; GUI thread only.
+class CtrGroupPEQ : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The editors show at most this many bands of a channel; the rest stay
+    // in the model as they are.
+    static constexpr int MAX_SHOWN_BANDS = 32;
+
+    CtrGroupPEQ(std::shared_ptr<ModelGroup> model, std::vector<std::shared_ptr<CtrDevice>> members);
+    ~CtrGroupPEQ() override;
+
+    // Builds the window over the main window, runs it and deletes it when
+    // it closes. Opening sends nothing.
+    void showForm();
+
+public slots:
+    void onChannelGainChanged(float value);
+    void onChannelDelayChanged(float value);
+    void onBandButtonClicked(int bandIndex, bool checked);
+    void onFilterTypeChanged(int bandIndex, FilterType type);
+    void onValueChanged(int bandIndex, int paramIndex, float value);
+    void onMuteChannelChanged(bool muted);
+    // From a member (its sender); levels are fractions of full scale.
+    void onInputLevelChanged(int channelId, float level);
+
+private:
+    // The group channel of the editor that sent the signal; null for
+    // another sender.
+    ChannelPEQ* senderChannel(int* channelIndex);
+    // The band shown at that editor position; null when the channel has
+    // none there.
+    BandPEQ* senderBand(int bandIndex, int* channelIndex);
+    // The sending tab's gain or delay: stored, then sent to every member.
+    void setChannelValue(float ChannelPEQ::*field, void (CtrDevice::*send)(int, float), float value);
+    // One band parameter to every member, at the band's own number; a
+    // member whose PEQ has no such band gets nothing.
+    void sendBandParameter(int channelIndex, const BandPEQ& band, int param, float value);
+    // Band numbers that other groups sharing a member have switched on in
+    // that channel.
+    QList<int> bandsUsedElsewhere(int channelIndex) const;
+    void showLevel(int channelIndex);
+    // The 20 ms every edit waits after its commands.
+    static void pauseAfterEdit();
+
+    std::shared_ptr<ModelGroup> m_model;
+    std::vector<std::shared_ptr<CtrDevice>> m_members;
+    QPointer<FormGlobalPEQ> m_form;
+    QList<FormEditorPEQ*> m_editors;
+    std::map<QString, std::map<int, float>> m_levels;
+};
+
+}  // namespace tl

@@ -1,0 +1,682 @@
+// Groups against simulated devices placed in a rack of the open scene:
+// creating a group, adding and removing members in the add-device mode,
+// the group mute, the group PEQ window and applying an opened scene's
+// settings. Runs inside a test namespace.
+#include "common/forms/appstartup.h"
+#include "common/forms/formeditorpeq.h"
+#include "common/forms/formglobalpeq.h"
+#include "common/models/modelchannel.h"
+#include "common/models/modelnodepeq.h"
+#include "common/models/modelpreset.h"
+#include "tests/common/forms/formsnapshot.h"
+#include "tests/trellane/controllers/devicefixture.h"
+#include "trellane/controllers/ctrgroup.h"
+#include "trellane/controllers/ctrgrouppeq.h"
+#include "trellane/controllers/ctrrack.h"
+#include "trellane/controllers/ctrscene.h"
+#include "trellane/models/channelpeq.h"
+#include "trellane/models/modeldevice.h"
+#include "trellane/models/modelgroup.h"
+#include "trellane/models/modelrack.h"
+#include "trellane/models/modelscene.h"
+#include "trellane/models/scenefile.h"
+#include "trellane/widgets/formlongoperation.h"
+#include "trellane/widgets/framegroup.h"
+#include "trellane/widgets/framerack.h"
+#include "trellane/widgets/rackdeviceslist.h"
+#include "trellane/widgets/scenecontrolwidget.h"
+#include "trellane/widgets/scenewidget.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGridLayout>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstring>
+
+using tl::CtrDevice;
+using tl::CtrGroup;
+using tl::CtrRack;
+
+namespace {
+
+uint32_t kindOf(const std::vector<unsigned char>& packet)
+{
+    return devsim::get32(&packet[6]);
+}
+
+// A short name of each command: "param <address>" for a set-parameter,
+// "sys <code>" for a system command.
+std::vector<std::string> names(const std::vector<std::vector<unsigned char>>& packets)
+{
+    std::vector<std::string> out;
+    for (const auto& packet : packets) {
+        char text[40];
+        if (kindOf(packet) == devsim::KindParameter)
+            std::snprintf(text, sizeof text, "param %08X", devsim::get32(&packet[18]));
+        else
+            std::snprintf(text, sizeof text, "sys %u", unsigned(devsim::get32(&packet[18])));
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+float valueOf(const std::vector<unsigned char>& packet)
+{
+    float value = 0.0f;
+    std::memcpy(&value, &packet[22], sizeof value);
+    return value;
+}
+
+// The address of a set-parameter: access 1, channel, node type, band,
+// parameter.
+std::string param(int channel, int node, int band, int parameter)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "param %08X",
+                  (1u << 30) | (uint32_t(channel) << 24) | (uint32_t(node) << 16) | (uint32_t(band) << 8) |
+                      uint32_t(parameter));
+    return text;
+}
+
+const std::string SET_GROUP = "sys " + std::to_string(uint32_t(SYS_COMMAND_SET_GROUP));
+const std::string SET_CHANNEL_PEQ = "sys " + std::to_string(uint32_t(SYS_COMMAND_SET_CHANNEL_PEQ));
+
+// What applying a group's two channel records sends to a device of the
+// test preset: input 1's gain, delay and PEQ block, input 2's gain and delay
+// (input 2 has no PEQ node).
+std::vector<std::string> channelRecords()
+{
+    return {param(0, NodeGain, 0, 0), param(0, NodeDelay, 0, 0), SET_CHANNEL_PEQ, param(1, NodeGain, 0, 0),
+            param(1, NodeDelay, 0, 0)};
+}
+
+QAbstractButton* bandButton(FormEditorPEQ* editor, int band)
+{
+    auto* grid = editor->findChild<QGridLayout*>(QStringLiteral("gridLayout"));
+    QLayoutItem* item = grid ? grid->itemAtPosition(0, band + 1) : nullptr;
+    return item ? qobject_cast<QAbstractButton*>(item->widget()) : nullptr;
+}
+
+class GroupTest : public DeviceControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceControllerTest::SetUp();
+        UserPrompts::setAsker([this](QWidget*, const QString& text) {
+            questions << text;
+            return answer;
+        });
+        UserPrompts::setTextAsker([this](QWidget*, const QString& title, const QString& defaultText) {
+            questions << title + QLatin1Char('|') + defaultText;
+            return groupName;
+        });
+    }
+    void TearDown() override
+    {
+        UserPrompts::setAsker(nullptr);
+        UserPrompts::setTextAsker(nullptr);
+        DeviceControllerTest::TearDown();
+    }
+
+    static std::shared_ptr<tl::CtrScene> scene() { return AppContext::scene(); }
+
+    // A rack of the open scene holding the simulated devices, both ready.
+    std::shared_ptr<CtrRack> placeRack()
+    {
+        auto model = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 4);
+        int unit = 0;
+        for (const char* address : {"10.0.0.2", "10.0.0.3"}) {
+            auto device = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp %1").arg(unit + 1), unit);
+            device->setIpAddr(QString::fromLatin1(address));
+            model->addDevice(device);
+            ++unit;
+        }
+        auto rack = std::make_shared<CtrRack>(model);
+        scene()->sceneModel()->addRack(model);
+        scene()->addRackView(rack);
+        rack->loadDevices();
+        EXPECT_EQ(rack->devices().size(), 2u);
+        for (const auto& ctr : rack->devices())
+            EXPECT_TRUE(waitReady(*ctr, ctr == rack->devices().front() ? QStringLiteral("Main Hall")
+                                                                         : QStringLiteral("Foyer")));
+        return rack;
+    }
+
+    std::shared_ptr<CtrGroup> addGroup(const QString& name)
+    {
+        groupName = name;
+        const size_t before = scene()->groups().size();
+        scene()->onAddGroup();
+        EXPECT_EQ(scene()->groups().size(), before + 1);
+        return scene()->groups().back();
+    }
+
+    // Adds the devices in the add-device mode: the group's add button,
+    // then a click on each device's row.
+    static void addMembers(CtrRack& rack, CtrGroup& group, const std::vector<std::shared_ptr<CtrDevice>>& members)
+    {
+        QTest::mouseClick(group.view()->addDeviceButton(), Qt::LeftButton);
+        for (const auto& member : members)
+            emit rack.deviceActivated(member->model()->id());
+        QTest::mouseClick(group.view()->addDeviceButton(), Qt::LeftButton);
+    }
+
+    // The commands at the simulated device once the count expected are
+    // there and nothing sent before is still on its way (see
+    // settledCommands), through its controller in the open scene.
+    std::vector<std::string> received(devsim::SimulatedDevice& target, size_t count)
+    {
+        const QString address = QString::fromLatin1(&target == device ? "10.0.0.2" : "10.0.0.3");
+        for (const auto& rack : scene()->racks())
+            for (const auto& ctr : rack->devices())
+                if (ctr->model()->ipAddr() == address)
+                    return names(settledCommands(*ctr, target, count));
+        ADD_FAILURE() << "no controller of " << address.toStdString();
+        return {};
+    }
+
+    // The error flags of the open scene's apply runs as they end, taken on
+    // the GUI thread (the worker emits them).
+    const QList<bool>& runEnds()
+    {
+        ends.clear();
+        QObject::connect(
+            scene().get(), &tl::CtrScene::longOperationFinished, scene().get(), [this](bool error) { ends << error; },
+            Qt::QueuedConnection);
+        return ends;
+    }
+
+    QList<bool> ends;
+    QStringList questions;
+    int answer = QMessageBox::Yes;
+    QString groupName;
+};
+
+bool highlighted(const CtrRack& rack, const CtrDevice& ctr)
+{
+    const QListWidgetItem* row = rack.view()->devicesList()->item(ctr.model()->indexInRack());
+    return row && row->background().color() == RackDevicesList::highlightColor;
+}
+
+}  // namespace
+
+TEST_F(GroupTest, TheAddModeSendsTheGroupNumberAndChannelRecordsAndTheRemoveModeTakesTheDeviceOut)
+{
+    const auto rack = placeRack();
+    const auto first = addGroup(QStringLiteral("Stage"));
+    EXPECT_EQ(questions.back(), QStringLiteral("Specify group name|Group 1"));
+    EXPECT_EQ(first->model()->number(), 1);
+    EXPECT_EQ(first->view()->name(), QStringLiteral("Stage"));
+    const auto group = addGroup(QStringLiteral("Delay line"));
+    EXPECT_EQ(group->model()->number(), 2);
+    // The group's record differs from the device's PEQ: band 1 at 2 kHz,
+    // switched on.
+    tl::BandPEQ& band = group->model()->channel(0)->bands[1];
+    band.fc = 2000.0f;
+    band.mask = 1;
+    group->model()->channel(0)->gain = -4.0f;
+    const auto amp1 = rack->devices()[0];
+    const auto amp2 = rack->devices()[1];
+
+    // Out of the mode a click identifies the device.
+    device->resetStats();
+    emit rack->deviceActivated(amp1->model()->id());
+    EXPECT_EQ(received(*device, 1), std::vector<std::string>{"sys 22"});
+
+    QTest::mouseClick(group->view()->addDeviceButton(), Qt::LeftButton);
+    device->resetStats();
+    other->resetStats();
+    emit rack->deviceActivated(amp1->model()->id());
+    std::vector<std::string> expected{SET_GROUP};
+    for (const std::string& command : channelRecords())
+        expected.push_back(command);
+    EXPECT_EQ(received(*device, expected.size()), expected);
+    EXPECT_TRUE(commands(*other).empty());
+    EXPECT_EQ(device->group(), 2u);
+    EXPECT_EQ(valueOf(commands(*device)[1]), -4.0f) << "the group's gain";
+    // The block carries the group's band in the device's own PEQ, whose
+    // other bands the record's extra bands leave alone.
+    const auto peq = std::dynamic_pointer_cast<kl::models::ModelNodePEQ>(amp1->findChannel(0)->nodeByType(NodePEQ));
+    ASSERT_TRUE(peq);
+    EXPECT_EQ(peq->band(1)->fc, 2000.0f);
+    EXPECT_EQ(peq->bandsCount(), 2);
+    EXPECT_EQ(device->channelPeq(0), toBytes(peq->toByteArray()));
+    EXPECT_EQ(group->model()->deviceIds(), QStringList{amp1->model()->id()});
+    EXPECT_TRUE(highlighted(*rack, *amp1));
+    EXPECT_FALSE(highlighted(*rack, *amp2));
+
+    // Again: the records go out again, the members stay.
+    device->resetStats();
+    emit rack->deviceActivated(amp1->model()->id());
+    EXPECT_EQ(received(*device, expected.size()), expected);
+    EXPECT_EQ(group->model()->deviceIds().size(), 1);
+
+    // The remove button ends the add mode; a click takes the device out.
+    QTest::mouseClick(group->view()->removeDeviceButton(), Qt::LeftButton);
+    EXPECT_FALSE(group->view()->addDeviceButton()->isChecked());
+    device->resetStats();
+    emit rack->deviceActivated(amp1->model()->id());
+    EXPECT_EQ(received(*device, 1), std::vector<std::string>{SET_GROUP});
+    EXPECT_EQ(device->group(), 0u);
+    EXPECT_TRUE(group->model()->deviceIds().isEmpty());
+    EXPECT_FALSE(highlighted(*rack, *amp1));
+
+    // Another group taking the focus ends the mode, unchecks the buttons
+    // and highlights that group's members.
+    first->addDevice(amp2->model()->id());
+    scene()->onFocusItemChanged(first->view()->graphicsProxyWidget(), nullptr, Qt::MouseFocusReason);
+    EXPECT_FALSE(group->view()->removeDeviceButton()->isChecked());
+    EXPECT_TRUE(highlighted(*rack, *amp2));
+    device->resetStats();
+    emit rack->deviceActivated(amp1->model()->id());
+    EXPECT_EQ(received(*device, 1), std::vector<std::string>{"sys 22"}) << "identified, not removed";
+}
+
+TEST_F(GroupTest, MuteAndUnmutePutBackEachMembersOwnMutes)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    const auto amp1 = rack->devices()[0];
+    const auto amp2 = rack->devices()[1];
+    group->addDevice(amp1->model()->id());
+    // Output 2 of the device's preset is muted.
+    const std::vector<int> before = amp1->muteStates();
+    ASSERT_EQ(before, (std::vector<int>{0, 1, 0, 0, 0, 0, 0}));
+    QAbstractButton* mute = group->view()->muteButton();
+
+    // No: nothing changes, nothing is sent.
+    answer = QMessageBox::No;
+    device->resetStats();
+    QTest::mouseClick(mute, Qt::LeftButton);
+    EXPECT_EQ(questions.back(), QStringLiteral("Are you really want to mute whole group devices?"));
+    EXPECT_FALSE(mute->isChecked());
+    EXPECT_FALSE(group->model()->isMuted());
+    EXPECT_TRUE(received(*device, 0).empty());
+
+    answer = QMessageBox::Yes;
+    device->resetStats();
+    QTest::mouseClick(mute, Qt::LeftButton);
+    EXPECT_TRUE(mute->isChecked());
+    EXPECT_TRUE(group->model()->isMuted());
+    EXPECT_EQ(received(*device, 7).size(), 7u) << "every output mute node";
+    EXPECT_EQ(amp1->muteStates(), std::vector<int>(7, 1));
+
+    // A member that joins while muted has nothing saved: unmuting clears
+    // all its outputs; the first member gets back exactly what it had.
+    other->resetStats();
+    group->addDevice(amp2->model()->id());
+    amp2->setChannelMuted(33, true);
+    device->resetStats();
+    QTest::mouseClick(mute, Qt::LeftButton);
+    EXPECT_FALSE(mute->isChecked());
+    EXPECT_FALSE(group->model()->isMuted());
+    ASSERT_EQ(received(*device, 7).size(), 7u);
+    EXPECT_EQ(amp1->muteStates(), before);
+    EXPECT_EQ(amp2->muteStates(), std::vector<int>(7, 0));
+    EXPECT_EQ(valueOf(commands(*device)[1]), 1.0f) << "output 2 muted again";
+    EXPECT_EQ(valueOf(commands(*device)[0]), 0.0f);
+
+    // A group without members in the scene changes only itself.
+    const auto empty = addGroup(QStringLiteral("Nobody"));
+    empty->addDevice(QStringLiteral("{not-placed}"));
+    device->resetStats();
+    other->resetStats();
+    QTest::mouseClick(empty->view()->muteButton(), Qt::LeftButton);
+    EXPECT_TRUE(empty->model()->isMuted());
+    EXPECT_TRUE(received(*device, 0).empty());
+    EXPECT_TRUE(commands(*other).empty());
+}
+
+TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    for (const auto& ctr : rack->devices())
+        group->addDevice(ctr->model()->id());
+    // A file may list a channel's bands in any order: the first band shown
+    // is device band 1, the second device band 0.
+    auto& bands = group->model()->channel(0)->bands;
+    std::swap(bands[0].index, bands[1].index);
+    bands[0].mask = 1;
+    bands[0].flags = 2;
+    bands[0].fc = 1000.0f;
+    bands[0].boost = 6.0f;
+    // Another group sharing a member uses band 3 of the first channel.
+    const auto neighbour = addGroup(QStringLiteral("Neighbour"));
+    neighbour->addDevice(rack->devices()[1]->model()->id());
+    neighbour->model()->channel(0)->bands[3].flags = 2;
+    neighbour->model()->channel(0)->bands[3].mask = 1;
+
+    const struct
+    {
+        const char* name;
+        std::function<void(FormEditorPEQ*, FormEditorPEQ*)> act;
+        std::vector<std::string> packets;
+    } cases[] = {
+        {"first band's Fc", [](FormEditorPEQ* e, FormEditorPEQ*) { emit e->valueChanged(0, 1, 1250.0f); },
+         {param(0, NodePEQ, 1, 1)}},
+        {"second band switched on by its button",
+         [](FormEditorPEQ* e, FormEditorPEQ*) { QTest::mouseClick(bandButton(e, 1), Qt::LeftButton); },
+         {param(0, NodePEQ, 0, 5)}},
+        {"filter type", [](FormEditorPEQ* e, FormEditorPEQ*) { emit e->filterChanged(1, FilterType(2)); },
+         {param(0, NodePEQ, 0, 0)}},
+        {"a band the devices' PEQ lacks", [](FormEditorPEQ* e, FormEditorPEQ*) { emit e->valueChanged(5, 2, 3.0f); },
+         {}},
+        {"second tab's gain", [](FormEditorPEQ*, FormEditorPEQ* e) { emit e->gainChanged(-7.5f); },
+         {param(1, NodeGain, 0, 0)}},
+        {"second tab's delay", [](FormEditorPEQ*, FormEditorPEQ* e) { emit e->delayChanged(2.5f); },
+         {param(1, NodeDelay, 0, 0)}},
+        {"an input mute reaches no node", [](FormEditorPEQ* e, FormEditorPEQ*) { emit e->muteChanged(true); }, {}},
+    };
+
+    int tabs = 0;
+    onDialog = [&](QDialog& dialog) {
+        auto* window = qobject_cast<FormGlobalPEQ*>(&dialog);
+        ASSERT_TRUE(window);
+        auto* tabWidget = window->findChild<QTabWidget*>();
+        ASSERT_TRUE(tabWidget);
+        tabs = tabWidget->count();
+        ASSERT_EQ(tabs, 2);
+        EXPECT_EQ(tabWidget->tabText(0), QStringLiteral("Input 1"));
+        EXPECT_EQ(tabWidget->tabText(1), QStringLiteral("Input 2"));
+        auto* first = qobject_cast<FormEditorPEQ*>(tabWidget->widget(0));
+        auto* second = qobject_cast<FormEditorPEQ*>(tabWidget->widget(1));
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->bandCount(), 10);
+        // Opening sent nothing.
+        EXPECT_TRUE(received(*device, 0).empty());
+        EXPECT_TRUE(commands(*other).empty());
+        EXPECT_FALSE(bandButton(first, 3)->isEnabled()) << "used by the neighbour";
+        EXPECT_TRUE(bandButton(first, 2)->isEnabled());
+        EXPECT_TRUE(bandButton(second, 3)->isEnabled());
+
+        // Member levels: the highest of the current tab's channel.
+        emit rack->devices()[0]->inputChannelLevelChanged(0, 0.5f);
+        emit rack->devices()[1]->inputChannelLevelChanged(0, 0.8f);
+        dialog.resize(1000, 600);
+        const QImage picture = saveFormSnapshot(&dialog, QStringLiteral("group_peq"), QStringLiteral("trellane"));
+        EXPECT_EQ(picture.size(), dialog.size());
+        // The switched-on first band draws its curve in its colour.
+        EXPECT_GT(pixelsLike(picture, bandColor(0)), 20);
+
+        for (const auto& c : cases) {
+            device->resetStats();
+            other->resetStats();
+            c.act(first, second);
+            for (devsim::SimulatedDevice* target : {device, other})
+                EXPECT_EQ(received(*target, c.packets.size()), c.packets) << c.name;
+        }
+    };
+    LogCapture log;
+    device->resetStats();
+    other->resetStats();
+    group->onEditPEQ();
+    EXPECT_EQ(dialogsRun, 1);
+    EXPECT_EQ(tabs, 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("has no PEQ band 5")));
+    // Every edit is kept in the group.
+    const tl::ChannelPEQ& channel = *group->model()->channel(0);
+    EXPECT_EQ(channel.bands[0].fc, 1250.0f);
+    EXPECT_EQ(channel.bands[1].mask, 1u);
+    EXPECT_EQ(channel.bands[1].flags, 2);
+    EXPECT_EQ(channel.bands[1].filter, 2);
+    EXPECT_EQ(channel.bands[5].q, 3.0f);
+    EXPECT_EQ(group->model()->channel(1)->gain, -7.5f);
+    EXPECT_EQ(group->model()->channel(1)->delay, 2.5f);
+}
+
+TEST_F(GroupTest, AGroupFromADamagedFileShowsOnlyTheChannelsAndBandsItCanHold)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    group->addDevice(rack->devices()[0]->model()->id());
+    group->model()->resetChannels(1, 40);
+    int bandsShown = -1;
+    int tabs = -1;
+    onDialog = [&](QDialog& dialog) {
+        auto* tabWidget = dialog.findChild<QTabWidget*>();
+        tabs = tabWidget->count();
+        auto* editor = qobject_cast<FormEditorPEQ*>(tabWidget->widget(0));
+        bandsShown = editor->bandCount();
+        // Band 33 stays in the model; an edit of the last shown one works.
+        device->resetStats();
+        emit editor->valueChanged(31, 1, 500.0f);
+        emit editor->valueChanged(35, 1, 500.0f);
+    };
+    LogCapture log;
+    group->onEditPEQ();
+    EXPECT_EQ(tabs, 1);
+    EXPECT_EQ(bandsShown, tl::CtrGroupPEQ::MAX_SHOWN_BANDS);
+    EXPECT_TRUE(log.contains(QStringLiteral("holds 40 bands")));
+    EXPECT_EQ(group->model()->channel(0)->bands[31].fc, 500.0f);
+    EXPECT_NE(group->model()->channel(0)->bands[35].fc, 500.0f);
+
+    // Applying the group skips its missing second channel.
+    device->resetStats();
+    EXPECT_FALSE(scene()->applyGroupSettingsToDevices(group, group->model()->deviceIds(), false));
+    EXPECT_EQ(received(*device, 3),
+              (std::vector<std::string>{param(0, NodeGain, 0, 0), param(0, NodeDelay, 0, 0), SET_CHANNEL_PEQ}));
+}
+
+namespace {
+// A scene file with one rack of both simulated devices and one group of
+// both: the first saved on stored preset 2, the second on none.
+QByteArray sceneOfBothDevices()
+{
+    tl::ModelScene scene;
+    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 4);
+    auto group = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Stage"));
+    int unit = 0;
+    for (const char* address : {"10.0.0.2", "10.0.0.3"}) {
+        auto device = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp %1").arg(unit + 1), unit);
+        device->setIpAddr(QString::fromLatin1(address));
+        device->setPresetIndex(unit == 0 ? 2 : -1);
+        rack->addDevice(device);
+        group->addDevice(device->id());
+        ++unit;
+    }
+    group->channel(0)->gain = -6.0f;
+    group->channel(1)->delay = 3.0f;
+    scene.addRack(rack);
+    scene.addGroup(group);
+    return tl::SceneFile::toXml(scene);
+}
+}  // namespace
+
+TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsOnNo)
+{
+    const QByteArray xml = sceneOfBothDevices();
+    QStringList titles;
+    onDialog = [&](QDialog& dialog) {
+        if (auto* busy = qobject_cast<FormLongOperation*>(&dialog))
+            titles << busy->title();
+    };
+    for (const int choice : {int(QMessageBox::Yes), int(QMessageBox::No)}) {
+        // The user answers once the devices are up.
+        UserPrompts::setAsker([&](QWidget*, const QString& text) {
+            questions << text;
+            const auto current = scene();
+            for (const auto& ctr : current->racks().front()->devices())
+                EXPECT_TRUE(waitReady(*ctr, ctr->model()->ipAddr().endsWith(QLatin1Char('2')) ? QStringLiteral("Main Hall")
+                                                                                               : QStringLiteral("Foyer")));
+            device->resetStats();
+            other->resetStats();
+            return choice;
+        });
+        questions.clear();
+        warnings.clear();
+        ASSERT_TRUE(AppContext::loadScene(xml));
+        const QList<bool>& finished = runEnds();
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 15000));
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions.front(),
+                  QStringLiteral("A new system was loaded.\nWould you like to apply scene settings to the devices?"));
+        EXPECT_FALSE(finished.front());
+        EXPECT_TRUE(warnings.isEmpty());
+        if (choice == QMessageBox::Yes) {
+            for (devsim::SimulatedDevice* target : {device, other})
+                EXPECT_EQ(received(*target, channelRecords().size()), channelRecords());
+            EXPECT_EQ(valueOf(commands(*device)[0]), -6.0f);
+            EXPECT_EQ(valueOf(commands(*other)[4]), 3.0f);
+        } else {
+            const std::vector<std::string> sent = received(*device, 2);
+            ASSERT_GE(sent.size(), 2u);
+            EXPECT_EQ(sent[0], "sys " + std::to_string(uint32_t(SYS_COMMAND_LOAD_PRESET)));
+            EXPECT_EQ(devsim::get32(&commands(*device)[0][22]), 2u) << "the stored index";
+            EXPECT_EQ(sent[1], "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET))) << "then the read-back";
+            EXPECT_TRUE(commands(*other).empty()) << "no stored index: nothing";
+        }
+    }
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Initializing scene..."), QStringLiteral("Initializing scene...")}));
+}
+
+TEST_F(GroupTest, AnUnacknowledgedPeqBlockEndsTheRunWithTheWarning)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    for (const auto& ctr : rack->devices())
+        group->addDevice(ctr->model()->id());
+    devsim::Fault lost;
+    lost.kind = devsim::Fault::Kind::Drop;
+    lost.code = SYS_COMMAND_SET_CHANNEL_PEQ;
+    lost.count = -1;
+    lost.received = true;
+    other->addFault(lost);
+    const QList<bool>& finished = runEnds();
+    LogCapture log;
+    // "Initialize scene".
+    emit scene()->controlBar()->initSceneClicked();
+    // The warning follows on the GUI thread.
+    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 15000));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.front());
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("There are some errors while initializing scene.\nPlease, try again")});
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to set channel PEQ")));
+    EXPECT_EQ(device->channelPeq(0).size(), rack->devices()[0]->findChannel(0)->nodeByType(NodePEQ)->toByteArray().size())
+        << "the other member was served";
+}
+
+TEST_F(GroupTest, SceneRulesForNewAndRemovedGroups)
+{
+    const auto first = addGroup(QStringLiteral("A"));
+    const auto second = addGroup(QStringLiteral("Group 1"));
+    const auto third = addGroup(QStringLiteral("C"));
+    EXPECT_EQ(questions.back(), QStringLiteral("Specify group name|Group 2")) << "Group 1 is taken";
+    // Numbers 1, 2, 3; with 2 gone the next is 2.
+    answer = QMessageBox::No;
+    scene()->onFocusItemChanged(second->view()->graphicsProxyWidget(), nullptr, Qt::MouseFocusReason);
+    EXPECT_TRUE(scene()->sceneWidget()->actionRemoveSelected()->isEnabled());
+    scene()->onRemoveSelected();
+    EXPECT_EQ(questions.back(), QStringLiteral("Are you sure you want to remove selected group?"));
+    EXPECT_EQ(scene()->groups().size(), 3u);
+    answer = QMessageBox::Yes;
+    scene()->onRemoveSelected();
+    EXPECT_EQ(scene()->groups().size(), 2u);
+    EXPECT_EQ(scene()->sceneModel()->groups().size(), 2u);
+    EXPECT_EQ(scene()->nextGroupNumber(), 2);
+    groupName.clear();
+    scene()->onAddGroup();
+    EXPECT_EQ(scene()->groups().size(), 2u) << "an empty name (or cancel) adds nothing";
+    EXPECT_EQ(addGroup(QStringLiteral("D"))->model()->number(), 2);
+    EXPECT_EQ(third->model()->number(), 3);
+    EXPECT_EQ(first->model()->number(), 1);
+}
+
+TEST_F(GroupTest, TheFrameFollowsItsModelModeAndButtons)
+{
+    // The program's palette, there before its frames are.
+    QApplication::setPalette(darkApplicationPalette());
+    const auto group = addGroup(QStringLiteral("Balcony"));
+    FrameGroup* frame = group->view();
+    // A new group is placed at (10, 40) in its smallest size, kept in the
+    // model, which follows later moves.
+    EXPECT_EQ(group->model()->rect(), QRect(10, 40, 156, 62));
+    frame->move(200, 100);
+    EXPECT_EQ(group->model()->rect().topLeft(), QPoint(200, 100));
+    group->onRename(QString());
+    EXPECT_EQ(group->model()->name(), QString());
+    group->onRename(QStringLiteral("Balcony <L>"));
+    EXPECT_EQ(frame->name(), QStringLiteral("Balcony <L>"));
+
+    EXPECT_TRUE(frame->addDeviceButton()->isVisibleTo(frame));
+    EXPECT_FALSE(frame->peqButton()->isVisibleTo(frame));
+    QSignalSpy mode(group.get(), &CtrGroup::addDeviceMode);
+    QTest::mouseClick(frame->removeDeviceButton(), Qt::LeftButton);
+    QTest::mouseClick(frame->addDeviceButton(), Qt::LeftButton);
+    EXPECT_FALSE(frame->removeDeviceButton()->isChecked());
+    QTest::mouseClick(frame->addDeviceButton(), Qt::LeftButton);
+    ASSERT_EQ(mode.size(), 3);
+    EXPECT_EQ(mode[0], (QList<QVariant>{false, true}));
+    EXPECT_EQ(mode[1], (QList<QVariant>{true, true}));
+    EXPECT_EQ(mode[2], (QList<QVariant>{true, false}));
+
+    frame->addDeviceButton()->setChecked(true);
+    const QImage setup = saveFormSnapshot(frame, QStringLiteral("group_frame_setup"), QStringLiteral("trellane"));
+    EXPECT_GT(pixelsLike(setup, QColor(240, 100, 45)), 100) << "the checked add button";
+    EXPECT_GT(lightPixels(setup, QRect(0, 0, setup.width(), 20)), 20) << "the name";
+    group->uncheckModeButtons();
+    scene()->onProgramModeChanged(tl::ProgramMode::System);
+    EXPECT_FALSE(frame->addDeviceButton()->isVisibleTo(frame));
+    EXPECT_TRUE(frame->peqButton()->isVisibleTo(frame));
+    frame->muteButton()->setChecked(true);
+    const QImage system = saveFormSnapshot(frame, QStringLiteral("group_frame_system"), QStringLiteral("trellane"));
+    EXPECT_GT(pixelsLike(system, QColor(240, 100, 45)), 5) << "the muted icon's cross";
+    EXPECT_LT(pixelsLike(system, QColor(240, 100, 45)), 100) << "no checked mode button";
+    QApplication::setPalette(QPalette());
+}
+
+TEST_F(GroupTest, ADeviceLeavingItsRackGetsDefaultInputsOncePerGroupAndLeavesEveryGroup)
+{
+    const auto rack = placeRack();
+    const auto amp1 = rack->devices()[0];
+    const QString id = amp1->model()->id();
+    const auto member = addGroup(QStringLiteral("Stage"));
+    member->addDevice(id);
+    member->model()->channel(0)->gain = -9.0f;
+    addGroup(QStringLiteral("Fill"));
+    device->resetStats();
+    other->resetStats();
+    emit rack->deviceRemoved(id);
+    const std::vector<std::string> once = channelRecords();
+    std::vector<std::string> expected = once;
+    expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(received(*device, expected.size()), expected);
+    EXPECT_EQ(valueOf(commands(*device)[0]), 0.0f) << "the default gain, not the group's";
+    EXPECT_TRUE(member->model()->deviceIds().isEmpty());
+    EXPECT_TRUE(commands(*other).empty());
+}
+
+TEST_F(GroupTest, ClosingTheSceneCutsARunningApplyShort)
+{
+    auto rack = placeRack();
+    auto group = addGroup(QStringLiteral("Stage"));
+    for (const auto& ctr : rack->devices())
+        group->addDevice(ctr->model()->id());
+    // The first member's PEQ block goes unanswered: the run waits a second
+    // there.
+    devsim::Fault lost;
+    lost.kind = devsim::Fault::Kind::Drop;
+    lost.code = SYS_COMMAND_SET_CHANNEL_PEQ;
+    lost.count = -1;
+    lost.received = true;
+    device->addFault(lost);
+    device->resetStats();
+    other->resetStats();
+    scene()->onInitScene();
+    ASSERT_TRUE(waitUntil([&] { return commands(*device).size() >= 2; }, 8000)) << "gain and delay of input 1";
+    // The scene is the last holder of its racks and groups.
+    rack.reset();
+    group.reset();
+    AppContext::closeScene();
+    EXPECT_FALSE(scene());
+    EXPECT_EQ(names(commands(*device)), (std::vector<std::string>{param(0, NodeGain, 0, 0), param(0, NodeDelay, 0, 0)}));
+    EXPECT_TRUE(commands(*other).empty()) << "the run ended with the scene";
+}
