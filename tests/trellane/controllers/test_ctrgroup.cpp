@@ -200,6 +200,18 @@ protected:
     QString groupName;
 };
 
+// Every channel PEQ block the device gets from now on is lost on its way:
+// no acknowledgement comes back.
+void loseChannelPeqBlocks(devsim::SimulatedDevice& target)
+{
+    devsim::Fault lost;
+    lost.kind = devsim::Fault::Kind::Drop;
+    lost.code = SYS_COMMAND_SET_CHANNEL_PEQ;
+    lost.count = -1;
+    lost.received = true;
+    target.addFault(lost);
+}
+
 bool highlighted(const CtrRack& rack, const CtrDevice& ctr)
 {
     const QListWidgetItem* row = rack.view()->devicesList()->item(ctr.model()->indexInRack());
@@ -544,12 +556,7 @@ TEST_F(GroupTest, AnUnacknowledgedPeqBlockEndsTheRunWithTheWarning)
     const auto group = addGroup(QStringLiteral("Stage"));
     for (const auto& ctr : rack->devices())
         group->addDevice(ctr->model()->id());
-    devsim::Fault lost;
-    lost.kind = devsim::Fault::Kind::Drop;
-    lost.code = SYS_COMMAND_SET_CHANNEL_PEQ;
-    lost.count = -1;
-    lost.received = true;
-    other->addFault(lost);
+    loseChannelPeqBlocks(*other);
     const QList<bool>& finished = runEnds();
     LogCapture log;
     // "Initialize scene".
@@ -662,12 +669,7 @@ TEST_F(GroupTest, ClosingTheSceneCutsARunningApplyShort)
         group->addDevice(ctr->model()->id());
     // The first member's PEQ block goes unanswered: the run waits a second
     // there.
-    devsim::Fault lost;
-    lost.kind = devsim::Fault::Kind::Drop;
-    lost.code = SYS_COMMAND_SET_CHANNEL_PEQ;
-    lost.count = -1;
-    lost.received = true;
-    device->addFault(lost);
+    loseChannelPeqBlocks(*device);
     device->resetStats();
     other->resetStats();
     scene()->onInitScene();
