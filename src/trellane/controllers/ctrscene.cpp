@@ -141,7 +141,6 @@ struct CtrScene::GroupSnapshot
     std::vector<Member> members;
 };
 
-
 CtrScene::CtrScene(MainWindowBase* mainWindow) : m_mainWindow(mainWindow), m_model(std::make_shared<ModelScene>())
 {
     // The receiver first: every device communicator of the scene connects
