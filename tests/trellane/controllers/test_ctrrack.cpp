@@ -293,7 +293,7 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     EXPECT_EQ(first->view()->height(), 2 * 94 + rowHeight + 50);
     settleAndReset(1);
     devices[0]->resetStats();
-    ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[0]) >= 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[0]) >= 3; }));
     EXPECT_EQ(levelRequests(*devices[1]), 0);
     EXPECT_EQ(commandSequence(*devices[1]), QStringList());
     // The removed row's late signals reach nothing.
@@ -310,14 +310,14 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     namedChild<QAction>(moved, "actionEditIPAddress")->trigger();
     EXPECT_EQ(second->devices()[0]->model()->ipAddr(), address(3));
     EXPECT_EQ(rowStatus(*moved), QStringLiteral("OFFLINE"));
-    ASSERT_TRUE(waitUntil([&] { return rowReady(moved, presetName(3)); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return rowReady(moved, presetName(3)); }));
     EXPECT_EQ(namedChild<QLabel>(moved, "labelDeviceNumber")->text(), QStringLiteral("5"));
     EXPECT_EQ(commandSequence(*devices[3]).mid(0, 2),
               (QStringList{QStringLiteral("system %1").arg(devsim::CodePresetsList),
                            QStringLiteral("system %1").arg(devsim::CodeUploadPreset)}));
     settleAndReset(2);
     devices[3]->resetStats();
-    ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[3]) >= 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[3]) >= 3; }));
     EXPECT_EQ(levelRequests(*devices[2]), 0);
 
     // The scene file holds what the racks show.
@@ -368,7 +368,7 @@ TEST_F(RackSceneTest, ALoadedRackShowsTheFirstDeviceOfEachRowAndKeepsTheRestInTh
     EXPECT_TRUE(log.contains(QStringLiteral("not shown")));
     EXPECT_EQ(scene->racks()[1]->view()->devicesList()->count(), tl::ModelRack::maxUnits);
     // Only the shown device talks to its address.
-    ASSERT_TRUE(waitUntil([&] { return rowReady(damaged->devices()[0]->view(), presetName(0)); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return rowReady(damaged->devices()[0]->view(), presetName(0)); }));
     EXPECT_EQ(levelRequests(*devices[1]), 0);
 
     // Saved back, the file still holds every device of the rack.
@@ -432,7 +432,7 @@ TEST_F(RackSceneTest, TheFocusedFrameIsRemovedOnConfirmationAndAFocusedGroupLigh
     first.reset();
     settleAndReset(0);
     devices[2]->resetStats();
-    ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[2]) >= 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[2]) >= 3; }));
     EXPECT_EQ(levelRequests(*devices[0]), 0);
 
     // A device taken out of its rack leaves its groups.
