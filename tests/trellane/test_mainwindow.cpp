@@ -364,9 +364,11 @@ TEST_F(MainWindowTest, DiscoveredDevicesFillTheListAndIdentifyReachesTheDevice)
     }
     EXPECT_TRUE(waitUntil([&] { return device.stats().systemCommands[devsim::CodeIdentify] == 1; }));
 
-    // A new scene's list is filled at once with what discovery knows.
+    // A new scene's list is filled from the event loop with what discovery
+    // knows.
     AppContext::newScene();
-    EXPECT_EQ(scene()->sceneWidget()->devicesList()->count(), 2);
+    list = scene()->sceneWidget()->devicesList();
+    EXPECT_TRUE(waitUntil([&] { return list->count() == 2; }));
     AppContext::shutdown();
     runner.stop();
 }
@@ -378,6 +380,7 @@ TEST_F(MainWindowTest, PicturesOfTheSetupAndSystemPagesWithASceneOpen)
     DevicesList* list = scene()->sceneWidget()->devicesList();
     list->addDevice(QStringLiteral("M33P: Stage left"), QStringLiteral("10.0.0.2"));
     list->addDevice(QStringLiteral("M31T"), QStringLiteral("10.0.0.3"));
+    ASSERT_TRUE(waitUntil([&] { return list->count() == 2; }));
     scene()->controlBar()->findChild<QTabWidget*>(QStringLiteral("tabWorkspaces"))->setCurrentIndex(2);
     window->show();
     QApplication::processEvents();

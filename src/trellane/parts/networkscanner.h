@@ -65,8 +65,9 @@ public:
     std::optional<Clock::time_point> lastSeen(const QString& address) const;
 
     // Attaches (or, with null, detaches) the discovered-devices list. A new
-    // list gets every known device at once through its direct addDevice,
-    // in address-text order, so call this on the list's own thread.
+    // list gets every known device through its direct addDevice, in
+    // address-text order, before any later add or removal, so call this on
+    // the list's own thread.
     void setDevicesList(IDiscoveredDevicesSink* list);
 
     // False when port 13106 could not be bound.

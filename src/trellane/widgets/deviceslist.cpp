@@ -9,6 +9,9 @@
 DevicesList::DevicesList(QWidget* parent) : QListWidget(parent)
 {
     connect(this, &DevicesList::sigAddDevice, this, &DevicesList::addDevice);
+    m_fillTimer.setSingleShot(true);
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &DevicesList::onFillRows);
 }
 
 DevicesList::~DevicesList() = default;
@@ -27,23 +30,50 @@ void DevicesList::removeDevice(const QString& name, const QString& address)
 
 void DevicesList::addDevice(const QString& name, const QString& address)
 {
-    const QByteArray key = encodeDeviceInfo({name, address});
-    if (m_rows.contains(key))
+    QByteArray key = encodeDeviceInfo({name, address});
+    if (m_rows.contains(key) || m_pendingKeys.contains(key))
         return;
+    m_pendingKeys.insert(key);
+    m_pending.push_back({std::move(key), name, address});
+    if (!m_fillTimer.isActive())
+        m_fillTimer.start();
+}
+
+void DevicesList::onFillRows()
+{
+    const auto deadline = std::chrono::steady_clock::now() + FILL_SLICE;
+    while (!m_pending.empty()) {
+        const PendingRow row = std::move(m_pending.front());
+        m_pending.pop_front();
+        // Removed while it waited.
+        if (!m_pendingKeys.remove(row.key))
+            continue;
+        buildRow(row);
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    if (!m_pending.empty())
+        m_fillTimer.start();
+}
+
+void DevicesList::buildRow(const PendingRow& row)
+{
     auto* view = new DeviceItemView(this);
-    view->setTitle(name);
-    view->setIpAddress(address);
+    view->setTitle(row.name);
+    view->setIpAddress(row.address);
     auto* item = new QListWidgetItem;
     item->setSizeHint(view->sizeHint());
-    item->setData(Qt::UserRole, key);
+    item->setData(Qt::UserRole, row.key);
     addItem(item);
     setItemWidget(item, view);
     connect(view, &DeviceItemView::sigIdentifyClicked, this, &DevicesList::onIdentifyClicked);
-    m_rows.insert(key, item);
+    m_rows.insert(row.key, item);
 }
 
 void DevicesList::removeRow(const QByteArray& key)
 {
+    if (m_pendingKeys.remove(key))
+        return;
     const auto row = m_rows.find(key);
     if (row == m_rows.end())
         return;

@@ -5,6 +5,11 @@
 #include <QByteArray>
 #include <QListWidget>
 #include <QMap>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
 
 class QMimeData;
 
@@ -12,6 +17,11 @@ class QMimeData;
 // address, identify button), and the source of drag and drop: a dragged
 // row carries its device-information payload ("apptrln/device-info"). The
 // same payload keys the rows; a dragged row stays in the list.
+//
+// Rows are built from the event loop, in the order they were added, in
+// slices of at most about FILL_SLICE, so hundreds of devices (a scanner
+// replaying what it knows to a new list) never hold the GUI thread in one
+// piece; count() holds the rows built so far.
 //
 // Threads: the discovery scanner adds rows from its receiving thread and
 // removes them from its scanning thread; both reach the widgets only on
@@ -21,6 +31,10 @@ class DevicesList : public QListWidget, public tl::IDiscoveredDevicesSink
     Q_OBJECT
 
 public:
+    // Time the GUI thread spends building rows before it handles its other
+    // events again.
+    static constexpr std::chrono::milliseconds FILL_SLICE{40};
+
     explicit DevicesList(QWidget* parent = nullptr);
     ~DevicesList() override;
 
@@ -35,7 +49,9 @@ public:
     QMimeData* selectionMimeData() const;
 
 public slots:
-    // GUI thread: appends a row. A pair already listed keeps its one row.
+    // GUI thread: queues a row, built from the event loop after the rows
+    // queued before it. A pair already listed or queued keeps its one row;
+    // a removal takes a queued pair out before it is built.
     void addDevice(const QString& name, const QString& address) override;
     void onIdentifyClicked();
 
@@ -48,7 +64,22 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    struct PendingRow
+    {
+        QByteArray key;
+        QString name;
+        QString address;
+    };
+
     void removeRow(const QByteArray& key);
+    // One slice of building the queued rows.
+    void onFillRows();
+    void buildRow(const PendingRow& row);
 
     QMap<QByteArray, QListWidgetItem*> m_rows;
+    // Rows not built yet, in order. A pair removed while queued leaves
+    // m_pendingKeys and its entry is skipped when its turn comes.
+    std::deque<PendingRow> m_pending;
+    QSet<QByteArray> m_pendingKeys;
+    QTimer m_fillTimer;
 };

@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -102,6 +103,8 @@ TEST(DevicesList, RowsAreKeyedByTheirPayloadAndCarryItInDragsAndIdentify)
     list.addDevice(QStringLiteral("M33P: Stage <b>left</b>"), QStringLiteral("10.0.0.2"));
     list.addDevice(QStringLiteral("M31T"), QStringLiteral("10.0.0.3"));
     list.addDevice(QStringLiteral("M31T"), QStringLiteral("10.0.0.3"));
+    ASSERT_TRUE(waitFor([&list] { return list.count() == 2; }));
+    QApplication::processEvents();
     ASSERT_EQ(list.count(), 2);
     // Names come from the network: markup is shown as it is written.
     EXPECT_EQ(rowTitles(list), (QStringList{QStringLiteral("M33P: Stage <b>left</b>"), QStringLiteral("M31T")}));
@@ -130,6 +133,7 @@ TEST(DevicesList, OtherThreadsAddAndRemoveRowsOnTheListsThread)
 {
     DevicesList list;
     list.addDevice(QStringLiteral("M31T"), QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitFor([&list] { return list.count() == 1; }));
     std::thread scanner([&list] {
         list.requestAddDevice(QStringLiteral("M33V"), QStringLiteral("10.0.0.4"));
         list.removeDevice(QStringLiteral("M31T"), QStringLiteral("10.0.0.2"));
@@ -141,6 +145,62 @@ TEST(DevicesList, OtherThreadsAddAndRemoveRowsOnTheListsThread)
     ASSERT_TRUE(waitFor([&list] { return rowTitles(list) == QStringList{QStringLiteral("M33V")}; }));
     list.removeDevice(QStringLiteral("M33V"), QStringLiteral("10.0.0.4"));
     EXPECT_EQ(list.count(), 0);
+}
+
+// The rows come from the event loop in slices; adds and removals that reach
+// the list before a row is built, or after, leave every listed pair exactly
+// once.
+TEST(DevicesList, RowsFilledInSlicesKeepAddsAndRemovalsInBetween)
+{
+    constexpr int DEVICES = 300;
+    const auto address = [](int i) { return QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 2); };
+    const auto name = [](int i) { return QStringLiteral("M33P: Amp %1").arg(i); };
+    DevicesList list;
+    for (int i = 0; i < DEVICES; ++i)
+        list.addDevice(name(i), address(i));
+    EXPECT_EQ(list.count(), 0);
+
+    // Before any row is built: a queued pair repeated, removed, removed and
+    // added back, and a pair never added removed.
+    list.addDevice(name(5), address(5));
+    list.removeDevice(name(1), address(1));
+    list.removeDevice(name(2), address(2));
+    list.addDevice(name(2), address(2));
+    list.removeDevice(QStringLiteral("M31T"), QStringLiteral("10.9.9.9"));
+
+    // While the rows are built: the same from a scanner's threads, on
+    // pairs built by now and on pairs still queued.
+    ASSERT_TRUE(waitFor([&list] { return list.count() > 0; }));
+    std::thread scanner([&] {
+        for (int i : {0, DEVICES - 1}) {
+            list.removeDevice(name(i), address(i));
+            list.requestAddDevice(name(i), address(i));
+            list.requestAddDevice(name(i), address(i));
+        }
+        list.removeDevice(name(3), address(3));
+        list.removeDevice(name(DEVICES - 2), address(DEVICES - 2));
+        list.requestAddDevice(QStringLiteral("M31T"), QStringLiteral("10.9.9.9"));
+    });
+    scanner.join();
+
+    QStringList expected;
+    for (int i = 0; i < DEVICES; ++i)
+        if (i != 1 && i != 3 && i != DEVICES - 2)
+            expected << address(i);
+    expected << QStringLiteral("10.9.9.9");
+    const auto addresses = [&list] {
+        QStringList listed;
+        for (int i = 0; i < list.count(); ++i)
+            listed << list.itemWidget(list.item(i))->findChild<QLabel*>(QStringLiteral("labelIp"))->text();
+        return listed;
+    };
+    ASSERT_TRUE(waitFor([&] { return list.count() == expected.size(); })) << list.count();
+    QApplication::processEvents();
+    QStringList listed = addresses();
+    EXPECT_EQ(listed.size(), QSet<QString>(listed.begin(), listed.end()).size()) << "a pair listed twice";
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
 }
 
 TEST(SceneWidget, ModeButtonsAndPagesBecomeSignals)
