@@ -33,7 +33,7 @@ class DevicesList : public QListWidget, public tl::IDiscoveredDevicesSink
 public:
     // Time the GUI thread spends building rows before it handles its other
     // events again.
-    static constexpr std::chrono::milliseconds FILL_SLICE{40};
+    static constexpr std::chrono::milliseconds FILL_SLICE{20};
 
     explicit DevicesList(QWidget* parent = nullptr);
     ~DevicesList() override;
