@@ -796,17 +796,13 @@ TEST_F(LiveWindowTest, AReplacedDownloadersLateSignalsAreIgnored)
     // event, so its end waits in the queue...
     device->resetStats();
     action("actionUploadPreset")->trigger();
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (flowPackets(*device).size() < presetReadFlow(preset.size()).size() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitWithoutEvents([&] { return flowPackets(*device).size() >= presetReadFlow(preset.size()).size(); });
     // The device's last reply has reached the worker once the answer to a
     // later request has been dispatched: replies are dispatched in order.
     auto answered = std::make_shared<std::atomic<bool>>(false);
     CommandSystem status(SYS_COMMAND_STATUS);
     Kernel::deviceComm()->sendRequest(&status, [answered](const std::vector<unsigned char>&) { *answered = true; });
-    while (!*answered && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(*answered);
+    ASSERT_TRUE(waitWithoutEvents([&] { return answered->load(); }));
 
     // ...while a second one, of another preset, replaces it and runs.
     const QByteArray other = presetfixture::stage();

@@ -22,19 +22,34 @@ constexpr int EXPECTED_WITHIN_MS = 10000;
 // transfers a test expects to succeed without a resend.
 constexpr int REPLY_WITHIN_MS = 5000;
 
-// Waits, handling queued signals, until the condition holds or the time is
-// up; returns the condition's last value.
+// Waits, handling no event, until the condition holds or the time is up;
+// for tests that keep queued signals waiting while other threads work.
+// Returns the condition's last value.
 template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = EXPECTED_WITHIN_MS)
+bool waitWithoutEvents(Condition condition, int timeoutMs = EXPECTED_WITHIN_MS)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Waits, handling queued signals, until the condition holds or the time is
+// up; returns the condition's last value.
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs = EXPECTED_WITHIN_MS)
+{
+    return waitWithoutEvents(
+        [&condition] {
+            if (condition())
+                return true;
+            QCoreApplication::processEvents();
+            return false;
+        },
+        timeoutMs);
 }
 
 inline std::vector<uint8_t> randomBytes(std::size_t size, unsigned seed = 7)

@@ -7,7 +7,7 @@
 
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
-#include "devsim/faultspec.h"
+#include "devsim/faultparser.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -27,10 +27,10 @@ int usage()
            "              [--command-port P] [--reply-port P] [--poll-reply-port P] [--chunk BYTES]\n"
            "              [--status WORD] [--power-step MS] [--alarm overtemp|overheat]\n"
            "              [--reset-status WORD] [--short-status] [--moving-levels 0|1]\n"
-           "              [--fault SPEC]... [--seed N]\n"
+           "              [--fault FAULT]... [--seed N]\n"
            "  --status WORD      status word at start (0x1F ready, 0 unpowered); power on\n"
            "                     walks it up to ready one step every --power-step ms\n"
-           "  --fault SPEC       a fault on what the device sends, or with 'received' on\n"
+           "  --fault FAULT      a fault on what the device sends, or with 'received' on\n"
            "                     what it receives, for example:\n"
            "                       drop,received,share=0.2   lose a fifth of what arrives\n"
            "                       drop,share=0.1            lose a tenth of the answers\n"

@@ -237,10 +237,7 @@ TEST(ResponsesListenerAlone, DrainsEveryDatagramWhenNoScannerHoldsThePort)
         sender.send(std::vector<uint8_t>(size, 0xAB), "10.0.0.1", HOST_POLL_REPLY_PORT);
     // Queued while no event is handled, then read away by the event loop.
     auto queued = [] { return devsim::udpSocketCounters(HOST_POLL_REPLY_PORT).receiveQueue; };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (queued() <= 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_GT(queued(), 0);
+    ASSERT_TRUE(waitWithoutEvents([&] { return queued() > 0; }));
     EXPECT_TRUE(waitUntil([&] { return queued() == 0; }));
 }
 

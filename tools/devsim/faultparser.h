@@ -19,6 +19,6 @@ namespace devsim {
 // (-1, the default here: every one), share=0..1, ms=N, status=N, delta=N,
 // and received (drop only). Numbers may be written in hex (0x...). False,
 // with the reason, for anything else.
-bool parseFault(const std::string& spec, Fault& fault, std::string& error);
+bool parseFault(const std::string& text, Fault& fault, std::string& error);
 
 }  // namespace devsim

@@ -1,4 +1,4 @@
-#include "devsim/faultspec.h"
+#include "devsim/faultparser.h"
 
 #include <cstdlib>
 #include <map>
@@ -30,7 +30,7 @@ bool toInteger(const std::string& text, long long& value)
 
 }  // namespace
 
-bool parseFault(const std::string& spec, Fault& fault, std::string& error)
+bool parseFault(const std::string& text, Fault& fault, std::string& error)
 {
     static const std::map<std::string, Fault::Kind> kinds = {
         {"drop", Fault::Kind::Drop},
@@ -41,9 +41,9 @@ bool parseFault(const std::string& spec, Fault& fault, std::string& error)
         {"wrong-offset", Fault::Kind::WrongOffset},
         {"error-status", Fault::Kind::ErrorStatus},
     };
-    const std::vector<std::string> parts = split(spec, ',');
+    const std::vector<std::string> parts = split(text, ',');
     if (parts.empty() || !kinds.count(parts[0])) {
-        error = "unknown fault '" + (parts.empty() ? spec : parts[0]) + "'";
+        error = "unknown fault '" + (parts.empty() ? text : parts[0]) + "'";
         return false;
     }
     Fault result;

@@ -3,7 +3,7 @@
 
 #include "devsim/devicerunner.h"
 #include "devsim/devsimprotocol.h"
-#include "devsim/faultspec.h"
+#include "devsim/faultparser.h"
 #include "tests/support/linktestsupport.h"
 
 #include <boost/asio/ip/udp.hpp>
@@ -16,7 +16,7 @@ TEST(FaultSpec, CommandLineForms)
 {
     struct Row
     {
-        const char* spec;
+        const char* text;
         Fault::Kind kind;
         uint32_t code;
         uint32_t packetKind;
@@ -35,10 +35,10 @@ TEST(FaultSpec, CommandLineForms)
         {"corrupt-crc,code=9,skip=2,count=1", Fault::Kind::CorruptCrc, 9, 0, false, 2, 1, 1.0, 0},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.spec);
+        SCOPED_TRACE(row.text);
         Fault fault;
         std::string error;
-        ASSERT_TRUE(devsim::parseFault(row.spec, fault, error)) << error;
+        ASSERT_TRUE(devsim::parseFault(row.text, fault, error)) << error;
         EXPECT_EQ(fault.kind, row.kind);
         EXPECT_EQ(fault.code, row.code);
         EXPECT_EQ(fault.packetKind, row.packetKind);
