@@ -9,13 +9,12 @@
 #include "kelvane/parts/udpdevicecomm.h"
 #include "kelvane/voxtrel.h"
 #include "tests/support/qstringprint.h"
+#include "tests/support/startuptestsupport.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QSettings>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,38 +23,9 @@
 
 namespace {
 
-QTemporaryDir& dataHome()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
-QTemporaryDir& configHome()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
-QString programPath;
-
 QString logPath()
 {
-    return dataHome().filePath(QStringLiteral("Halvern/Voxtrel/") + QFileInfo(programPath).fileName() +
-                               QStringLiteral(".log"));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    return programLogPath(QStringLiteral("Halvern/Voxtrel"));
 }
 
 int run(const kl::InterfaceChooser& chooser)
@@ -80,14 +50,6 @@ kl::InterfaceChooser acceptAndThen(std::function<void(MainWindow&)> inspect)
         });
         return true;
     };
-}
-
-QStringList logMessages(const QString& path)
-{
-    QStringList messages;
-    for (const QString& line : QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        messages << line.section(QLatin1Char(' '), 3).trimmed();  // after the date, time and thread id
-    return messages;
 }
 
 }  // namespace
@@ -154,13 +116,5 @@ TEST(Startup, TwoRunsRotateTheLogAndShutdownEndsWithTheExitLine)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    programPath = QString::fromLocal8Bit(argv[0]);
-    if (!dataHome().isValid() || !configHome().isValid())
-        return 1;
-    qputenv("XDG_DATA_HOME", dataHome().path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", configHome().path().toLocal8Bit());
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    return RUN_ALL_TESTS();
+    return runStartupTests(argc, argv);
 }
