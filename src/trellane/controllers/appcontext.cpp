@@ -65,6 +65,12 @@ std::shared_ptr<kl::parts::UdpServer> AppContext::sceneUdpServer()
     return current ? current->udpServer() : nullptr;
 }
 
+std::shared_ptr<tl::WorkQueues> AppContext::workQueues()
+{
+    const auto current = scene();
+    return current ? current->workQueues() : nullptr;
+}
+
 tl::DeviceLinks AppContext::deviceLinks()
 {
     tl::DeviceLinks links;

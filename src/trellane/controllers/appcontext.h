@@ -18,6 +18,7 @@ namespace tl {
 class CtrScene;
 class MainWindowBase;
 class NetworkScanner;
+class WorkQueues;
 }
 
 // The process-wide context of trellane: the main window (parent of every
@@ -62,6 +63,9 @@ public:
     // communicator made then gets no replies and does not poll. Read it
     // once, when the communicator is made. Any thread.
     static tl::DeviceLinks deviceLinks();
+    // The open scene's queues for the exchanges with its devices that wait
+    // or pause; empty without a scene. Any thread.
+    static std::shared_ptr<tl::WorkQueues> workQueues();
 
     // The open scene as scene-file bytes; empty without a scene or when
     // writing it failed. GUI thread.

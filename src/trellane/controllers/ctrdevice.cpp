@@ -19,22 +19,16 @@
 #include "trellane/widgets/rackdeviceitem.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
-#include <QThread>
 
-#include <chrono>
 #include <map>
-#include <thread>
 
 namespace tl {
 
 namespace {
-// What the device takes to switch presets before its running preset can be
-// read back.
-constexpr std::chrono::milliseconds PRESET_LOAD_PAUSE{200};
-
 // Mutes and polarities are stored as the preset stores them, 1.0 or 0.0.
 bool isOn(const kl::models::ModelNode& node)
 {
@@ -91,7 +85,7 @@ QPixmap mixerPicture(const std::vector<MixerInputLook>& inputs)
 }  // namespace
 
 CtrDevice::CtrDevice(int indexInRack, const DeviceInfo& info, RackDeviceItem* view)
-    : m_model(std::make_shared<ModelDevice>(info.name, indexInRack)), m_view(view)
+    : m_model(std::make_shared<ModelDevice>(info.name, indexInRack)), m_view(view), m_work(AppContext::workQueues())
 {
     m_model->setType(0);
     m_model->setIpAddr(info.address);
@@ -99,7 +93,8 @@ CtrDevice::CtrDevice(int indexInRack, const DeviceInfo& info, RackDeviceItem* vi
     createCommunicator();
 }
 
-CtrDevice::CtrDevice(std::shared_ptr<ModelDevice> model, RackDeviceItem* view) : m_model(std::move(model)), m_view(view)
+CtrDevice::CtrDevice(std::shared_ptr<ModelDevice> model, RackDeviceItem* view)
+    : m_model(std::move(model)), m_view(view), m_work(AppContext::workQueues())
 {
     updateView();
     createCommunicator();
@@ -145,24 +140,55 @@ void CtrDevice::setPreset(std::shared_ptr<kl::models::ModelPreset> preset)
     m_preset.swap(preset);
 }
 
-CtrDevice::Link CtrDevice::checkCommunication() const
+DeviceLink CtrDevice::link() const
 {
-    Link link;
-    {
-        std::lock_guard<std::mutex> lock(m_linkMutex);
-        link = {m_comm, m_preset};
-    }
-    if (!link.comm)
-        LOG_ERROR() << "CtrDevice::checkCommunication _Comm = nullptr";
-    else if (!link.preset)
-        LOG_ERROR() << "CtrDevice::checkCommunication _Preset = nullptr";
-    return link.comm && link.preset ? link : Link{};
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    return DeviceLink(m_comm, m_preset);
 }
 
-CtrDevice::Link CtrDevice::checkDialog() const
+bool CtrDevice::isReady() const
 {
-    const Link link = checkCommunication();
-    if (!link) {
+    return m_online && preset();
+}
+
+void CtrDevice::updateReady()
+{
+    const bool ready = isReady();
+    if (ready == m_ready)
+        return;
+    m_ready = ready;
+    emit readyChanged(ready);
+}
+
+bool CtrDevice::postExchange(Exchange exchange)
+{
+    if (!m_work) {
+        LOG_ERROR() << "Device" << m_model->name() << ": no scene to run its exchange";
+        return false;
+    }
+    const DeviceLink current = link();
+    const auto comm = current.communicator();
+    // The queue is named by this controller: a device's exchanges never
+    // overlap, also across an address change.
+    m_work->post(
+        this, [current, exchange = std::move(exchange)](const WorkQueues::Job& job) { exchange(current, job); },
+        [comm] {
+            if (comm)
+                comm->interrupt();
+        });
+    return true;
+}
+
+DeviceLink CtrDevice::checkCommunication() const
+{
+    const DeviceLink current = link();
+    return current.check() ? current : DeviceLink();
+}
+
+DeviceLink CtrDevice::checkDialog() const
+{
+    const DeviceLink link = checkCommunication();
+    if (!link.communicator()) {
         // A dialog without both would edit a preset nobody has read, or
         // send its edits nowhere.
         UserPrompts::showWarning(AppContext::mainWindow(), communicator() ? tr("Preset was not loaded from the device.")
@@ -173,11 +199,7 @@ CtrDevice::Link CtrDevice::checkDialog() const
 
 std::shared_ptr<kl::models::ModelChannel> CtrDevice::findChannel(int channelId) const
 {
-    if (const auto current = preset())
-        for (const auto& channel : current->channels())
-            if (channel->id() == channelId)
-                return channel;
-    return nullptr;
+    return link().findChannel(channelId);
 }
 
 std::vector<int> CtrDevice::muteStates() const
@@ -191,40 +213,27 @@ std::vector<int> CtrDevice::muteStates() const
 
 void CtrDevice::setChannelGain(int channelId, float dB)
 {
-    setChannelValue(channelId, NodeGain, dB);
+    link().setChannelValue(channelId, NodeGain, dB);
 }
 
 void CtrDevice::setChannelDelay(int channelId, float ms)
 {
-    setChannelValue(channelId, NodeDelay, ms);
-}
-
-void CtrDevice::setChannelValue(int channelId, int nodeType, float value)
-{
-    const Link link = checkCommunication();
-    if (!link)
-        return;
-    for (const auto& channel : link.preset->channels())
-        if (channel->id() == channelId)
-            link.comm->setBandParameter(channelId, nodeType, 0, 0, value);
+    link().setChannelValue(channelId, NodeDelay, ms);
 }
 
 void CtrDevice::setBandParameter(int channelId, int band, int param, float value)
 {
-    if (const Link link = checkCommunication())
-        link.comm->setBandParameter(channelId, NodePEQ, band, param, value);
+    link().setBandParameter(channelId, band, param, value);
 }
 
 bool CtrDevice::setChannelPeq(int channelId, const QByteArray& peqNode)
 {
-    const Link link = checkCommunication();
-    return link && link.comm->setChannelPeq(channelId, peqNode);
+    return link().setChannelPeq(channelId, peqNode);
 }
 
 bool CtrDevice::setGroup(int groupNumber)
 {
-    const Link link = checkCommunication();
-    return link && link.comm->setGroup(groupNumber);
+    return link().setGroup(groupNumber);
 }
 
 void CtrDevice::identify()
@@ -235,8 +244,7 @@ void CtrDevice::identify()
 
 bool CtrDevice::takeError()
 {
-    const auto comm = communicator();
-    return comm && comm->takeError();
+    return link().takeError();
 }
 
 void CtrDevice::sendMute(const std::shared_ptr<DeviceCommunicator>& comm, const MuteEntry& entry, bool muted)
@@ -247,32 +255,32 @@ void CtrDevice::sendMute(const std::shared_ptr<DeviceCommunicator>& comm, const 
 
 void CtrDevice::setMuted(bool muted)
 {
-    const Link link = checkCommunication();
-    if (!link)
+    const DeviceLink link = checkCommunication();
+    if (!link.communicator())
         return;
     for (const MuteEntry& entry : m_muteEntries)
-        sendMute(link.comm, entry, muted);
+        sendMute(link.communicator(), entry, muted);
     updateMuteView();
 }
 
 void CtrDevice::restoreMuteStates(const std::vector<int>& states)
 {
-    const Link link = checkCommunication();
-    if (!link || states.size() != m_muteEntries.size())
+    const DeviceLink link = checkCommunication();
+    if (!link.communicator() || states.size() != m_muteEntries.size())
         return;
     for (size_t i = 0; i < states.size(); ++i)
-        sendMute(link.comm, m_muteEntries[i], states[i] != 0);
+        sendMute(link.communicator(), m_muteEntries[i], states[i] != 0);
     updateMuteView();
 }
 
 void CtrDevice::setChannelMuted(int channelId, bool muted)
 {
-    const Link link = checkCommunication();
-    if (!link)
+    const DeviceLink link = checkCommunication();
+    if (!link.communicator())
         return;
     for (const MuteEntry& entry : m_muteEntries) {
         if (entry.channelId == channelId) {
-            sendMute(link.comm, entry, muted);
+            sendMute(link.communicator(), entry, muted);
             break;
         }
     }
@@ -281,24 +289,28 @@ void CtrDevice::setChannelMuted(int channelId, bool muted)
 
 void CtrDevice::onPresetIndexChanged(int index)
 {
-    const bool onGuiThread = QThread::currentThread() == thread();
-    const auto comm = communicator();
-    if (!comm || index < 0) {
+    if (!communicator() || index < 0) {
         if (index < 0)
             LOG_ERROR() << "Preset index" << index << "not loaded";
         // The choice was not made: the row shows the device's preset again.
-        if (onGuiThread && m_view)
+        if (m_view)
             m_view->setCurrentPreset(m_model->presetIndex());
         return;
     }
-    comm->loadPreset(index);
-    std::this_thread::sleep_for(PRESET_LOAD_PAUSE);
-    comm->loadPresetFromDevice();
-    // The record belongs to the GUI thread.
-    if (onGuiThread)
-        m_model->setPresetIndex(index);
-    else
-        QMetaObject::invokeMethod(this, [this, index] { m_model->setPresetIndex(index); }, Qt::QueuedConnection);
+    // The preset itself comes back through the communicator's signal.
+    const QPointer<CtrDevice> self(this);
+    postExchange([self, index](const DeviceLink& link, const WorkQueues::Job& job) {
+        link.loadPreset(index, job);
+        if (job.stopping())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, index] {
+                if (self)
+                    self->m_model->setPresetIndex(index);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void CtrDevice::onIpAddrChanged(QString value)
@@ -315,24 +327,24 @@ void CtrDevice::onIpAddrChanged(QString value)
 
 void CtrDevice::onEditInputMixer(int channelIndex)
 {
-    const Link link = checkDialog();
-    if (!link)
+    const DeviceLink link = checkDialog();
+    if (!link.communicator())
         return;
-    const auto channel = findChannel(channelIndex);
+    const auto channel = link.findChannel(channelIndex);
     if (!channel)
         return;
-    CtrInputMixer mixer(link.comm, channel);
+    CtrInputMixer mixer(link.communicator(), channel);
     mixer.showForm();
     updateInputMixerIcons();
 }
 
 void CtrDevice::onEditRouting()
 {
-    const Link link = checkDialog();
-    if (!link)
+    const DeviceLink link = checkDialog();
+    if (!link.communicator())
         return;
-    CtrRouting routing(link.comm, link.preset->inputsCount(), link.preset->outputsCount(),
-                       outputNodes(*link.preset, NodeRouting));
+    CtrRouting routing(link.communicator(), link.preset()->inputsCount(), link.preset()->outputsCount(),
+                       outputNodes(*link.preset(), NodeRouting));
     routing.showForm();
     updateRoutingLabels();
 }
@@ -349,12 +361,12 @@ void CtrDevice::onPowerClicked(bool checked)
 
 void CtrDevice::onSysMuteChanged(int index, bool muted)
 {
-    const Link link = checkCommunication();
+    const DeviceLink link = checkCommunication();
     bool sent = false;
-    if (link) {
+    if (link.communicator()) {
         for (const MuteEntry& entry : m_muteEntries) {
             if (entry.channelId == index) {
-                sendMute(link.comm, entry, muted);
+                sendMute(link.communicator(), entry, muted);
                 sent = true;
             }
         }
@@ -373,10 +385,10 @@ void CtrDevice::onSysMuteChanged(int index, bool muted)
 void CtrDevice::onSysGainOrDelayClicked(int index)
 {
     Q_UNUSED(index)
-    const Link link = checkDialog();
-    if (!link)
+    const DeviceLink link = checkDialog();
+    if (!link.communicator())
         return;
-    CtrDeGain editor(link.comm, link.preset);
+    CtrDeGain editor(link.communicator(), link.preset());
     editor.showForm();
     updateGainDelayView();
 }
@@ -385,24 +397,31 @@ void CtrDevice::onSysPolarityChanged(int index, bool inverted)
 {
     // Button i is output i: its channel's own polarity node, if it has one.
     const int channelId = kl::models::ModelChannel::FIRST_OUTPUT_ID + index;
-    const Link link = checkCommunication();
-    const auto node = link ? outputNode(channelId, NodePolarity) : nullptr;
+    const DeviceLink link = checkCommunication();
+    const auto node = link.communicator() ? outputNode(channelId, NodePolarity) : nullptr;
     if (!node) {
         if (m_view)
             m_view->setSysPolarity(index, false);
         return;
     }
     node->setFloatValue(onOff(inverted));
-    link.comm->setParameter(channelId, NodePolarity, onOff(inverted));
+    link.communicator()->setParameter(channelId, NodePolarity, onOff(inverted));
 }
 
 void CtrDevice::onDeviceOnline(bool online)
 {
-    if (online)
-        if (const auto comm = communicator())
-            comm->getPresetsList();
+    m_online = online;
+    if (online && communicator()) {
+        // The list, then the running preset; both come back through the
+        // communicator's signals.
+        postExchange([](const DeviceLink& link, const WorkQueues::Job& job) {
+            if (link.communicator()->getPresetsList() && !job.stopping())
+                link.communicator()->loadPresetFromDevice();
+        });
+    }
     if (m_view)
         m_view->setOnline(online);
+    updateReady();
 }
 
 void CtrDevice::onDeviceStatus(int status)
@@ -414,11 +433,10 @@ void CtrDevice::onDeviceStatus(int status)
 
 void CtrDevice::onPresetsList(QStringList list, int current)
 {
+    // The read-back of the running preset follows on the device's queue.
     m_model->setPresetIndex(current >= 0 ? current : -1);
     if (m_view)
         m_view->setPresets(list, current);
-    if (const auto comm = communicator())
-        comm->loadPresetFromDevice();
 }
 
 void CtrDevice::onPresetUploaded()
@@ -439,9 +457,11 @@ void CtrDevice::onPresetUploaded()
         setPreset(nullptr);
         m_muteEntries.clear();
         LOG_ERROR() << "Failed to load preset data";
+        updateReady();
         return;
     }
     setPreset(loaded);
+    updateReady();
     if (m_view)
         m_view->setPresetName(loaded->name());
     collectMuteNodes();
@@ -470,8 +490,10 @@ void CtrDevice::createCommunicator()
     ++m_commGeneration;
     // Until the new communicator's first check the device's state is not
     // known; a device without one stays offline.
+    m_online = false;
     if (m_view)
         m_view->setOnline(false);
+    updateReady();
     const QString address = m_model->ipAddr();
     if (address.isEmpty() || !isDottedIPv4(address)) {
         setCommunicator(nullptr);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "trellane/controllers/devicelink.h"
 #include "trellane/controllers/outputnodes.h"
 #include "trellane/models/deviceinfo.h"
+#include "trellane/parts/workqueues.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,17 +36,19 @@ class ModelDevice;
 // the address is empty or unusable) and the preset last read back from the
 // device, fills the device's rack row and answers the row's clicks. When
 // the device comes online it reads the device's preset list and then its
-// running preset, on the GUI thread; the row then shows the preset's name,
-// output labels, routing, mixers, mutes, polarities, gains and delays.
+// running preset; the row then shows the preset's name, output labels,
+// routing, mixers, mutes, polarities, gains and delays.
 //
-// Threads: lives on the GUI thread. The scene's apply worker may call
-// onPresetIndexChanged, findChannel, setChannelGain, setChannelDelay,
-// setChannelPeq and takeError from its own thread while the GUI thread
-// replaces the communicator (an address change) or the preset (a read-back
-// finishing): both are read as copies of their shared pointers taken under
-// a lock, and a preset is published only once it has loaded. Everything
-// else is GUI thread only. The row belongs to its rack list and may go
-// first: every use checks it.
+// Threads: lives on the GUI thread and never waits on the device there:
+// the read-backs (the device online, a preset chosen) and every exchange
+// posted with postExchange run on the device's queue of the scene's work
+// queues, one after another, through a DeviceLink taken on the GUI thread;
+// their results come back queued. link(), communicator(), preset() and
+// findChannel may be called from any thread: the communicator and the
+// preset are read as copies of their shared pointers taken under a lock,
+// and a preset is published only once it has loaded. Everything else is
+// GUI thread only. The row belongs to its rack list and may go first:
+// every use checks it.
 class CtrDevice : public QObject
 {
     Q_OBJECT
@@ -66,6 +71,18 @@ public:
     // Any thread; either may be empty.
     std::shared_ptr<DeviceCommunicator> communicator() const;
     std::shared_ptr<kl::models::ModelPreset> preset() const;
+    DeviceLink link() const;
+    // Online with a preset read back: what an exchange with the device
+    // needs. GUI thread; readyChanged tells when it changes.
+    bool isReady() const;
+    // What the communicator last reported; false until then. GUI thread.
+    bool isOnline() const { return m_online; }
+    // Runs the work on this device's queue, after every exchange posted
+    // before, with the link as it is now (a removed device's work goes on
+    // with it); closing the scene cuts it short. Without the scene's queues
+    // nothing runs (logged, false). GUI thread.
+    using Exchange = std::function<void(const DeviceLink& link, const WorkQueues::Job& job)>;
+    bool postExchange(Exchange exchange);
     // The read-back preset's channel with that id; empty without a preset
     // or a match. Any thread.
     std::shared_ptr<kl::models::ModelChannel> findChannel(int channelId) const;
@@ -74,16 +91,19 @@ public:
 
     // The setters need a communicator and a read-back preset; without them
     // they log and send nothing. Packets go out on the caller's thread.
+    // The exchanges on the work queues use the same operations of
+    // DeviceLink.
     //
     // The gain (dB) or delay (ms) of every channel of the preset with that
-    // id; the preset keeps its value. Any thread.
+    // id; the preset keeps its value.
     void setChannelGain(int channelId, float dB);
     void setChannelDelay(int channelId, float ms);
     // A parameter of a band of the channel's PEQ: 0 filter type, 1 Fc, 2 Q,
     // 3 boost, 4 gain, 5 enabled.
     void setBandParameter(int channelId, int band, int param, float value);
     // The channel's whole PEQ node as the preset stores it, acknowledged by
-    // the device; false without an acknowledgement. Any thread.
+    // the device; false without an acknowledgement. Blocks for it: never on
+    // the GUI thread (postExchange).
     bool setChannelPeq(int channelId, const QByteArray& peqNode);
     // 0 takes the device out of its group.
     bool setGroup(int groupNumber);
@@ -101,11 +121,13 @@ public:
 
 signals:
     void inputChannelLevelChanged(int channelId, float level);
+    void readyChanged(bool ready);
 
 public slots:
-    // Loads the stored preset at that index and reads it back (a negative
-    // index is never sent). Also called by the apply worker on its own
-    // thread; it blocks for the 200 ms the device takes and the read-back.
+    // Loads the stored preset at that index and reads it back on the
+    // device's queue (the 200 ms the device takes, then the read-back); the
+    // record takes the index once the read-back has ended. A negative index
+    // is never sent.
     void onPresetIndexChanged(int index);
     // A new communicator for the address; nothing is sent to the device.
     void onIpAddrChanged(QString value);
@@ -122,25 +144,16 @@ public slots:
     void onChannelLevelChanged(int channelId, float gain);
 
 private:
-    // A communicator and a preset, taken together.
-    struct Link
-    {
-        std::shared_ptr<DeviceCommunicator> comm;
-        std::shared_ptr<kl::models::ModelPreset> preset;
-        explicit operator bool() const { return comm && preset; }
-    };
-
-    // Both or an empty link, with its error line.
-    Link checkCommunication() const;
+    // The link when it has both a communicator and a preset; else an empty
+    // one, with its error line.
+    DeviceLink checkCommunication() const;
     // Like checkCommunication, and tells the user why a dialog cannot open.
-    Link checkDialog() const;
+    DeviceLink checkDialog() const;
+    void updateReady();
     void createCommunicator();
     void setCommunicator(std::shared_ptr<DeviceCommunicator> comm);
     void setPreset(std::shared_ptr<kl::models::ModelPreset> preset);
     void updateView();
-    // The value of the single-value node of that type, sent once per
-    // channel of the preset with that id.
-    void setChannelValue(int channelId, int nodeType, float value);
     void sendMute(const std::shared_ptr<DeviceCommunicator>& comm, const MuteEntry& entry, bool muted);
     // The first visible node of that type in the output channel with that
     // id; null when none.
@@ -156,6 +169,9 @@ private:
 
     const std::shared_ptr<ModelDevice> m_model;
     const QPointer<RackDeviceItem> m_view;
+    // The open scene's queues when the controller was made; empty without
+    // a scene.
+    const std::shared_ptr<WorkQueues> m_work;
     mutable std::mutex m_linkMutex;
     std::shared_ptr<DeviceCommunicator> m_comm;
     std::shared_ptr<kl::models::ModelPreset> m_preset;
@@ -165,6 +181,9 @@ private:
     // The device's last status word, shown again when a power click is
     // refused.
     int m_status = 0;
+    // What the communicator last reported; false until then.
+    bool m_online = false;
+    bool m_ready = false;
     std::vector<MuteEntry> m_muteEntries;
 };
 

@@ -11,6 +11,7 @@
 #include "trellane/controllers/appcontext.h"
 #include "trellane/controllers/ctrdevice.h"
 #include "trellane/controllers/ctrscene.h"
+#include "trellane/controllers/devicelink.h"
 #include "trellane/controllers/mainwindowbase.h"
 #include "trellane/models/channelpeq.h"
 #include "trellane/models/modeldevice.h"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace tl {
 
@@ -56,7 +56,7 @@ bool memberHasBand(const CtrDevice& member, int channelId, int band)
 }  // namespace
 
 CtrGroupPEQ::CtrGroupPEQ(std::shared_ptr<ModelGroup> model, std::vector<std::shared_ptr<CtrDevice>> members)
-    : m_model(std::move(model)), m_members(std::move(members))
+    : m_model(std::move(model)), m_members(std::move(members)), m_work(AppContext::workQueues())
 {
 }
 
@@ -150,44 +150,66 @@ BandPEQ* CtrGroupPEQ::senderBand(int bandIndex, int* channelIndex)
     return &channel->bands[size_t(bandIndex)];
 }
 
+std::vector<DeviceLink> CtrGroupPEQ::memberLinks() const
+{
+    std::vector<DeviceLink> links;
+    for (const auto& member : m_members)
+        links.push_back(member->link());
+    return links;
+}
+
+void CtrGroupPEQ::postEdit(std::vector<DeviceLink> links, std::function<void(const DeviceLink&)> send)
+{
+    if (!m_work)
+        return;
+    // Named by the group: edits from this window and a later one go out in
+    // the order they were made.
+    m_work->post(m_model.get(), [links = std::move(links), send = std::move(send)](const WorkQueues::Job& job) {
+        for (const DeviceLink& link : links) {
+            if (job.stopping())
+                return;
+            send(link);
+        }
+        job.pause(EDIT_PAUSE);
+    });
+}
+
 void CtrGroupPEQ::sendBandParameter(int channelIndex, const BandPEQ& band, int param, float value)
 {
     // The band's own number addresses the device band: a file may list a
     // channel's bands in any order.
+    std::vector<DeviceLink> links;
     for (const auto& member : m_members) {
         if (memberHasBand(*member, channelIndex, band.index))
-            member->setBandParameter(channelIndex, band.index, param, value);
+            links.push_back(member->link());
         else
             LOG_ERROR() << "Device" << member->model()->name() << "has no PEQ band" << band.index << "in channel"
                         << channelIndex;
     }
+    const int number = band.index;
+    postEdit(std::move(links), [channelIndex, number, param, value](const DeviceLink& link) {
+        link.setBandParameter(channelIndex, number, param, value);
+    });
 }
 
-void CtrGroupPEQ::pauseAfterEdit()
-{
-    std::this_thread::sleep_for(EDIT_PAUSE);
-}
-
-void CtrGroupPEQ::setChannelValue(float ChannelPEQ::*field, void (CtrDevice::*send)(int, float), float value)
+void CtrGroupPEQ::setChannelValue(float ChannelPEQ::*field, int nodeType, float value)
 {
     int c = 0;
     ChannelPEQ* channel = senderChannel(&c);
     if (!channel)
         return;
     channel->*field = value;
-    for (const auto& member : m_members)
-        ((*member).*send)(c, value);
-    pauseAfterEdit();
+    postEdit(memberLinks(), [c, nodeType, value](const DeviceLink& link) { link.setChannelValue(c, nodeType, value); });
 }
 
 void CtrGroupPEQ::onChannelGainChanged(float value)
 {
-    setChannelValue(&ChannelPEQ::gain, &CtrDevice::setChannelGain, value);
+    setChannelValue(&ChannelPEQ::gain, NodeGain, value);
 }
 
 void CtrGroupPEQ::onChannelDelayChanged(float value)
 {
-    setChannelValue(&ChannelPEQ::delay, &CtrDevice::setChannelDelay, value);
+    setChannelValue(&ChannelPEQ::delay, NodeDelay, value);
 }
 
 void CtrGroupPEQ::onBandButtonClicked(int bandIndex, bool checked)
@@ -199,7 +221,6 @@ void CtrGroupPEQ::onBandButtonClicked(int bandIndex, bool checked)
     band->flags = checked ? BAND_SWITCHED_ON : BAND_SWITCHED_OFF;
     band->mask = checked ? 1u : 0u;
     sendBandParameter(c, *band, PARAM_ENABLED, float(band->mask));
-    pauseAfterEdit();
 }
 
 void CtrGroupPEQ::onFilterTypeChanged(int bandIndex, FilterType type)
@@ -210,7 +231,6 @@ void CtrGroupPEQ::onFilterTypeChanged(int bandIndex, FilterType type)
         return;
     band->filter = int32_t(type);
     sendBandParameter(c, *band, PARAM_FILTER, float(type));
-    pauseAfterEdit();
 }
 
 void CtrGroupPEQ::onValueChanged(int bandIndex, int paramIndex, float value)
@@ -227,7 +247,6 @@ void CtrGroupPEQ::onValueChanged(int bandIndex, int paramIndex, float value)
     default: break;
     }
     sendBandParameter(c, *band, paramIndex, value);
-    pauseAfterEdit();
 }
 
 void CtrGroupPEQ::onMuteChannelChanged(bool muted)
@@ -235,9 +254,12 @@ void CtrGroupPEQ::onMuteChannelChanged(bool muted)
     int c = 0;
     if (!senderChannel(&c))
         return;
+    // The members keep mutes for their outputs only: for the group's
+    // channels (device inputs) this refreshes the rows and sends nothing,
+    // so it is done here; the edit's pause still spaces the next one.
     for (const auto& member : m_members)
         member->setChannelMuted(c, muted);
-    pauseAfterEdit();
+    postEdit({}, nullptr);
 }
 
 void CtrGroupPEQ::onInputLevelChanged(int channelId, float level)

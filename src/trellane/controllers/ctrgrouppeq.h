@@ -1,12 +1,14 @@
 #pragma once
 
 #include "common/models/tables.h"
+#include "trellane/parts/workqueues.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -17,18 +19,22 @@ class FormGlobalPEQ;
 namespace tl {
 
 class CtrDevice;
+class DeviceLink;
 class ModelGroup;
 struct BandPEQ;
 struct ChannelPEQ;
 
 // The PEQ window of one group: a tab per group channel ("Input 1", "Input
 // 2") with its bands, gain, delay and mute. Every edit is stored in the
-// group model and sent at once, command by command, to every member, then
-// the GUI thread pauses 20 ms so that the devices are not flooded. Bands
+// group model and sent, command by command, to every member, then 20 ms
+// pass before the next edit's commands, so that the devices are not
+// flooded. The sends and pauses run on the group's queue of the scene's
+// work queues, edit after edit, never on the GUI thread. Bands
 // that another group sharing a member has switched on are shown locked.
 // While the window is open each tab's meter shows the highest input level
 // any member reports for its channel. Built on the stack for one run of
-// the window; GUI thread only.
+// the window; GUI thread only (its edits may still be going out after the
+// window closed, until the scene closes).
 class CtrGroupPEQ : public QObject
 {
     Q_OBJECT
@@ -62,8 +68,9 @@ private:
     // The band shown at that editor position; null when the channel has
     // none there.
     BandPEQ* senderBand(int bandIndex, int* channelIndex);
-    // The sending tab's gain or delay: stored, then sent to every member.
-    void setChannelValue(float ChannelPEQ::*field, void (CtrDevice::*send)(int, float), float value);
+    // The sending tab's gain or delay (node type 2 or 3): stored, then sent
+    // to every member.
+    void setChannelValue(float ChannelPEQ::*field, int nodeType, float value);
     // One band parameter to every member, at the band's own number; a
     // member whose PEQ has no such band gets nothing.
     void sendBandParameter(int channelIndex, const BandPEQ& band, int param, float value);
@@ -71,14 +78,19 @@ private:
     // that channel.
     QList<int> bandsUsedElsewhere(int channelIndex) const;
     void showLevel(int channelIndex);
-    // The 20 ms every edit waits after its commands.
-    static void pauseAfterEdit();
+    // One edit on the group's queue: `send` through every link, then the
+    // 20 ms pause (also without links).
+    void postEdit(std::vector<DeviceLink> links, std::function<void(const DeviceLink&)> send);
+    // Every member's link as it is now.
+    std::vector<DeviceLink> memberLinks() const;
 
     std::shared_ptr<ModelGroup> m_model;
     std::vector<std::shared_ptr<CtrDevice>> m_members;
     QPointer<FormGlobalPEQ> m_form;
     QList<FormEditorPEQ*> m_editors;
     std::map<QString, std::map<int, float>> m_levels;
+    // The open scene's; empty without one (edits then change the model only).
+    const std::shared_ptr<WorkQueues> m_work;
 };
 
 }  // namespace tl

@@ -1,14 +1,13 @@
 #include "trellane/controllers/ctrscene.h"
 
 #include "common/logging/logger.h"
-#include "common/models/modelchannel.h"
-#include "common/models/modelnodepeq.h"
-#include "common/models/presetrecords.h"
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
 #include "common/forms/userprompts.h"
 #include "trellane/controllers/appcontext.h"
+#include "trellane/controllers/applyrun.h"
 #include "trellane/controllers/ctrdevice.h"
+#include "trellane/controllers/devicelink.h"
 #include "trellane/controllers/ctrgroup.h"
 #include "trellane/controllers/ctrrack.h"
 #include "trellane/controllers/mainwindowbase.h"
@@ -23,6 +22,7 @@
 #include "trellane/parts/networkscanner.h"
 #include "trellane/parts/replyrouter.h"
 #include "trellane/parts/responseslistener.h"
+#include "trellane/parts/workqueues.h"
 #include "trellane/widgets/deviceslist.h"
 #include "trellane/widgets/formlongoperation.h"
 #include "trellane/widgets/formnewrack.h"
@@ -57,12 +57,8 @@ constexpr std::chrono::milliseconds PLACE_DEVICES_SLICE{40};
 // The question whether to apply an opened scene waits until its window
 // has settled.
 constexpr int APPLY_QUESTION_DELAY_MS = 1000;
-// Spacing of the commands of an apply run, so that a device keeps up.
-constexpr std::chrono::milliseconds COMMAND_PAUSE{50};
-// What a device takes to switch to a stored preset.
-constexpr std::chrono::milliseconds PRESET_PAUSE{200};
-// Group channel c goes to device input channel c.
-constexpr int APPLIED_CHANNELS = 2;
+// A removed device's input channels go back to this record.
+constexpr int RESET_CHANNELS = 2;
 constexpr int DEFAULT_BANDS = 10;
 enum AddDeviceMode { ModeNone = 0, ModeAdd = 1, ModeRemove = 2 };
 
@@ -87,61 +83,10 @@ bool holdsFrame(const QGraphicsItem* item, const QWidget* frame)
     return item && frame && frame->graphicsProxyWidget() == item;
 }
 
-// Waits the period between two commands; false when the run is to end
-// at once.
-using Pause = std::function<bool(std::chrono::milliseconds)>;
-
-// One channel record to one device channel: gain, delay, then the record's
-// bands written into the device's read-back PEQ node, which goes to the
-// device as one block. Runs on the apply worker or the GUI thread. False
-// when a pause was cut short.
-bool applyChannelToDevice(const std::shared_ptr<CtrDevice>& device, int channelId, const ChannelPEQ& channel,
-                          const Pause& pause)
-{
-    device->setChannelGain(channelId, channel.gain);
-    if (!pause(COMMAND_PAUSE))
-        return false;
-    device->setChannelDelay(channelId, channel.delay);
-    if (!pause(COMMAND_PAUSE))
-        return false;
-    const auto deviceChannel = device->findChannel(channelId);
-    if (!deviceChannel) {
-        LOG_ERROR() << "Channel not found on the device" << channelId;
-        return true;
-    }
-    const auto peq = std::dynamic_pointer_cast<kl::models::ModelNodePEQ>(deviceChannel->nodeByType(NodePEQ));
-    if (!peq)
-        return true;
-    for (const BandPEQ& band : channel.bands) {
-        if (band.index < 0 || band.index >= peq->bandsCount())
-            continue;
-        peq->setBandFilterType(band.index, band.filter);
-        peq->setBandParam(band.index, 1, band.fc);
-        peq->setBandParam(band.index, 2, band.q);
-        peq->setBandParam(band.index, 3, band.boost);
-        peq->setBandParam(band.index, 4, band.gain);
-        peq->setBandEnabled(band.index, int(band.mask));
-    }
-    if (device->setChannelPeq(channelId, peq->toByteArray()))
-        return pause(COMMAND_PAUSE);
-    LOG_ERROR() << "Failed to set channel PEQ";
-    return true;
-}
 }  // namespace
 
-struct CtrScene::GroupSnapshot
-{
-    struct Member
-    {
-        std::shared_ptr<CtrDevice> device;
-        int presetIndex = -1;
-    };
-    // The group's channels 0 and 1, as far as it holds them.
-    std::vector<ChannelPEQ> channels;
-    std::vector<Member> members;
-};
-
-CtrScene::CtrScene(MainWindowBase* mainWindow) : m_mainWindow(mainWindow), m_model(std::make_shared<ModelScene>())
+CtrScene::CtrScene(MainWindowBase* mainWindow)
+    : m_mainWindow(mainWindow), m_model(std::make_shared<ModelScene>()), m_work(std::make_shared<WorkQueues>())
 {
     // The receiver first: every device communicator of the scene connects
     // to it when it is created.
@@ -193,15 +138,11 @@ CtrScene::CtrScene(MainWindowBase* mainWindow) : m_mainWindow(mainWindow), m_mod
 
 CtrScene::~CtrScene()
 {
-    // The worker holds device controllers and emits to this object: its
-    // pauses are cut short and it ends after the command it is sending.
-    {
-        std::lock_guard<std::mutex> lock(m_applyMutex);
-        m_applyStopping = true;
-    }
-    m_applyWake.notify_all();
-    if (m_applyThread && m_applyThread->joinable())
-        m_applyThread->join();
+    // Every exchange with a device ends here: pauses and waits are cut
+    // short, and nothing is sent after this (a removed device's records
+    // included). The run's reports still queued find it gone.
+    m_applyRun.reset();
+    m_work->stop();
     // Its modal run ends with it (later: the run may be on the stack).
     if (m_busyDialog) {
         m_busyDialog->hide();
@@ -409,9 +350,14 @@ int CtrScene::nextGroupNumber() const
 
 void CtrScene::resetDeviceSettings(const QString& deviceId)
 {
+    std::vector<std::pair<int, ChannelPEQ>> records;
+    for (int channelId = 0; channelId < RESET_CHANNELS; ++channelId)
+        records.emplace_back(channelId, makeChannelPEQ(channelId, DEFAULT_BANDS));
+    // Goes on when the device's controller is gone, through its link.
     for (const auto& device : findDevicesByIds(QStringList{deviceId}))
-        for (int channelId = 0; channelId < APPLIED_CHANNELS; ++channelId)
-            applyChannelToDevice(device, channelId, makeChannelPEQ(channelId, DEFAULT_BANDS), applyPause());
+        device->postExchange([records](const DeviceLink& link, const WorkQueues::Job& job) {
+            ApplyRun::sendRecords(link, records, job);
+        });
 }
 
 void CtrScene::onAddGroup()
@@ -544,14 +490,15 @@ void CtrScene::onDeviceActivated(QString deviceId)
         return;
     }
     // Held here: the group may leave the scene while the commands go out.
+    // The group number goes first on the device's queue, then the records.
     const auto group = m_modeGroup;
+    const int number = m_addDeviceMode == ModeAdd ? group->model()->number() : 0;
+    device->postExchange([number](const DeviceLink& link, const WorkQueues::Job&) { link.setGroup(number); });
     if (m_addDeviceMode == ModeAdd) {
         group->addDevice(deviceId);
-        device->setGroup(group->model()->number());
         applyGroupSettingsToDevices(group, QStringList{deviceId}, false);
         rack->highlightDevices(group->model()->deviceIds());
     } else {
-        device->setGroup(0);
         group->removeDevice(deviceId);
         rack->resetHighlight();
         rack->highlightDevices(group->model()->deviceIds());
@@ -618,80 +565,33 @@ void CtrScene::onWorkspaceClosed(QString workspace)
     }
 }
 
-CtrScene::GroupSnapshot CtrScene::snapshotGroup(const CtrGroup& group, const QStringList& ids) const
-{
-    const ModelGroup& model = *group.model();
-    GroupSnapshot snapshot;
-    // A group read from a damaged file may lack channels: those are
-    // skipped, never read.
-    for (int c = 0; c < std::min(APPLIED_CHANNELS, model.channelsCount()); ++c)
-        snapshot.channels.push_back(*model.channel(c));
-    for (auto& device : findDevicesByIds(ids)) {
-        const int presetIndex = model.presetIndexOf(device->model()->id());
-        snapshot.members.push_back({std::move(device), presetIndex});
-    }
-    return snapshot;
-}
-
-Pause CtrScene::applyPause()
-{
-    return [this](std::chrono::milliseconds period) {
-        std::unique_lock<std::mutex> lock(m_applyMutex);
-        return !m_applyWake.wait_for(lock, period, [this] { return m_applyStopping; });
-    };
-}
-
-bool CtrScene::applySnapshot(const GroupSnapshot& snapshot, bool loadPresets)
-{
-    const Pause pause = applyPause();
-    if (loadPresets) {
-        for (const auto& member : snapshot.members) {
-            if (member.presetIndex != -1)
-                member.device->onPresetIndexChanged(member.presetIndex);
-            if (!pause(PRESET_PAUSE))
-                break;
-        }
-        return false;
-    }
-    bool error = false;
-    for (const auto& member : snapshot.members) {
-        for (int c = 0; c < int(snapshot.channels.size()); ++c) {
-            const bool goOn = applyChannelToDevice(member.device, c, snapshot.channels[size_t(c)], pause);
-            error = member.device->takeError() || error;
-            if (!goOn)
-                return error;
-        }
-    }
-    return error;
-}
-
-bool CtrScene::applyGroupSettingsToDevices(const std::shared_ptr<CtrGroup>& group, const QStringList& ids,
+void CtrScene::applyGroupSettingsToDevices(const std::shared_ptr<CtrGroup>& group, const QStringList& ids,
                                            bool loadPresets)
 {
-    return group && applySnapshot(snapshotGroup(*group, ids), loadPresets);
+    if (!group)
+        return;
+    const auto members =
+        ApplyRun::plan({group}, loadPresets, [this, &ids](const CtrGroup&) { return findDevicesByIds(ids); });
+    for (const ApplyRun::Member& member : members) {
+        member.device->postExchange([member, loadPresets](const DeviceLink& link, const WorkQueues::Job& job) {
+            if (loadPresets)
+                ApplyRun::loadPresets(link, member.presetIndexes, job);
+            else
+                ApplyRun::sendRecords(link, member.records, job);
+        });
+    }
 }
 
 void CtrScene::applyGroupSettings(bool loadPresets)
 {
-    if (m_applyThread && m_applyThread->joinable())
-        m_applyThread->join();
-    m_applyThread.reset();
-    {
-        std::lock_guard<std::mutex> lock(m_applyMutex);
-        m_applyStopping = false;
-    }
-    // Copied here: the worker never reads the scene's lists or models.
-    std::vector<GroupSnapshot> groups;
-    for (const auto& group : m_groups)
-        groups.push_back(snapshotGroup(*group, group->model()->deviceIds()));
-    m_applyThread = std::make_shared<std::thread>(
-        [this, groups = std::move(groups), loadPresets]() mutable { threadProcApply(std::move(groups), loadPresets); });
-}
-
-bool CtrScene::stopping()
-{
-    std::lock_guard<std::mutex> lock(m_applyMutex);
-    return m_applyStopping;
+    // Copied here: the run never reads the scene's lists or models.
+    auto members = ApplyRun::plan(m_groups, loadPresets, [this](const CtrGroup& group) {
+        return findDevicesByIds(group.model()->deviceIds());
+    });
+    m_applyRun = std::make_unique<ApplyRun>(loadPresets, std::move(members));
+    connect(m_applyRun.get(), &ApplyRun::finished, this, [this](bool error) { emit longOperationFinished(error); });
+    emit longOperationStarted(tr("Initializing scene..."));
+    m_applyRun->start();
 }
 
 void CtrScene::onInitScene()
@@ -702,32 +602,6 @@ void CtrScene::onInitScene()
 void CtrScene::loadScenePresetsToDevices()
 {
     applyGroupSettings(true);
-}
-
-void CtrScene::threadProcApply(std::vector<GroupSnapshot> groups, bool loadPresets)
-{
-    bool error = true;
-    try {
-        emit longOperationStarted(tr("Initializing scene..."));
-        error = false;
-        for (const GroupSnapshot& group : groups) {
-            error = applySnapshot(group, loadPresets) || error;
-            if (stopping())
-                break;
-        }
-    } catch (const std::exception& e) {
-        LOG_ERROR() << "CtrScene::applyGroupSettings" << QString::fromLocal8Bit(e.what());
-        error = true;
-    } catch (...) {
-        LOG_ERROR() << "CtrScene::applyGroupSettings" << "Unknown exception!";
-        error = true;
-    }
-    // Also after an exception: the busy dialog must not stay up.
-    try {
-        emit longOperationFinished(error);
-    } catch (...) {
-        LOG_ERROR() << "CtrScene::applyGroupSettings" << "Unknown exception!";
-    }
 }
 
 void CtrScene::onLongOperationStarted(QString title)
@@ -754,8 +628,12 @@ void CtrScene::onLongOperationFinished(bool error)
             m_busyDialog->deleteLater();
             m_busyDialog = nullptr;
         }
-        if (error)
-            UserPrompts::showWarning(m_mainWindow, tr("There are some errors while initializing scene.\nPlease, try again"));
+        if (error) {
+            QString text = tr("There are some errors while initializing scene.\nPlease, try again");
+            if (m_applyRun && !m_applyRun->notReached().isEmpty())
+                text += QStringLiteral("\n\n") + tr("Not reached:") + QLatin1Char('\n') + m_applyRun->notReachedSummary();
+            UserPrompts::showWarning(m_mainWindow, text);
+        }
     } catch (...) {
         LOG_ERROR() << "CtrScene::onLongOperationFinished";
     }

@@ -10,11 +10,7 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,6 +27,7 @@ class UdpServer;
 
 namespace tl {
 
+class ApplyRun;
 class CtrDevice;
 class CtrGroup;
 class CtrRack;
@@ -39,7 +36,7 @@ class MainWindowBase;
 class ModelScene;
 class ReplyRouter;
 class ResponsesListener;
-struct ChannelPEQ;
+class WorkQueues;
 
 // The controller of one open scene: its model, the rack and group
 // controllers, the scene widget (Setup and System pages whose two views
@@ -53,9 +50,11 @@ struct ChannelPEQ;
 // handler runs there. The receiver and its routing are made in the
 // constructor, before any device communicator of the scene exists, and
 // stay unchanged until the destructor, so they may be read from any thread
-// without a lock. The apply worker sends the groups' settings to their
-// members (see applyGroupSettings); it works on copies taken on the GUI
-// thread and is stopped and joined first in the destructor.
+// without a lock. Whatever waits on a device or pauses between commands
+// (read-backs, the apply run's members, the records of the add-device
+// mode and of a removed device, group PEQ edits) runs on the scene's work
+// queues, one queue per device, and is cut short and joined first in the
+// destructor.
 class CtrScene : public QObject
 {
     Q_OBJECT
@@ -67,10 +66,11 @@ public:
     // error:") and announced through error() once the event loop runs; the
     // scene then works without device replies.
     explicit CtrScene(MainWindowBase* mainWindow);
-    // Cuts a running apply short (joined), stops the receiver thread
-    // (joined), detaches the discovered-devices
-    // list from the scanner, then releases racks and groups with their
-    // device communicators, then the widgets.
+    // Drops the apply run, cuts the work queues short (joined), stops the
+    // receiver thread (joined), detaches the discovered-devices list from
+    // the scanner, then releases racks and groups with their device
+    // communicators, then the widgets. Returns within a second whatever
+    // the devices do; nothing is sent after it.
     ~CtrScene() override;
     CtrScene(const CtrScene&) = delete;
     CtrScene& operator=(const CtrScene&) = delete;
@@ -80,6 +80,8 @@ public:
     // The routing of the receiver's datagrams by sender address; never
     // empty (without a receiver no reply ever arrives through it).
     std::shared_ptr<ReplyRouter> replyRouter() const { return m_router; }
+    // Never empty while the scene lives; stopped by its destructor.
+    std::shared_ptr<WorkQueues> workQueues() const { return m_work; }
 
     const std::shared_ptr<ModelScene>& sceneModel() const { return m_model; }
     const std::vector<std::shared_ptr<CtrRack>>& racks() const { return m_racks; }
@@ -126,20 +128,20 @@ public:
     QString nextGroupName() const;
     // The smallest number from 1 that no group has.
     int nextGroupNumber() const;
-    // The device's input channels back to the default channel record. GUI
-    // thread; blocks for the pauses between the commands.
+    // The device's input channels back to the default channel record, on
+    // its queue (with the pauses between the commands).
     void resetDeviceSettings(const QString& deviceId);
 
-    // Starts the apply worker (after joining a finished one): for every
-    // group, its channel records (loadPresets false) or its members' stored
-    // presets (true) go to the members found in the racks. What it sends is
-    // copied here, on the GUI thread. The busy dialog shows while it runs;
-    // a warning follows when a device reported an error.
+    // Starts an apply run (ApplyRun) that replaces any earlier one: for
+    // every group, its channel records (loadPresets false) or its members'
+    // stored presets (true) go to the members found in the racks, each on
+    // its own device queue. What it sends is copied here. The busy dialog
+    // shows while it runs; a warning naming the members not reached
+    // follows when there are any.
     void applyGroupSettings(bool loadPresets);
-    // Applies one group to the listed members at once, on the calling
-    // thread (the add-device mode uses it on the GUI thread); true when a
-    // device reported an error.
-    bool applyGroupSettingsToDevices(const std::shared_ptr<CtrGroup>& group, const QStringList& ids,
+    // Posts one group's part to the listed members' queues without waiting
+    // for them (the add-device mode).
+    void applyGroupSettingsToDevices(const std::shared_ptr<CtrGroup>& group, const QStringList& ids,
                                      bool loadPresets);
 
     // The scene as scene-file bytes, with the setup view's geometry and
@@ -150,7 +152,7 @@ signals:
     void error(int code, QString msg);
     // Every device of the opened scene has its row and controller.
     void devicesPlaced();
-    // Emitted by the apply worker; received queued on the GUI thread.
+    // Emitted when an apply run starts and ends; received queued.
     void longOperationStarted(QString title);
     void longOperationFinished(bool error);
 
@@ -204,15 +206,6 @@ private slots:
     void onPlaceDevices();
 
 private:
-    // What a run sends for one group, copied on the GUI thread.
-    struct GroupSnapshot;
-    GroupSnapshot snapshotGroup(const CtrGroup& group, const QStringList& ids) const;
-    // A wait between two commands of a run; false when the destructor cut
-    // it short.
-    std::function<bool(std::chrono::milliseconds)> applyPause();
-    bool stopping();
-    bool applySnapshot(const GroupSnapshot& snapshot, bool loadPresets);
-    void threadProcApply(std::vector<GroupSnapshot> groups, bool loadPresets);
     // A second after a scene file was read and its devices are placed: Yes
     // applies the channel records, No the stored presets.
     void askApplyScene();
@@ -247,15 +240,12 @@ private:
     std::thread m_receiverThread;
 
     std::unique_ptr<ResponsesListener> m_responsesListener;
+    std::shared_ptr<WorkQueues> m_work;
 
     // 0 none, 1 rack-row clicks add to the mode group, 2 they remove.
     int m_addDeviceMode = 0;
     std::shared_ptr<CtrGroup> m_modeGroup;
-    std::shared_ptr<std::thread> m_applyThread;
-    std::mutex m_applyMutex;
-    std::condition_variable m_applyWake;
-    // Set by the destructor: the worker's pauses end at once.
-    bool m_applyStopping = false;
+    std::unique_ptr<ApplyRun> m_applyRun;
     QPointer<FormLongOperation> m_busyDialog;
 };
 

@@ -254,7 +254,7 @@ kl::parts::BlockReader::Result DeviceCommunicator::readBack(kl::parts::BlockRead
     return result;
 }
 
-void DeviceCommunicator::loadPresetFromDevice()
+bool DeviceCommunicator::loadPresetFromDevice()
 {
     const QString noResponse = QStringLiteral("No response from device");
     kl::parts::BlockReader::Result result;
@@ -287,6 +287,13 @@ void DeviceCommunicator::loadPresetFromDevice()
         emit presetUploaded();
     else
         emit presetUploadError(result.error);
+    return result.ok;
+}
+
+void DeviceCommunicator::interrupt()
+{
+    m_readBackReplies->close();
+    m_acknowledgements->close();
 }
 
 bool DeviceCommunicator::getPresetsList()

@@ -43,9 +43,11 @@ class CommandSocket;
 // 400 ms (first at once); this periodic work runs on the communicators'
 // shared polling thread (PollScheduler).
 //
-// Threads: construction and destruction on the GUI thread; commands and
-// read-backs on the caller's thread (GUI thread, the scene's apply worker,
-// the polling thread); reply handling on the scene receiver's thread.
+// Threads: construction on the GUI thread; commands and read-backs on the
+// caller's thread (read-backs and the channel PEQ block on the scene's work
+// queues, never on the GUI thread; status and level requests on the polling
+// thread); reply handling on the scene receiver's thread. The last
+// reference may go on the GUI thread or on a work queue's thread.
 // Signals come from the polling thread (deviceOnline), the receiver's
 // thread (deviceStatusChanged, channelLevelChanged) or the read-back's
 // caller; receivers on the GUI thread get them queued. Destruction waits at
@@ -118,14 +120,21 @@ public:
     // only their own device's chunks, and only at the offset asked for.
     //
     // Reads the running preset into presetData (up to ten waits of 800 ms
-    // without a chunk), then emits presetUploaded or presetUploadError.
-    void loadPresetFromDevice();
+    // without a chunk), then emits presetUploaded or presetUploadError;
+    // true when the preset was read.
+    bool loadPresetFromDevice();
     // The bytes of the last preset read-back; on failure what had arrived.
     // Any thread: a copy taken while no read-back is storing its bytes.
     QByteArray presetData() const;
     // Reads the names of the stored presets and the running preset's
     // index (up to ten waits of 200 ms); on success emits presetsList.
     bool getPresetsList();
+
+    // Ends the waits of this communicator at once and for good: a read-back
+    // or a channel PEQ block running now or started later fails at once.
+    // Commands are still sent. For an owner that stops all work with the
+    // device (the scene closing). Any thread.
+    void interrupt();
 
 signals:
     void deviceOnline(bool online);

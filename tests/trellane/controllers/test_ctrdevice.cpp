@@ -240,10 +240,11 @@ TEST_F(DeviceControllerTest, TheChannelPeqBlockAndThePresetChoiceReachTheDevice)
     ASSERT_GE(choice.size(), 2u);
     EXPECT_EQ(choice.front(), hex(system("0E 00 00 00 02 00 00 00", true)));
     EXPECT_EQ(devsim::get32(&choice[1][18]), uint32_t(SYS_COMMAND_UPLOAD_PRESET)) << "then the read-back";
-    EXPECT_EQ(ctr.model()->presetIndex(), 2);
+    // The record follows once the read-back has ended.
+    EXPECT_TRUE(waitUntil([&] { return ctr.model()->presetIndex() == 2; }));
 }
 
-TEST_F(DeviceControllerTest, APresetIndexBelowZeroIsNeverSentAndTheApplyWorkerMayChooseOne)
+TEST_F(DeviceControllerTest, APresetIndexBelowZeroIsNeverSent)
 {
     CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
     ASSERT_TRUE(waitReady(ctr));
@@ -259,14 +260,6 @@ TEST_F(DeviceControllerTest, APresetIndexBelowZeroIsNeverSentAndTheApplyWorkerMa
     EXPECT_EQ(combo->currentIndex(), 0) << "the row shows the device's preset again";
     EXPECT_EQ(ctr.model()->presetIndex(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("Preset index -1 not loaded")));
-
-    // The scene's apply run loads stored presets from its own thread; the
-    // read-back's end reaches the row on the GUI thread.
-    std::thread worker([&ctr] { ctr.onPresetIndexChanged(1); });
-    worker.join();
-    ASSERT_TRUE(waitReady(ctr, QStringLiteral("Foyer")));
-    EXPECT_TRUE(waitUntil([&] { return ctr.model()->presetIndex() == 1; }));
-    EXPECT_EQ(device->currentPresetIndex(), 1);
 }
 
 TEST_F(DeviceControllerTest, WithoutACommunicatorNothingIsSentAndTheDialogsSaySo)
@@ -326,7 +319,7 @@ TEST_F(DeviceControllerTest, WithoutAReadBackPresetTheSettersLogAndTheDialogsSay
     CtrDevice& ctr = place(QStringLiteral("10.0.0.3"));
     RackDeviceItem& row = *ctr.view();
     ASSERT_TRUE(waitUntil([&] { return rowStatus(row) == QLatin1String("ONLINE"); }));
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to load preset data")));
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Failed to load preset data")); }));
     EXPECT_FALSE(ctr.preset());
 
     other->resetStats();
@@ -395,14 +388,15 @@ TEST_F(DeviceControllerTest, ARowDeletedBeforeItsControllerIsNeverReached)
     EXPECT_FALSE(ctr.communicator());
 }
 
-TEST_F(DeviceControllerTest, TheApplyWorkersCallsStaySafeWhileTheGuiThreadReplacesTheLink)
+TEST_F(DeviceControllerTest, CallsFromAnotherThreadStaySafeWhileTheGuiThreadReplacesTheLink)
 {
     CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
     ASSERT_TRUE(waitReady(ctr));
     std::atomic<bool> stop{false};
     std::atomic<int> rounds{0};
-    // What the scene's apply run does per device, over and over, while the
-    // GUI thread moves the device between addresses and reads presets back.
+    // What the exchanges on the scene's work queues do per device, over and
+    // over, while the GUI thread moves the device between addresses and has
+    // its presets read back.
     // The worker runs until told to stop (bounded in time, not in rounds,
     // which a fast machine would spend before the GUI thread is done).
     std::thread worker([&] {
@@ -422,7 +416,7 @@ TEST_F(DeviceControllerTest, TheApplyWorkersCallsStaySafeWhileTheGuiThreadReplac
     for (int i = 0; i < 10; ++i) {
         const int before = rounds.load();
         ctr.onIpAddrChanged(i % 2 ? QStringLiteral("10.0.0.2") : QStringLiteral("10.0.0.3"));
-        ctr.onPresetsList({QStringLiteral("Main Hall")}, 0);
+        ctr.onDeviceOnline(true);
         EXPECT_TRUE(waitUntil([&] { return rounds.load() > before; })) << i;
     }
     stop = true;

@@ -1,0 +1,116 @@
+#include "trellane/controllers/devicelink.h"
+
+#include "common/logging/logger.h"
+#include "common/models/modelchannel.h"
+#include "common/models/modelnodepeq.h"
+#include "common/models/modelpreset.h"
+#include "common/models/presetrecords.h"
+#include "trellane/models/channelpeq.h"
+#include "trellane/parts/devicecommunicator.h"
+
+namespace tl {
+
+namespace {
+// Spacing of a record's commands, so that a device keeps up.
+constexpr std::chrono::milliseconds RECORD_PAUSE{50};
+// What the device takes to switch presets before its running preset can be
+// read back.
+constexpr std::chrono::milliseconds PRESET_LOAD_PAUSE{200};
+}  // namespace
+
+DeviceLink::DeviceLink(std::shared_ptr<DeviceCommunicator> comm, std::shared_ptr<kl::models::ModelPreset> preset)
+    : m_comm(std::move(comm)), m_preset(std::move(preset))
+{
+}
+
+bool DeviceLink::check() const
+{
+    if (!m_comm)
+        LOG_ERROR() << "CtrDevice::checkCommunication _Comm = nullptr";
+    else if (!m_preset)
+        LOG_ERROR() << "CtrDevice::checkCommunication _Preset = nullptr";
+    return m_comm && m_preset;
+}
+
+std::shared_ptr<kl::models::ModelChannel> DeviceLink::findChannel(int channelId) const
+{
+    if (m_preset)
+        for (const auto& channel : m_preset->channels())
+            if (channel->id() == channelId)
+                return channel;
+    return nullptr;
+}
+
+void DeviceLink::setChannelValue(int channelId, int nodeType, float value) const
+{
+    if (!check())
+        return;
+    for (const auto& channel : m_preset->channels())
+        if (channel->id() == channelId)
+            m_comm->setBandParameter(channelId, nodeType, 0, 0, value);
+}
+
+void DeviceLink::setBandParameter(int channelId, int band, int param, float value) const
+{
+    if (check())
+        m_comm->setBandParameter(channelId, NodePEQ, band, param, value);
+}
+
+bool DeviceLink::setChannelPeq(int channelId, const QByteArray& peqNode) const
+{
+    return check() && m_comm->setChannelPeq(channelId, peqNode);
+}
+
+bool DeviceLink::setGroup(int groupNumber) const
+{
+    return check() && m_comm->setGroup(groupNumber);
+}
+
+bool DeviceLink::takeError() const
+{
+    return m_comm && m_comm->takeError();
+}
+
+bool DeviceLink::loadPreset(int index, const WorkQueues::Job& job) const
+{
+    if (!m_comm || index < 0)
+        return false;
+    m_comm->loadPreset(index);
+    return job.pause(PRESET_LOAD_PAUSE) && m_comm->loadPresetFromDevice();
+}
+
+ChannelApplied applyChannelToDevice(const DeviceLink& link, int channelId, const ChannelPEQ& channel,
+                                    const WorkQueues::Job& job)
+{
+    link.setChannelValue(channelId, NodeGain, channel.gain);
+    if (!job.pause(RECORD_PAUSE))
+        return ChannelApplied::Stopped;
+    link.setChannelValue(channelId, NodeDelay, channel.delay);
+    if (!job.pause(RECORD_PAUSE))
+        return ChannelApplied::Stopped;
+    const auto deviceChannel = link.findChannel(channelId);
+    if (!deviceChannel) {
+        LOG_ERROR() << "Channel not found on the device" << channelId;
+        return ChannelApplied::NoChannel;
+    }
+    const auto peq = std::dynamic_pointer_cast<kl::models::ModelNodePEQ>(deviceChannel->nodeByType(NodePEQ));
+    if (!peq)
+        return ChannelApplied::Sent;
+    for (const BandPEQ& band : channel.bands) {
+        if (band.index < 0 || band.index >= peq->bandsCount())
+            continue;
+        peq->setBandFilterType(band.index, band.filter);
+        peq->setBandParam(band.index, 1, band.fc);
+        peq->setBandParam(band.index, 2, band.q);
+        peq->setBandParam(band.index, 3, band.boost);
+        peq->setBandParam(band.index, 4, band.gain);
+        peq->setBandEnabled(band.index, int(band.mask));
+    }
+    if (!link.setChannelPeq(channelId, peq->toByteArray())) {
+        LOG_ERROR() << "Failed to set channel PEQ";
+        return ChannelApplied::PeqNotAcknowledged;
+    }
+    return job.pause(RECORD_PAUSE) ? ChannelApplied::Sent : ChannelApplied::Stopped;
+}
+
+}  // namespace tl

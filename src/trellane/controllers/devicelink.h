@@ -1,0 +1,86 @@
+#pragma once
+
+#include "trellane/parts/workqueues.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace kl::models {
+class ModelChannel;
+class ModelPreset;
+}
+
+namespace tl {
+
+class DeviceCommunicator;
+struct ChannelPEQ;
+
+// A placed device as its controller had it when the link was taken: its
+// communicator and the preset last read back from it. The exchanges that
+// run on the scene's work queues act through a link, so they go on when the
+// controller is gone (a device removed from its rack still gets its reset
+// records) and never reach a controller from another thread.
+//
+// Threads: any. Commands go out on the caller's thread; the read-back and
+// the channel PEQ block block it (never call them on the GUI thread).
+class DeviceLink
+{
+public:
+    DeviceLink() = default;
+    DeviceLink(std::shared_ptr<DeviceCommunicator> comm, std::shared_ptr<kl::models::ModelPreset> preset);
+
+    const std::shared_ptr<DeviceCommunicator>& communicator() const { return m_comm; }
+    const std::shared_ptr<kl::models::ModelPreset>& preset() const { return m_preset; }
+
+    // Both a communicator and a preset; otherwise logs which is missing
+    // ("CtrDevice::checkCommunication _Comm = nullptr" or "... _Preset =
+    // nullptr") and gives false. Every setter below is guarded by it.
+    bool check() const;
+
+    // The preset's channel with that id; empty without a preset or a match.
+    std::shared_ptr<kl::models::ModelChannel> findChannel(int channelId) const;
+
+    // The value of the single-value node of that type (gain 2, delay 3),
+    // sent once per channel of the preset with that id; nothing when the
+    // preset has no such channel. The preset keeps its value.
+    void setChannelValue(int channelId, int nodeType, float value) const;
+    // A parameter of a band of the channel's PEQ (0 filter type, 1 Fc, 2 Q,
+    // 3 boost, 4 gain, 5 enabled).
+    void setBandParameter(int channelId, int band, int param, float value) const;
+    // The channel's whole PEQ node, acknowledged by the device; false
+    // without an acknowledgement.
+    bool setChannelPeq(int channelId, const QByteArray& peqNode) const;
+    // 0 takes the device out of its group.
+    bool setGroup(int groupNumber) const;
+    // The communicator's error flag, cleared as it is read; false without
+    // a communicator.
+    bool takeError() const;
+
+    // Tells the device to run its stored preset `index`, waits the 200 ms
+    // the device takes, then reads the preset back (needs the communicator
+    // only). True when the preset was read back; false also when the job
+    // stopped or the index is below 0 (never sent).
+    bool loadPreset(int index, const WorkQueues::Job& job) const;
+
+private:
+    std::shared_ptr<DeviceCommunicator> m_comm;
+    std::shared_ptr<kl::models::ModelPreset> m_preset;
+};
+
+// How one channel record reached a device.
+enum class ChannelApplied {
+    Sent,            // gain, delay and PEQ sent (or the device's channel has no PEQ)
+    NoChannel,       // the read-back preset has no channel with that id
+    PeqNotAcknowledged,
+    Stopped,         // the job stopped in a pause: nothing more was sent
+};
+
+// One channel record to one device channel: the gain, 50 ms, the delay,
+// 50 ms, then the record's bands written into the device's read-back PEQ
+// node, which goes to the device as one acknowledged block, then 50 ms.
+// Runs on a work queue.
+ChannelApplied applyChannelToDevice(const DeviceLink& link, int channelId, const ChannelPEQ& channel,
+                                    const WorkQueues::Job& job);
+
+}  // namespace tl
