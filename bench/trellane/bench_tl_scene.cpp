@@ -1,30 +1,40 @@
-// Opening and closing a scene of 256 placed devices in 8 racks and 32
-// groups, read from scene-file bytes, with as many simulated devices
-// answering discovery, each running a preset. Reports per run (the worst
-// of the runs):
-//   parse_ms      reading the bytes into a scene model alone;
-//   open_ms       the open on the GUI thread (parse, controllers, frames,
-//                 and the first slice of device rows);
-//   online_ms     from the open until every row shows ONLINE with its
-//                 preset read back;
-//   stall_ms      the GUI thread's longest stall (a 5 ms timer's largest
-//                 lateness) from the open until all are online, leaving
-//                 out the open itself (open_ms) and the stalls in which a
-//                 device's preset list or preset was read back;
-//   readback_ms   the longest stall that held such read-backs (they block
-//                 the GUI thread by design, one device's list and preset
-//                 in a row);
-//   readbacks     read-backs that ended in that time (lists and presets);
-//   close_ms      the close (receiver thread joined, controllers, frames,
-//                 rows, communicators and widgets gone);
-//   discovered    the rows of the scene's discovered-devices list.
+// A scene of 256 placed devices in 8 racks and 32 groups, read from
+// scene-file bytes, against as many simulated devices answering discovery,
+// each running a preset: once with every device healthy ("clean"), once
+// as a venue has them ("faulty": a tenth answer polls but never a preset
+// read, a tenth never answer, and the others lose 2% of what they send).
+// The user answers the apply question with Yes at once; then the stored
+// presets are loaded (the No run); then the scene is closed during a third
+// run. One row per case:
+//   parse_ms     reading the bytes into a scene model alone;
+//   open_ms      the open on the GUI thread (parse, controllers, frames,
+//                and the first slice of device rows);
+//   stall_ms     the GUI thread's longest stall (a 5 ms timer's largest
+//                lateness) from the open to the close, nothing left out;
+//   online_ms    from the open until every reachable row shows ONLINE
+//                with its preset read back;
+//   yes_ms       the Yes run, from the answer to its end;
+//   no_ms        the No run (stored presets), from its start to its end;
+//   warned       the devices the two runs' warnings named (from the log,
+//                which names every one);
+//   unreachable  the devices the two runs could not reach, as the
+//                simulated devices count it: switched off, no load command
+//                taken or no preset chunk sent (No), or a channel PEQ block
+//                not taken or not acknowledged (Yes);
+//   mismatched   devices named but reachable, or unreachable but not named;
+//   close_ms     the close during the third run (work queues cut short and
+//                joined, receiver thread joined, controllers, frames, rows,
+//                communicators and widgets gone);
+//   discovered   the rows of the scene's discovered-devices list.
 // Runs itself inside a test namespace with 256 device addresses.
 
 #include "bench/support/testnamespace.h"
 #include "bench/support/widgetbenchmain.h"
 #include "common/forms/userprompts.h"
+#include "common/parts/packetheader.h"
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
+#include "tests/support/logcapture.h"
 #include "tests/trellane/controllers/devicepresets.h"
 #include "trellane/controllers/appcontext.h"
 #include "trellane/controllers/ctrdevice.h"
@@ -37,7 +47,6 @@
 #include "trellane/models/modelrack.h"
 #include "trellane/models/modelscene.h"
 #include "trellane/models/scenefile.h"
-#include "trellane/parts/devicecommunicator.h"
 #include "trellane/widgets/deviceslist.h"
 #include "trellane/widgets/rackdeviceitem.h"
 #include "trellane/widgets/scenewidget.h"
@@ -45,8 +54,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -55,7 +64,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -107,9 +118,25 @@ void runEventLoopFor(int ms)
     loop.exec();
 }
 
-// The largest lateness of a 5 ms timer while it runs, in ms, kept apart
-// for the stalls during which a read-back ended (readBackEnded, called on
-// the GUI thread from within the blocking read) and the others.
+// Runs the event loop until the condition holds or the time is up; false
+// then.
+bool runUntil(const std::function<bool()>& condition, std::chrono::seconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        runEventLoopFor(10);
+    }
+    return true;
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The largest lateness of a 5 ms timer while it runs, in ms.
 class StallMeter
 {
 public:
@@ -121,8 +148,7 @@ public:
     }
     void start()
     {
-        m_worst = m_worstReadBack = 0;
-        m_readBacks = m_readBacksSinceTick = 0;
+        m_worst = 0;
         m_clock.start();
         m_timer.start();
     }
@@ -131,168 +157,262 @@ public:
         tick();
         m_timer.stop();
     }
-    void readBackEnded()
-    {
-        ++m_readBacks;
-        ++m_readBacksSinceTick;
-    }
     qint64 worst() const { return m_worst; }
-    qint64 worstReadBack() const { return m_worstReadBack; }
-    int readBacks() const { return m_readBacks; }
 
 private:
-    void tick()
-    {
-        const qint64 late = m_clock.restart() - PERIOD_MS;
-        qint64& worst = m_readBacksSinceTick > 0 ? m_worstReadBack : m_worst;
-        worst = std::max(worst, late);
-        m_readBacksSinceTick = 0;
-    }
+    void tick() { m_worst = std::max(m_worst, m_clock.restart() - PERIOD_MS); }
 
     static constexpr int PERIOD_MS = 5;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_worst = 0;
-    qint64 m_worstReadBack = 0;
-    int m_readBacks = 0;
-    int m_readBacksSinceTick = 0;
 };
 
-// Every placed device's row ONLINE with its preset read back.
-int devicesReady(const tl::CtrScene& scene)
+// How a simulated device of the faulty case behaves.
+enum class Health { Healthy, Lossy, Silent, Off };
+
+Health healthOf(int index, bool faulty)
+{
+    if (!faulty)
+        return Health::Healthy;
+    switch (index % 10) {
+    case 3: return Health::Silent;
+    case 7: return Health::Off;
+    default: return Health::Lossy;
+    }
+}
+
+// The simulated devices of one case; a switched-off one has none.
+class Venue
+{
+public:
+    explicit Venue(bool faulty) : m_listener(m_runner.io())
+    {
+        for (int i = 0; i < DEVICES; ++i) {
+            const Health health = healthOf(i, faulty);
+            m_health.push_back(health);
+            if (health == Health::Off) {
+                m_devices.push_back(nullptr);
+                continue;
+            }
+            devsim::DeviceConfig config;
+            config.address = deviceAddress(i);
+            config.deviceType = 1;
+            config.seed = unsigned(i + 1);
+            // Counters only: hundreds of devices for minutes.
+            config.scaleMode = true;
+            devsim::SimulatedDevice& device = m_runner.addDevice(config);
+            const std::string name = "Amp " + std::to_string(i + 1);
+            const QByteArray preset = devicepresets::mainHall(name.c_str());
+            const std::vector<unsigned char> bytes(preset.begin(), preset.end());
+            device.setStoredPreset(0, {name, bytes});
+            device.setCurrentPreset(bytes);
+            device.setCurrentPresetIndex(0);
+            devsim::Fault fault;
+            fault.kind = devsim::Fault::Kind::Drop;
+            fault.count = -1;
+            if (health == Health::Silent) {
+                fault.code = SYS_COMMAND_UPLOAD_PRESET;
+                device.addFault(fault);
+            } else if (health == Health::Lossy) {
+                fault.share = 0.02;
+                device.addFault(fault);
+            }
+            m_listener.addDevice(device);
+            m_devices.push_back(&device);
+        }
+        m_runner.start();
+    }
+    ~Venue() { m_runner.stop(); }
+
+    Health health(int index) const { return m_health[size_t(index)]; }
+    void resetStats()
+    {
+        for (devsim::SimulatedDevice* device : m_devices)
+            if (device)
+                device->resetStats();
+    }
+    // The addresses the last run (since resetStats) did not reach, as the
+    // devices count it.
+    std::set<QString> unreachable(bool loadPresets) const
+    {
+        std::set<QString> out;
+        for (int i = 0; i < DEVICES; ++i) {
+            const devsim::SimulatedDevice* device = m_devices[size_t(i)];
+            bool reached = false;
+            if (device) {
+                const devsim::DeviceStats stats = device->stats();
+                const auto count = [](const std::map<uint32_t, int>& counts, uint32_t code) {
+                    const auto found = counts.find(code);
+                    return found == counts.end() ? 0 : found->second;
+                };
+                if (loadPresets) {
+                    reached = count(stats.systemCommands, SYS_COMMAND_LOAD_PRESET) > 0 &&
+                              count(stats.systemRepliesSent, SYS_COMMAND_UPLOAD_PRESET) > 0;
+                } else {
+                    const int blocks = count(stats.systemCommands, SYS_COMMAND_SET_CHANNEL_PEQ);
+                    reached = blocks > 0 && count(stats.systemRepliesSent, SYS_COMMAND_SET_CHANNEL_PEQ) == blocks;
+                }
+            }
+            if (!reached)
+                out.insert(QString::fromStdString(deviceAddress(i)));
+        }
+        return out;
+    }
+
+private:
+    devsim::DeviceRunner m_runner;
+    devsim::BroadcastListener m_listener;
+    std::vector<Health> m_health;
+    std::vector<devsim::SimulatedDevice*> m_devices;
+};
+
+// Placed devices that should come up, online with their preset read back.
+int reachableReady(const tl::CtrScene& scene, const Venue& venue)
 {
     int ready = 0;
-    for (const auto& rack : scene.racks())
-        for (const auto& device : rack->devices())
-            if (device->preset() && device->view() &&
-                device->view()->findChild<QLabel*>(QStringLiteral("labelStatus"))->text() == QLatin1String("ONLINE"))
-                ++ready;
+    for (const auto& rack : scene.racks()) {
+        for (const auto& device : rack->devices()) {
+            const int index = int(boost::asio::ip::make_address_v4(device->model()->ipAddr().toStdString()).to_uint() -
+                                  firstAddress);
+            const Health health = venue.health(index);
+            if (health == Health::Silent || health == Health::Off)
+                continue;
+            ready += device->isReady();
+        }
+    }
     return ready;
 }
 
-// Tells the meter of every read-back of the devices placed so far. The
-// rows are placed from the event loop, each device's first online check
-// comes 2 s after its placing, so looking every 20 ms sees each
-// communicator before its first read-back.
-void watchReadBacks(const tl::CtrScene& scene, StallMeter& stall, std::set<const tl::DeviceCommunicator*>& watched)
+int reachableCount(const Venue& venue)
 {
-    for (const auto& rack : scene.racks()) {
-        for (const auto& device : rack->devices()) {
-            const auto comm = device->communicator();
-            if (!comm || !watched.insert(comm.get()).second)
-                continue;
-            // Emitted on the GUI thread, inside the blocking reads.
-            const auto ended = [&stall] { stall.readBackEnded(); };
-            QObject::connect(comm.get(), &tl::DeviceCommunicator::presetsList, ended);
-            QObject::connect(comm.get(), &tl::DeviceCommunicator::presetUploaded, ended);
-            QObject::connect(comm.get(), &tl::DeviceCommunicator::presetUploadError, ended);
-        }
-    }
+    int count = 0;
+    for (int i = 0; i < DEVICES; ++i)
+        count += venue.health(i) == Health::Healthy || venue.health(i) == Health::Lossy;
+    return count;
 }
 
-// Runs the event loop until every device is ready or the time is up;
-// false then.
-bool runUntilReady(const tl::CtrScene& scene, StallMeter& stall, std::chrono::seconds limit)
+// The addresses in the log's lines naming a device a run did not reach.
+std::set<QString> warnedAddresses(const LogCapture& log)
 {
-    std::set<const tl::DeviceCommunicator*> watched;
-    const auto deadline = Clock::now() + limit;
-    while (devicesReady(scene) < DEVICES) {
-        if (Clock::now() > deadline)
-            return false;
-        watchReadBacks(scene, stall, watched);
-        runEventLoopFor(20);
+    static const QRegularExpression named(QStringLiteral("^Scene settings did not reach .* \\(([0-9.]+)\\) "));
+    std::set<QString> out;
+    for (const QString& message : log.messages()) {
+        const QRegularExpressionMatch match = named.match(message);
+        if (match.hasMatch())
+            out.insert(match.captured(1));
     }
-    return true;
+    return out;
 }
 
-double msSince(Clock::time_point start)
+int symmetricDifference(const std::set<QString>& a, const std::set<QString>& b)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::vector<QString> out;
+    std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return int(out.size());
 }
 
-void BM_OpenAndCloseScene(benchmark::State& state)
+void BM_Scene(benchmark::State& state, bool faulty)
 {
-    devsim::DeviceRunner runner;
-    devsim::BroadcastListener listener(runner.io());
-    for (int i = 0; i < DEVICES; ++i) {
-        devsim::DeviceConfig config;
-        config.address = deviceAddress(i);
-        config.deviceType = 1;
-        // Counters only: hundreds of devices for minutes.
-        config.scaleMode = true;
-        devsim::SimulatedDevice& device = runner.addDevice(config);
-        const std::string name = "Amp " + std::to_string(i + 1);
-        const QByteArray preset = devicepresets::mainHall(name.c_str());
-        const std::vector<unsigned char> bytes(preset.begin(), preset.end());
-        device.setStoredPreset(0, {name, bytes});
-        device.setCurrentPreset(bytes);
-        device.setCurrentPresetIndex(0);
-        listener.addDevice(device);
-    }
-    runner.start();
-
+    Venue venue(faulty);
     MainWindow window;
     window.show();
     AppContext::setNetworkInterface(testNamespaceInterface());
     AppContext::init(&window);
-    // An opened scene asks, a second later, whether to apply its settings:
-    // Yes, with the busy dialog left to itself; closing the scene cuts the
-    // run short.
-    UserPrompts::setAsker([](QWidget*, const QString&) { return int(QMessageBox::Yes); });
+    // Yes at once, before any device is online; the busy dialog is left to
+    // itself (the run ends it).
+    Clock::time_point answered;
+    UserPrompts::setAsker([&answered](QWidget*, const QString&) {
+        answered = Clock::now();
+        return int(QMessageBox::Yes);
+    });
     UserPrompts::setDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    QStringList warnings;
+    UserPrompts::setWarner([&warnings](QWidget*, const QString& text) { warnings << text; });
     const QByteArray xml = sceneOf256Devices();
     // The window's own first scene comes 500 ms after the loop starts.
     runEventLoopFor(700);
 
-    double parseMs = 0, openMs = 0, onlineMs = 0, closeMs = 0;
-    qint64 stallMs = 0, readBackMs = 0;
-    int discovered = 0, readBacks = 0;
+    double parseMs = 0, openMs = 0, onlineMs = 0, yesMs = 0, noMs = 0, closeMs = 0;
+    int warned = 0, unreachable = 0, mismatched = 0, discovered = 0;
     StallMeter stall;
     for (auto _ : state) {
         const auto parsing = Clock::now();
-        const bool parses = tl::SceneFile::fromXml(xml) != nullptr;
-        parseMs = std::max(parseMs, msSince(parsing));
-        if (!parses)
+        if (!tl::SceneFile::fromXml(xml))
             state.SkipWithError("the scene does not parse");
+        parseMs = msSince(parsing);
+
+        LogCapture log;
+        venue.resetStats();
+        stall.start();
         const auto start = Clock::now();
         if (!AppContext::loadScene(xml))
             state.SkipWithError("the scene did not open");
-        const double open = msSince(start);
+        openMs = msSince(start);
         auto scene = AppContext::scene();
-        stall.start();
-        if (!runUntilReady(*scene, stall, std::chrono::seconds(300)))
-            state.SkipWithError("not every device came online with its preset");
-        const double online = msSince(start);
-        stall.stop();
+        int runsEnded = 0;
+        Clock::time_point runEnd;
+        QObject::connect(scene.get(), &tl::CtrScene::longOperationFinished, scene.get(), [&](bool) {
+            ++runsEnded;
+            runEnd = Clock::now();
+        });
+
+        const int reachable = reachableCount(venue);
+        if (!runUntil([&] { return reachableReady(*scene, venue) == reachable; }, std::chrono::seconds(120)))
+            state.SkipWithError("not every reachable device came online with its preset");
+        onlineMs = msSince(start);
+        if (!runUntil([&] { return runsEnded == 1; }, std::chrono::seconds(120)))
+            state.SkipWithError("the Yes run did not end");
+        yesMs = std::chrono::duration<double, std::milli>(runEnd - answered).count();
+        std::set<QString> named = warnedAddresses(log);
+        std::set<QString> missed = venue.unreachable(false);
+        warned = int(named.size());
+        unreachable = int(missed.size());
+        mismatched = symmetricDifference(named, missed);
+
+        log.clear();
+        venue.resetStats();
+        const auto noStart = Clock::now();
+        scene->loadScenePresetsToDevices();
+        if (!runUntil([&] { return runsEnded == 2; }, std::chrono::seconds(120)))
+            state.SkipWithError("the No run did not end");
+        noMs = msSince(noStart);
+        named = warnedAddresses(log);
+        missed = venue.unreachable(true);
+        warned += int(named.size());
+        unreachable += int(missed.size());
+        mismatched += symmetricDifference(named, missed);
         discovered = scene->sceneWidget()->devicesList()->count();
 
+        // Closed while the stored presets are being loaded and read back.
+        scene->loadScenePresetsToDevices();
+        runEventLoopFor(300);
+        stall.stop();
         // The context's copy is the last: closing destroys the scene.
         scene.reset();
         const auto closing = Clock::now();
         AppContext::closeScene();
-        const double close = msSince(closing);
-        state.SetIterationTime((open + close) / 1000.0);
-        openMs = std::max(openMs, open);
-        onlineMs = std::max(onlineMs, online);
-        closeMs = std::max(closeMs, close);
-        stallMs = std::max(stallMs, stall.worst());
-        readBackMs = std::max(readBackMs, stall.worstReadBack());
-        readBacks = std::max(readBacks, stall.readBacks());
+        closeMs = msSince(closing);
+        state.SetIterationTime((openMs + closeMs) / 1000.0);
     }
     state.counters["parse_ms"] = parseMs;
     state.counters["open_ms"] = openMs;
+    state.counters["stall_ms"] = double(stall.worst());
     state.counters["online_ms"] = onlineMs;
-    state.counters["stall_ms"] = static_cast<double>(stallMs);
-    state.counters["readback_ms"] = static_cast<double>(readBackMs);
-    state.counters["readbacks"] = readBacks;
+    state.counters["yes_ms"] = yesMs;
+    state.counters["no_ms"] = noMs;
+    state.counters["warned"] = warned;
+    state.counters["unreachable"] = unreachable;
+    state.counters["mismatched"] = mismatched;
     state.counters["close_ms"] = closeMs;
     state.counters["discovered"] = discovered;
     AppContext::shutdown();
     UserPrompts::setAsker(nullptr);
     UserPrompts::setDialogRunner(nullptr);
-    runner.stop();
+    UserPrompts::setWarner(nullptr);
 }
-BENCHMARK(BM_OpenAndCloseScene)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scene, clean, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scene, faulty, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -221,8 +221,8 @@ void ApplyRun::finishIfDone()
         return;
     m_finished = true;
     if (!m_failures.empty())
-        LOG_ERROR() << "Scene settings did not reach" << m_failures.size() << "of" << m_members.size()
-                    << "devices:" << notReachedSummary().replace(QLatin1Char('\n'), QLatin1String("; "));
+        LOG_ERROR() << "Scene settings run ended;" << m_failures.size() << "of" << m_members.size()
+                    << "devices not reached:" << notReachedSummary().replace(QLatin1Char('\n'), QLatin1String("; "));
     emit finished(!m_failures.empty());
 }
 

@@ -53,7 +53,7 @@ namespace {
 constexpr int SCENE_CREATED_DELAY_MS = 1000;
 // Time the GUI thread spends building device rows before it handles its
 // other events again.
-constexpr std::chrono::milliseconds PLACE_DEVICES_SLICE{40};
+constexpr std::chrono::milliseconds PLACE_DEVICES_SLICE{20};
 // The question whether to apply an opened scene waits until its window
 // has settled.
 constexpr int APPLY_QUESTION_DELAY_MS = 1000;
@@ -193,6 +193,9 @@ void CtrScene::loadModel(std::shared_ptr<ModelScene> model)
     m_controlBar->setWorkspaces(parts::WorkspacesManager::workspaces(taggedObjects()));
 
     m_placingDevices = true;
+    // Painted once when all are placed: repainting the growing racks after
+    // every slice took longer than placing the rows.
+    setViewsUpdating(false);
     QTimer::singleShot(0, this, &CtrScene::onPlaceDevices);
     QTimer::singleShot(APPLY_QUESTION_DELAY_MS, this, &CtrScene::askApplyScene);
 }
@@ -223,7 +226,14 @@ void CtrScene::onPlaceDevices()
         }
     }
     m_placingDevices = false;
+    setViewsUpdating(true);
     emit devicesPlaced();
+}
+
+void CtrScene::setViewsUpdating(bool updating)
+{
+    for (QGraphicsView* view : {m_sceneWidget->setupView(), m_sceneWidget->systemView()})
+        view->viewport()->setUpdatesEnabled(updating);
 }
 
 void CtrScene::addRackView(std::shared_ptr<CtrRack> rack)

@@ -210,6 +210,7 @@ private:
     // applies the channel records, No the stored presets.
     void askApplyScene();
     void threadService();
+    void setViewsUpdating(bool updating);
     // The racks, then the groups.
     std::vector<ITaggedObject*> taggedObjects() const;
 

@@ -3,13 +3,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QStyle>
+#include <QPainter>
+
+namespace {
+const QColor FOCUS_BORDER_COLOR(0xc8, 0xc8, 0xc8);
+constexpr int FOCUS_BORDER_WIDTH = 2;
+}  // namespace
 
 MovableFrame::MovableFrame(QWidget* parent, Qt::WindowFlags flags) : QFrame(parent, flags)
 {
     setFocusPolicy(Qt::ClickFocus);
-    setStyleSheet(QStringLiteral("MovableFrame[isFocused=\"true\"] { border: 2px solid #c8c8c8; }"));
-    setProperty("isFocused", QStringLiteral("false"));
 }
 
 MovableFrame::~MovableFrame() = default;
@@ -105,9 +108,22 @@ void MovableFrame::editName()
 
 void MovableFrame::setFocusBorder(bool focused)
 {
-    setProperty("isFocused", focused ? QStringLiteral("true") : QStringLiteral("false"));
-    style()->unpolish(this);
-    style()->polish(this);
+    m_focusBorder = focused;
+    update();
+}
+
+void MovableFrame::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (!m_focusBorder)
+        return;
+    // Drawn here, not by a style sheet: a style sheet on the frame would
+    // style every widget of every row inside it, which makes a scene of
+    // hundreds of devices several times slower to build and to paint.
+    QPainter painter(this);
+    const int half = FOCUS_BORDER_WIDTH / 2;
+    painter.setPen(QPen(FOCUS_BORDER_COLOR, FOCUS_BORDER_WIDTH));
+    painter.drawRect(rect().adjusted(half, half, -half, -half));
 }
 
 void MovableFrame::focusInEvent(QFocusEvent* event)

@@ -47,6 +47,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setFocusBorder(bool focused);
@@ -55,6 +56,7 @@ private:
     // Made on the first double-click on the title, then only hidden.
     QLineEdit* m_nameEditor = nullptr;
     bool m_dragging = false;
+    bool m_focusBorder = false;
     // Global mouse position minus the frame position at the press.
     QPoint m_dragOffset;
 };

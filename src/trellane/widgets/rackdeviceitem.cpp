@@ -12,8 +12,17 @@
 
 namespace
 {
-// One text for every mute button of every row.
-const QString muteStyle = QStringLiteral("QToolButton:checked {\tcolor: red; } QToolButton {\tcolor: rgb(0, 85, 0); }");
+// Text of a mute button: red while muted, dark green otherwise. Set through
+// the button's palette rather than a style sheet: hundreds of rows with
+// style sheets make building and painting a scene several times slower.
+void showMuteState(QAbstractButton* button, bool muted)
+{
+    QPalette palette = button->palette();
+    const QColor text = muted ? QColor(Qt::red) : QColor(0, 85, 0);
+    palette.setColor(QPalette::Active, QPalette::ButtonText, text);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, text);
+    button->setPalette(palette);
+}
 const QString noValue = QStringLiteral("-");
 
 // The Setup panels come first, one per tl::SetupViewModes value, then the
@@ -88,7 +97,8 @@ QToolButton* RackDeviceItem::addMuteButton(int channelId)
     auto* button = new QToolButton(this);
     button->setText(QStringLiteral("M"));
     button->setCheckable(true);
-    button->setStyleSheet(muteStyle);
+    showMuteState(button, false);
+    connect(button, &QToolButton::toggled, button, [button](bool muted) { showMuteState(button, muted); });
     m_muteButtons.insert(button, channelId);
     connect(button, &QToolButton::clicked, this, &RackDeviceItem::onSysMuteButton);
     return button;

@@ -14,12 +14,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -260,6 +263,38 @@ TEST_F(DeviceControllerTest, APresetIndexBelowZeroIsNeverSent)
     EXPECT_EQ(combo->currentIndex(), 0) << "the row shows the device's preset again";
     EXPECT_EQ(ctr.model()->presetIndex(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("Preset index -1 not loaded")));
+}
+
+TEST_F(DeviceControllerTest, TheWindowKeepsRunningWhileADeviceNeverAnswersItsPresetRead)
+{
+    // The device answers polls and its preset list, never a preset read:
+    // each read-back takes its ten waits of 800 ms.
+    devsim::Fault silent;
+    silent.kind = devsim::Fault::Kind::Drop;
+    silent.code = SYS_COMMAND_UPLOAD_PRESET;
+    silent.count = -1;
+    device->addFault(silent);
+    const auto presetReads = [this] { return device->receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).size(); };
+
+    // The longest time between two ticks of a timer on the GUI thread.
+    QTimer ticker;
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    ticker.start(20);
+    sinceTick.start();
+
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitUntil([&] { return presetReads() >= 1; })) << "the read-back after coming online";
+    // A preset chosen meanwhile waits on the device's queue behind it.
+    auto* combo = namedChild<QComboBox>(ctr.view(), "comboPreset");
+    ASSERT_TRUE(waitUntil([&] { return combo->count() >= 3; }));
+    combo->setCurrentIndex(2);
+    // Several of the read-back's waits pass with the window running.
+    ASSERT_TRUE(waitUntil([&] { return presetReads() >= 4; }));
+    EXPECT_LT(longestGap, 1000) << "the GUI thread was held up";
+    EXPECT_FALSE(ctr.preset());
+    EXPECT_TRUE(device->receivedSystemCommands(SYS_COMMAND_LOAD_PRESET).empty()) << "one exchange at a time";
 }
 
 TEST_F(DeviceControllerTest, WithoutACommunicatorNothingIsSentAndTheDialogsSaySo)

@@ -9,6 +9,7 @@
 #include "common/models/modelnodepeq.h"
 #include "common/models/modelpreset.h"
 #include "tests/common/forms/formsnapshot.h"
+#include "tests/support/logcapture.h"
 #include "tests/trellane/controllers/devicefixture.h"
 #include "trellane/controllers/ctrgroup.h"
 #include "trellane/controllers/ctrgrouppeq.h"
@@ -552,6 +553,74 @@ TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsO
         }
     }
     EXPECT_EQ(titles, QStringList({QStringLiteral("Initializing scene..."), QStringLiteral("Initializing scene...")}));
+}
+
+TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesTheOthers)
+{
+    // Amp 1 is healthy, Amp 2 never answers a preset read, Amps 3 to 13 are
+    // switched off (nothing answers at their addresses).
+    devsim::Fault silent;
+    silent.kind = devsim::Fault::Kind::Drop;
+    silent.code = SYS_COMMAND_UPLOAD_PRESET;
+    silent.count = -1;
+    other->addFault(silent);
+    tl::ModelScene model;
+    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 16);
+    auto group = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Stage"));
+    QStringList addresses{QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3")};
+    for (int off = 20; off < 31; ++off)
+        addresses << QStringLiteral("10.0.0.%1").arg(off);
+    for (int unit = 0; unit < addresses.size(); ++unit) {
+        auto placed = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp %1").arg(unit + 1), unit);
+        placed->setIpAddr(addresses[unit]);
+        rack->addDevice(placed);
+        group->addDevice(placed->id());
+    }
+    group->channel(0)->gain = -6.0f;
+    model.addRack(rack);
+    model.addGroup(group);
+
+    // The question comes before any device is online.
+    UserPrompts::setAsker([&](QWidget*, const QString& text) {
+        questions << text;
+        for (const auto& ctr : scene()->racks().front()->devices())
+            EXPECT_FALSE(ctr->isReady());
+        return int(QMessageBox::Yes);
+    });
+    LogCapture log;
+    device->resetStats();
+    other->resetStats();
+    ASSERT_TRUE(AppContext::loadScene(tl::SceneFile::toXml(model)));
+    const QList<bool>& finished = runEnds();
+    // Ten seconds for the members to come up, then the others are skipped.
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 2 * EXPECTED_WITHIN_MS));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(finished.front());
+    // After its list and preset were read back, the records.
+    std::vector<std::string> sent = received(*device, channelRecords().size());
+    const auto readBack = [](const std::string& name) {
+        return name == "sys " + std::to_string(uint32_t(SYS_COMMAND_PRESETS_LIST)) ||
+               name == "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET));
+    };
+    const auto firstRecord = std::find_if_not(sent.begin(), sent.end(), readBack);
+    EXPECT_EQ(std::vector<std::string>(firstRecord, sent.end()), channelRecords());
+    EXPECT_EQ(valueOf(commands(*device)[size_t(firstRecord - sent.begin())]), -6.0f);
+    EXPECT_TRUE(other->receivedSystemCommands(SYS_COMMAND_SET_CHANNEL_PEQ).empty());
+
+    // The first ten of the twelve not reached, by name and address, and a
+    // count of the rest; the log names every one.
+    ASSERT_EQ(warnings.size(), 1);
+    const QStringList lines = warnings.front().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2 + 2 + 10 + 1);
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("There are some errors while initializing scene."),
+                                            QStringLiteral("Please, try again"), QString(),
+                                            QStringLiteral("Not reached:")}));
+    EXPECT_EQ(lines[4], QStringLiteral("Amp 2 (10.0.0.3): no preset read back"));
+    EXPECT_EQ(lines[5], QStringLiteral("Amp 3 (10.0.0.20): offline"));
+    EXPECT_EQ(lines[13], QStringLiteral("Amp 11 (10.0.0.28): offline"));
+    EXPECT_EQ(lines[14], QStringLiteral("and 2 more"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Scene settings did not reach Amp 2 (10.0.0.3) no preset read back")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Scene settings did not reach Amp 13 (10.0.0.30) offline")));
 }
 
 TEST_F(GroupTest, AnUnacknowledgedPeqBlockEndsTheRunWithTheWarning)
