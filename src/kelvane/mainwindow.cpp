@@ -1,6 +1,7 @@
 #include "kelvane/mainwindow.h"
 
 #include "common/forms/qprogressindicator.h"
+#include "common/forms/userprompts.h"
 #include "common/logging/logger.h"
 #include "common/models/appsettings.h"
 #include "common/models/modelpreset.h"
@@ -31,6 +32,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 #include <boost/asio/ip/address_v4.hpp>
@@ -75,9 +78,16 @@ MainWindow::MainWindow(QWidget* parent)
     Q_INIT_RESOURCE(voxtrel);
     ui->setupUi(this);
     // Neither is in a menu or tool bar: added to the window so that their
-    // shortcuts work wherever the focus is.
+    // shortcuts work wherever the focus is. X desktops take Ctrl+Alt+Fn for
+    // switching consoles, so each also answers to Ctrl+Shift+Fn.
+    ui->actionConfig->setShortcuts({ui->actionConfig->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12)});
+    ui->actionShowLog->setShortcuts({ui->actionShowLog->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2)});
     addAction(ui->actionConfig);
     addAction(ui->actionShowLog);
+    // The strips scroll up and down, so that a preset with more channels
+    // never makes the window taller; the area stays as wide as they need.
+    ui->stripsContents->installEventFilter(this);
+    fitStripsWidth();
 
     buildBusyOverlay();
 
@@ -140,9 +150,27 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     AppSettings::instance().setWindowGeometry(geometryGroup, saveGeometry());
+    ui->stripsContents->removeEventFilter(this);
     delete ui;
     // Waits for a running upload thread.
     releaseDownloader();
+}
+
+void MainWindow::fitStripsWidth()
+{
+    QScrollArea* area = ui->scrollAreaStrips;
+    area->setMinimumWidth(ui->stripsContents->minimumSizeHint().width() +
+                          area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Strips added or removed while the window is shown post a layout
+    // request; strips placed before it is shown are measured when it shows.
+    if (watched == ui->stripsContents &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+        fitStripsWidth();
+    return MainWindowBase::eventFilter(watched, event);
 }
 
 void MainWindow::buildBusyOverlay()
@@ -282,7 +310,13 @@ void MainWindow::onDeviceStateChanged(int stateMask)
 
 void MainWindow::onDebugPowerChanged(uint prev, uint curr)
 {
-    kl::Kernel::showWarning(QStringLiteral("Power state changed: was %1 now %2").arg(prev).arg(curr));
+    // One box at a time: a change while it is open replaces its text, so
+    // that a device whose status word keeps changing cannot stack boxes.
+    const QString text = QStringLiteral("Power state changed: was %1 now %2").arg(prev).arg(curr);
+    if (m_powerWarning && m_powerWarning->isVisible())
+        m_powerWarning->setText(text);
+    else
+        m_powerWarning = UserPrompts::openWarning(this, text);
 }
 
 void MainWindow::onActionScanDevices()
@@ -636,13 +670,13 @@ void MainWindow::onActionMakeLib()
 void MainWindow::onActionConfig()
 {
     FormConfig dialog(this);
-    dialog.exec();
+    kl::Kernel::runDialog(dialog);
 }
 
 void MainWindow::onActionShowLog()
 {
     FormViewLog viewer(kl::logPath(), this);
-    viewer.exec();
+    kl::Kernel::runDialog(viewer);
 }
 
 void MainWindow::stopProgress()

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class CommandBase;
+class QMessageBox;
 
 namespace Ui {
 class MainWindow;
@@ -98,8 +100,12 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Keeps the strips' scroll area as wide as the strips and a vertical
+    // scroll bar: it scrolls up and down only.
+    void fitStripsWidth();
     // Replacing and releasing the held downloader. Its signals reach the
     // slot given to connectHeld only while it is the one held: a replaced
     // downloader's queued signals arrive late and are ignored.
@@ -131,6 +137,8 @@ private:
     QIcon m_redIcon;
     QIcon m_greenIcon;
     QWidget* m_overlay = nullptr;
+    // The reset-status warning while it is open.
+    QPointer<QMessageBox> m_powerWarning;
     FileAsker m_askOpenFile;
     FileAsker m_askSaveFile;
     kl::controllers::ControllerDevicesScanner::DialogRunner m_scannerDialogRunner;

@@ -1,7 +1,9 @@
 #include "common/forms/doublespinex.h"
 #include "common/forms/valueinput.h"
 #include "common/models/appsettings.h"
+#include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/parts/udpdevicecomm.h"
+#include "tests/common/models/presetstream.h"
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/snapshot.h"
@@ -13,6 +15,11 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -263,4 +270,105 @@ TEST_F(MainWindowTest, RenderWithAPresetOpen)
     const auto rowCentre = [&](int row) { return presets->visualItemRect(presets->item(row)).center(); };
     EXPECT_TRUE(isVivid(colorAt(image, window.get(), presets->viewport(), rowCentre(1))));
     EXPECT_FALSE(isVivid(colorAt(image, window.get(), presets->viewport(), rowCentre(0))));
+}
+
+TEST_F(MainWindowTest, LogAndConfigurationKeysWorkWithTheFocusAnywhere)
+{
+    connectNowhere();  // the dock's widgets take the focus while connected
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
+    window->updateState();
+    QStringList opened;
+    UserPrompts::setDialogRunner([&](QDialog& dialog) {
+        opened << QString::fromLatin1(dialog.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* dialog;
+    } presses[] = {
+        // X desktops switch consoles on Ctrl+Alt+Fn: the Ctrl+Shift keys
+        // are the ones that reach the program there.
+        {Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier, "FormViewLog"},
+        {Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier, "FormViewLog"},
+        {Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier, "FormConfig"},
+        {Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier, "FormConfig"},
+    };
+    for (const char* focus : {"editPresetName", "listPresets", "buttonPEQ"}) {
+        child(focus)->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), child(focus));
+        for (const auto& press : presses) {
+            SCOPED_TRACE(testing::Message() << focus << " " << QKeySequence(press.key | press.modifiers).toString().toStdString());
+            opened.clear();
+            QTest::keyClick(child(focus), press.key, press.modifiers);
+            EXPECT_EQ(opened, QStringList({QString::fromLatin1(press.dialog)}));
+        }
+    }
+}
+
+TEST_F(MainWindowTest, OpeningAPresetWithManyChannelsKeepsTheWindowOnTheScreen)
+{
+    // Two inputs and six outputs, each strip with a gain: more strips than
+    // the window has room for.
+    PresetStream stream;
+    stream.add(createPresetHeader("Big", DeviceM3xV, 2, 6, 0, 0, 0));
+    for (int32_t id : {0, 1, 32, 33, 34, 35, 36, 37})
+        stream.add(createChannelRecord("Ch", id)).add(createNodeRecord("Gain", NodeGain, 0.0f));
+    const QString path = filePath(QStringLiteral("big.vxpr"));
+    ASSERT_TRUE(presetfixture::writePresetFile(path, stream.bytes()));
+    window->setOpenFileAsker([&](QWidget*, const QString&, const QString&, const QString&) { return path; });
+
+    const ProgramLook look;
+    const QRect screen = window->screen()->availableGeometry();
+    window->resize(1185, std::min(560, screen.height()));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const int before = window->height();
+    action("actionOpenPreset")->trigger();
+    ASSERT_EQ(strips(window->outputGroupBox()).size(), 6);
+    // Let every layout request run.
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+
+    EXPECT_EQ(window->height(), before);
+    EXPECT_LE(window->height(), screen.height());
+    // The dock's last button is still inside the window...
+    auto* makeLib = child("buttonMakeLib");
+    EXPECT_TRUE(window->rect().contains(QRect(makeLib->mapTo(window.get(), QPoint()), makeLib->size())));
+    // ...and the strips scroll up and down, at their full width.
+    auto* area = child<QScrollArea>("scrollAreaStrips");
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(area->viewport()->width(), area->widget()->minimumSizeHint().width());
+    saveSnapshot(window.get(), QStringLiteral("voxtrel"), QStringLiteral("mainwindow_many_channels"));
+}
+
+TEST_F(MainWindowTest, ResetStatusChangesShareOneOpenWarningShowingTheLatest)
+{
+    QList<QPointer<QMessageBox>> opened;
+    UserPrompts::setWarningOpener([&](QWidget* parent, const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();  // not modal: nothing waits on it
+        opened.append(box);
+        return box;
+    });
+    const auto poller = Kernel::deviceState();
+    ASSERT_TRUE(poller);
+    for (uint i = 0; i < 10; ++i)
+        emit poller->debugPowerChanged(i, i + 1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0]->text(), QStringLiteral("Power state changed: was 9 now 10"));
+    EXPECT_TRUE(warnings.isEmpty());
+
+    // Once the user closed it, the next change opens a box again.
+    opened[0]->close();
+    emit poller->debugPowerChanged(10, 11);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1]->text(), QStringLiteral("Power state changed: was 10 now 11"));
+    opened[1]->close();
 }

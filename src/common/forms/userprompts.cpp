@@ -12,6 +12,7 @@ struct Prompts
     UserPrompts::Asker asker;
     UserPrompts::TextAsker textAsker;
     UserPrompts::DialogRunner dialogRunner;
+    UserPrompts::WarningOpener warningOpener;
 };
 
 Prompts& prompts()
@@ -55,6 +56,20 @@ int UserPrompts::runDialog(QDialog& dialog)
     return runner ? runner(dialog) : dialog.exec();
 }
 
+QMessageBox* UserPrompts::openWarning(QWidget* parent, const QString& text)
+{
+    const WarningOpener opener = prompts().warningOpener;
+    if (opener)
+        return opener(parent, text);
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                                parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Modal as the waiting warnings are, without a nested event loop.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    return box;
+}
+
 void UserPrompts::setWarner(Warner warner)
 {
     prompts().warner = std::move(warner);
@@ -73,4 +88,9 @@ void UserPrompts::setTextAsker(TextAsker asker)
 void UserPrompts::setDialogRunner(DialogRunner runner)
 {
     prompts().dialogRunner = std::move(runner);
+}
+
+void UserPrompts::setWarningOpener(WarningOpener opener)
+{
+    prompts().warningOpener = std::move(opener);
 }

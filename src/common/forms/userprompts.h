@@ -5,6 +5,7 @@
 #include <functional>
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 // The modal questions both programs put to the user: warnings, Yes/No
@@ -23,14 +24,21 @@ public:
     using TextAsker = std::function<QString(QWidget* parent, const QString& title, const QString& defaultText)>;
     // Runs a modal dialog and returns its result code.
     using DialogRunner = std::function<int(QDialog& dialog)>;
+    // Shows a warning box without waiting for it and returns it; the box
+    // belongs to parent and deletes itself when it is closed. A caller that
+    // keeps it (through a QPointer) can change the text of the open box
+    // instead of stacking another.
+    using WarningOpener = std::function<QMessageBox*(QWidget* parent, const QString& text)>;
 
     static void showWarning(QWidget* parent, const QString& text);
     static int askQuestion(QWidget* parent, const QString& text);
     static QString askText(QWidget* parent, const QString& title, const QString& defaultText);
     static int runDialog(QDialog& dialog);
+    static QMessageBox* openWarning(QWidget* parent, const QString& text);
 
     static void setWarner(Warner warner);
     static void setAsker(Asker asker);
     static void setTextAsker(TextAsker asker);
     static void setDialogRunner(DialogRunner runner);
+    static void setWarningOpener(WarningOpener opener);
 };

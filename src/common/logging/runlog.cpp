@@ -2,22 +2,19 @@
 
 #include "common/logging/logger.h"
 
-#include <QFile>
-
 const QString RunLog::lineFormat = QStringLiteral("%{time}{dd-MM-yyyy HH:mm:ss.zzz} [%{threadid}] %{message}\n");
 
 namespace {
 // Runs before the appender opens the file.
 const QString& rotated(const QString& path)
 {
-    const QString backup = path + QStringLiteral(".bak");
-    QFile::remove(backup);
-    QFile::rename(path, backup);
+    FileAppender::rotate(path, RunLog::BACKUP_COUNT);
     return path;
 }
 }  // namespace
 
-RunLog::RunLog(const QString& path) : m_appender(rotated(path))
+RunLog::RunLog(const QString& path, qint64 maxFileBytes)
+    : m_appender(rotated(path), maxFileBytes, BACKUP_COUNT)
 {
     m_appender.setFormat(lineFormat);
     loggerInstance()->registerAppender(&m_appender);

@@ -40,6 +40,12 @@ int UdpServer::setReceiveBufferSize(int bytes)
     return error ? 0 : granted.value();
 }
 
+void UdpServer::setDeviceTest(DeviceTest test)
+{
+    std::lock_guard<std::mutex> lock(m_deviceTestMutex);
+    m_deviceTest = std::move(test);
+}
+
 void UdpServer::do_receive()
 {
     m_socket.async_receive_from(boost::asio::buffer(m_buffer), m_senderEndpoint,
@@ -53,20 +59,46 @@ void UdpServer::onReceived(const boost::system::error_code& error, std::size_t b
     if (error == boost::asio::error::operation_aborted)
         return;  // the socket was closed
     try {
-        if (!error && bytes > 0 && bytes <= MAX_DATAGRAM_SIZE) {
-            const std::vector<unsigned char> data(m_buffer.begin(), m_buffer.begin() + static_cast<long>(bytes));
-            const std::string sender = m_senderEndpoint.address().to_string();
-            messageReceived(sender, data);
-        } else {
-            int code = error.value();
-            if (!error && bytes > MAX_DATAGRAM_SIZE)
-                code = boost::system::error_code(boost::asio::error::message_size).value();
-            LOG_ERROR() << "Error in UdpServer::do_receive:" << code;
-        }
-        do_receive();
+        dispatch(error, bytes);
+    } catch (const std::exception& e) {
+        LOG_ERROR() << "UdpServer::do_receive exception" << QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         LOG_ERROR() << "UdpServer::do_receive unknown exception";
     }
+    // Whatever a slot did, receiving goes on.
+    do_receive();
+}
+
+void UdpServer::dispatch(const boost::system::error_code& error, std::size_t bytes)
+{
+    if (error) {
+        LOG_ERROR() << "Error in UdpServer::do_receive:" << error.value();
+    } else if (bytes == 0) {
+        logRefused(0);
+    } else if (bytes > MAX_DATAGRAM_SIZE) {
+        logRefused(boost::system::error_code(boost::asio::error::message_size).value());
+    } else {
+        const std::vector<unsigned char> data(m_buffer.begin(), m_buffer.begin() + static_cast<long>(bytes));
+        const std::string sender = m_senderEndpoint.address().to_string();
+        messageReceived(sender, data);
+    }
+}
+
+void UdpServer::logRefused(int code)
+{
+    DeviceTest isDevice;
+    {
+        std::lock_guard<std::mutex> lock(m_deviceTestMutex);
+        isDevice = m_deviceTest;
+    }
+    if (isDevice && !isDevice(m_senderEndpoint.address().to_string()))
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto last = m_refusalLogged.find(code);
+    if (last != m_refusalLogged.end() && now - last->second < REFUSAL_LOG_INTERVAL)
+        return;
+    m_refusalLogged[code] = now;
+    LOG_ERROR() << "Error in UdpServer::do_receive:" << code;
 }
 
 }  // namespace kl::parts

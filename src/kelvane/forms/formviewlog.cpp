@@ -2,7 +2,9 @@
 
 #include "ui_formviewlog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 
 namespace {
@@ -22,23 +24,56 @@ FormViewLog::FormViewLog(const QString& logPath, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::FormViewLog>()), m_logPath(logPath)
 {
     ui->setupUi(this);
-    QFile file(m_logPath);
-    if (file.open(QIODevice::ReadOnly)) {
-        ui->plainLog->setPlainText(textUpToNul(file.readAll()));
-        m_readPosition = file.size();
-    }
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &FormViewLog::onFileChanged);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &FormViewLog::onFolderChanged);
+    if (m_logPath.isEmpty())
+        return;  // no log file was opened
+    QFile file(m_logPath);
+    if (file.open(QIODevice::ReadOnly)) {
+        ui->plainLog->setPlainText(readToEnd(file));
+        m_readPosition = file.size();
+    }
     m_watcher->addPath(m_logPath);
+    m_watcher->addPath(QFileInfo(m_logPath).absolutePath());
 }
 
 FormViewLog::~FormViewLog() = default;
 
+QString FormViewLog::readToEnd(QFile& file) const
+{
+    const qint64 end = file.size();
+    if (file.pos() >= end)
+        return QString();
+    if (end - file.pos() <= TAIL_BYTES)
+        return textUpToNul(file.readAll());
+    // Starts on a whole line: the rest of the line before the tail is
+    // skipped (nothing when the tail begins a line).
+    file.seek(end - TAIL_BYTES - 1);
+    file.readLine();
+    return tr("The earlier part of the log is not shown here; it is in the file %1")
+               .arg(QDir::toNativeSeparators(m_logPath)) +
+           QLatin1Char('\n') + textUpToNul(file.read(end - file.pos()));
+}
+
 void FormViewLog::onFileChanged(QString filePath)
 {
+    // The watcher lets go of a file that was moved or removed: a file at the
+    // path now is a new one (the log was rotated) and is read from its
+    // start. While there is none, the folder's change brings it.
+    if (!m_watcher->files().contains(filePath)) {
+        m_readPosition = 0;
+        m_watcher->addPath(filePath);
+    }
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(m_readPosition))
         return;
-    ui->plainLog->appendPlainText(textUpToNul(file.readAll()));
+    ui->plainLog->appendPlainText(readToEnd(file));
     m_readPosition = file.size();
+}
+
+void FormViewLog::onFolderChanged()
+{
+    if (!m_watcher->files().contains(m_logPath) && QFileInfo::exists(m_logPath))
+        onFileChanged(m_logPath);
 }

@@ -28,6 +28,8 @@ UdpDeviceComm::UdpDeviceComm(const std::string& ip, unsigned int port, unsigned 
     m_socket.set_option(boost::asio::socket_base::reuse_address(true));
 
     m_server = std::make_shared<UdpServer>(m_ioService, replyPort);
+    // Only the device's refused datagrams are worth a log line.
+    m_server->setDeviceTest([device = m_deviceAddress](const std::string& sender) { return sender == device; });
     m_messageConnection = m_server->messageReceived.connect(
         [this](const std::string& sender, const std::vector<unsigned char>& data) { onMessage(sender, data); });
 

@@ -78,10 +78,6 @@ public:
 
     std::shared_ptr<UdpServer> udpServer() const { return m_server; }
     const std::string& deviceAddress() const { return m_deviceAddress; }
-    // False once replies are no longer dispatched, for good: a handler
-    // threw (which stops the receiver) or the communicator is going away.
-    // Any thread.
-    bool isDispatching() const { return !m_ioService.stopped(); }
     // One-shot handlers still waiting for their reply (expired ones that
     // were not swept yet included).
     std::size_t pendingRequestCount() const;

@@ -47,6 +47,10 @@ std::shared_ptr<ReplyRouter> ReplyRouter::create(const std::shared_ptr<kl::parts
         if (granted < RECEIVE_BUFFER_BYTES)
             LOG_INFO() << "Device replies: receive buffer of" << granted << "bytes (asked for"
                        << RECEIVE_BUFFER_BYTES << ", the kernel's net.core.rmem_max caps it)";
+        server->setDeviceTest([weak](const std::string& sender) {
+            const auto self = weak.lock();
+            return self && self->isRouted(sender);
+        });
         router->m_connection = server->messageReceived.connect(
             [weak](const std::string& sender, const std::vector<unsigned char>& data) {
                 if (auto self = weak.lock())
@@ -84,6 +88,12 @@ void ReplyRouter::remove(const std::string& address, const std::shared_ptr<Route
     targets.erase(std::remove(targets.begin(), targets.end(), target), targets.end());
     if (targets.empty())
         m_routes.erase(routes);
+}
+
+bool ReplyRouter::isRouted(const std::string& address) const
+{
+    std::shared_lock<std::shared_mutex> lock(m_routesMutex);
+    return m_routes.count(address) > 0;
 }
 
 void ReplyRouter::dispatch(const std::string& sender, const std::vector<unsigned char>& data)

@@ -56,7 +56,8 @@ public:
     // arrive in bursts.
     static constexpr int RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
 
-    // Listens on the receiver from here on and raises its receive buffer.
+    // Listens on the receiver from here on, raises its receive buffer and
+    // makes the routed addresses its devices (see UdpServer::setDeviceTest).
     // The receiver must stay alive, and its io_context stopped before it
     // goes, as the owner of both arranges; the router keeps a reference for
     // the parts that wait on it directly (the command executor).
@@ -74,6 +75,7 @@ public:
 private:
     explicit ReplyRouter(const std::shared_ptr<kl::parts::UdpServer>& server);
     void dispatch(const std::string& sender, const std::vector<unsigned char>& data);
+    bool isRouted(const std::string& address) const;
     void remove(const std::string& address, const std::shared_ptr<Route::Target>& target);
 
     std::shared_ptr<kl::parts::UdpServer> m_server;

@@ -1,4 +1,5 @@
 #include "common/logging/fileappender.h"
+#include "common/logging/runlog.h"
 #include "tests/support/logcapture.h"
 #include "common/logging/logger.h"
 
@@ -121,4 +122,61 @@ TEST(Logging, LinesFromSeveralThreadsStayWholeAndInOrder)
         ASSERT_LT(t, threadCount);
         EXPECT_EQ(match.captured(2).toInt(), next[t]++);
     }
+}
+
+TEST(Logging, RunLogRotatesAtStartAndWhenTheFileReachesItsLimit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("app.log"));
+    const auto backup = [&path](int index) { return FileAppender::backupName(path, index); };
+    const auto read = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    EXPECT_EQ(backup(0), path + QStringLiteral(".bak"));
+    EXPECT_EQ(backup(2), path + QStringLiteral(".bak.2"));
+    write(path, "last run\n");
+    write(backup(0), "run before\n");
+    write(backup(1), "older\n");
+    write(backup(2), "oldest\n");
+
+    constexpr qint64 limit = 400;
+    constexpr int lineCount = 40;
+    QStringList written;
+    {
+        RunLog log(path, limit);
+        // At start-up every file moved one place back; the oldest is gone.
+        EXPECT_EQ(read(backup(0)), QByteArray("last run\n"));
+        EXPECT_EQ(read(backup(1)), QByteArray("run before\n"));
+        EXPECT_EQ(read(backup(2)), QByteArray("older\n"));
+        for (int i = 0; i < lineCount; ++i) {
+            LOG_INFO() << "line" << i;
+            written << QStringLiteral("line %1 ").arg(i);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(backup(RunLog::BACKUP_COUNT)));
+
+    // Oldest first, the files hold the newest lines in order, each file
+    // ending with the line that brought it to the limit.
+    QStringList kept;
+    for (const QString& name : {backup(2), backup(1), backup(0), path}) {
+        const QByteArray bytes = read(name);
+        if (name != path) {
+            SCOPED_TRACE(name.toStdString());
+            const int lastLineStart = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
+            EXPECT_GE(bytes.size(), limit);
+            EXPECT_LT(lastLineStart, limit);
+        }
+        for (const QString& line : QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts))
+            kept << line.section(QLatin1Char(']'), 1).mid(1);
+    }
+    ASSERT_GT(kept.size(), 10);
+    EXPECT_LT(kept.size(), lineCount);
+    EXPECT_EQ(kept, written.mid(lineCount - kept.size()));
 }

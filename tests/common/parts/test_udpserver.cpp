@@ -80,22 +80,57 @@ TEST_F(UdpServerTest, DeliversUpTo2048BytesWholeAndRefusesLongerOnes)
     EXPECT_TRUE(log.contains(QStringLiteral("Error in UdpServer::do_receive: 0 ")));
 }
 
-TEST_F(UdpServerTest, ThrowingSlotStopsFurtherDeliveries)
+TEST_F(UdpServerTest, ASlotThatThrowsIsLoggedAndReceivingGoesOn)
 {
     LogCapture log;
     std::atomic<int> calls{0};
     server->messageReceived.connect([&calls](const std::string&, const std::vector<unsigned char>&) {
-        ++calls;
-        throw std::runtime_error("slot failed");
+        const int call = ++calls;
+        if (call == 1)
+            throw std::runtime_error("slot failed");
+        if (call == 2)
+            throw 42;
     });
     send(4, 1);
-    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("UdpServer::do_receive unknown exception")); }));
     send(4, 2);
-    // The receiver asks for no further datagram, so its io_context runs
-    // out of work.
-    ASSERT_TRUE(waitUntil([this] { return runReturned.load(); }));
-    EXPECT_EQ(calls.load(), 1);
-    EXPECT_EQ(count(), 1u);
+    send(4, 3);
+    ASSERT_TRUE(waitUntil([this] { return count() == 3; }));
+    EXPECT_EQ(calls.load(), 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("UdpServer::do_receive exception \"slot failed\"")));
+    EXPECT_TRUE(log.contains(QStringLiteral("UdpServer::do_receive unknown exception")));
+    EXPECT_FALSE(runReturned.load());
+}
+
+TEST_F(UdpServerTest, RefusedDatagramsAreLoggedOnceAMinuteFromADeviceAndNeverFromAStranger)
+{
+    const auto lines = [](const LogCapture& log, const char* text) {
+        return log.messages().filter(QString::fromLatin1(text)).size();
+    };
+    // The sender here is 127.0.0.1: first a stranger, then the device. A
+    // stranger's refusals leave nothing behind that would hold back the
+    // device's first line.
+    const struct
+    {
+        const char* device;
+        int linesPerKind;
+    } cases[] = {{"127.0.0.9", 0}, {"127.0.0.1", 1}};
+    std::size_t delivered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        LogCapture log;
+        server->setDeviceTest([device = std::string(c.device)](const std::string& sender) { return sender == device; });
+        for (int i = 0; i < 5; ++i) {
+            send(kl::parts::UdpServer::MAX_DATAGRAM_SIZE + 1 + i, 0x22);
+            send(0, 0);
+        }
+        // Datagrams are handled in order: once this one is delivered, the
+        // refused ones before it have been handled.
+        send(3, 0x33);
+        ASSERT_TRUE(waitUntil([&] { return count() == delivered + 1; }));
+        delivered = count();
+        EXPECT_EQ(lines(log, "Error in UdpServer::do_receive: 90 "), c.linesPerKind);
+        EXPECT_EQ(lines(log, "Error in UdpServer::do_receive: 0 "), c.linesPerKind);
+    }
 }
 
 TEST(UdpServer, BindingAPortInUseThrows)

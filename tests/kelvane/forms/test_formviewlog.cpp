@@ -1,7 +1,10 @@
+#include "common/logging/fileappender.h"
 #include "kelvane/forms/formviewlog.h"
+#include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/snapshot.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -70,4 +73,61 @@ TEST(FormViewLog, AMissingOrShrunkLogIsFollowedByItsReadPosition)
     append(path, "de\n");
     viewer.onFileChanged(path);
     EXPECT_EQ(shown(viewer), QStringLiteral("abc\n\nde"));
+}
+
+TEST(FormViewLog, ALargeLogOpensOnItsTailAfterALineNamingTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("voxtrel.log"));
+    // 50 MB of numbered lines.
+    constexpr int lineCount = 650000;
+    {
+        QByteArray bytes;
+        bytes.reserve(lineCount * 80);
+        for (int i = 0; i < lineCount; ++i)
+            bytes += QByteArray("10-05-2024 12:00:00.000 [140211] Limiter level ") + QByteArray::number(i).rightJustified(8, '0') +
+                     " ......................\n";
+        ASSERT_GT(bytes.size(), 50 * 1000 * 1000);
+        append(path, bytes);
+    }
+    const QString lineEnd = QStringLiteral(" ......................");
+    FormViewLog viewer(path);
+    const QStringList lines = shown(viewer).split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_TRUE(lines.first().contains(QDir::toNativeSeparators(path))) << lines.first().toStdString();
+    // Whole lines only, up to the file's last one.
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("10-05-2024"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(lineEnd));
+    EXPECT_EQ(lines.last(), QStringLiteral("10-05-2024 12:00:00.000 [140211] Limiter level %1").arg(lineCount - 1, 8, 10, QLatin1Char('0')) + lineEnd);
+    EXPECT_LE(shown(viewer).size() - lines.first().size(), FormViewLog::TAIL_BYTES);
+    EXPECT_GT(shown(viewer).size(), FormViewLog::TAIL_BYTES - 200);
+    {
+        const ProgramLook look;
+        viewer.resize(808, 300);
+        viewer.show();
+        saveSnapshot(&viewer, QStringLiteral("voxtrel"), QStringLiteral("formviewlog_tail"));
+        viewer.hide();
+    }
+
+    // A change larger than the tail is cut the same way.
+    append(path, QByteArray(2 * FormViewLog::TAIL_BYTES, 'x') + "\nnewest line\n");
+    viewer.onFileChanged(path);
+    const QString text = shown(viewer);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nnewest line")));
+    EXPECT_LT(text.size(), 2 * FormViewLog::TAIL_BYTES + 1000);
+    EXPECT_EQ(text.count(QDir::toNativeSeparators(path)), 2);
+}
+
+TEST(FormViewLog, FollowsTheLogAcrossARotation)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("voxtrel.log"));
+    append(path, "before rotation\n");
+    FormViewLog viewer(path);
+    FileAppender::rotate(path, 2);
+    append(path, "new file\n");
+    ASSERT_TRUE(waitUntil([&] { return shown(viewer).endsWith(QStringLiteral("new file")); }));
+    append(path, "still followed\n");
+    ASSERT_TRUE(waitUntil([&] { return shown(viewer).endsWith(QStringLiteral("still followed")); }));
+    EXPECT_EQ(shown(viewer).count(QStringLiteral("new file")), 1);
 }

@@ -2,6 +2,9 @@
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
 #include "common/parts/packetheader.h"
+#include "common/parts/udpserver.h"
+
+#include <boost/asio/ip/udp.hpp>
 
 #include <atomic>
 #include <mutex>
@@ -184,18 +187,34 @@ TEST(Comm, ConstructorReportsBadAddressAndTakenPort)
     EXPECT_THROW(UdpDeviceComm::create("127.0.0.1", 9, first->udpServer()->localPort()), boost::system::system_error);
 }
 
-TEST_F(CommTest, AThrowingHandlerStopsAllFurtherDispatching)
+TEST_F(CommTest, AThrowingHandlerIsLoggedAndTheNextReplyStillArrives)
 {
     startLink();
     LogCapture log;
     CommandSystem status(SYS_COMMAND_STATUS);
     comm->sendRequest(&status, [](const std::vector<unsigned char>&) { throw std::runtime_error("handler failed"); });
-    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("UdpServer::do_receive unknown exception")); }));
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("UdpServer::do_receive exception \"handler failed\"")); }));
     std::atomic<int> calls{0};
     CommandSystem again(SYS_COMMAND_STATUS);
     comm->sendRequest(&again, [&](const std::vector<unsigned char>&) { ++calls; });
-    ASSERT_TRUE(waitUntil([this] { return device->stats().systemCommands[SYS_COMMAND_STATUS] == 2; }));
-    // Once dispatching has ended for good, the answer can never be handled.
-    ASSERT_TRUE(waitUntil([this] { return !comm->isDispatching(); }));
-    EXPECT_EQ(calls.load(), 0);
+    ASSERT_TRUE(waitUntil([&] { return calls.load() == 1; }));
+}
+
+TEST_F(CommTest, OversizedDatagramsLogOneLineFromTheDeviceAndNoneFromAStranger)
+{
+    startLink();
+    LogCapture log;
+    const std::vector<uint8_t> oversized(kl::parts::UdpServer::MAX_DATAGRAM_SIZE + 1, 0x5A);
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket stranger(io, {boost::asio::ip::make_address_v4("127.0.0.2"), 0});
+    for (int i = 0; i < 5; ++i) {
+        stranger.send_to(boost::asio::buffer(oversized),
+                         {boost::asio::ip::address_v4::loopback(), comm->udpServer()->localPort()});
+    }
+    ASSERT_TRUE(roundTrip());
+    EXPECT_FALSE(log.contains(QStringLiteral("Error in UdpServer::do_receive")));
+    for (int i = 0; i < 5; ++i)
+        device->sendRaw(oversized, "127.0.0.1");
+    ASSERT_TRUE(roundTrip());
+    EXPECT_EQ(log.messages().filter(QStringLiteral("Error in UdpServer::do_receive: 90 ")).size(), 1);
 }

@@ -2,6 +2,7 @@
 // thread, on loopback.
 #include "common/parts/udpserver.h"
 #include "tests/support/devicetestsupport.h"
+#include "tests/support/logcapture.h"
 #include "trellane/parts/pollscheduler.h"
 #include "trellane/parts/replyrouter.h"
 
@@ -39,10 +40,10 @@ protected:
         router.reset();
         server.reset();
     }
-    void sendFrom(const char* address, unsigned char tag)
+    void sendFrom(const char* address, unsigned char tag, std::size_t size = 1)
     {
         udp::socket socket(clientIo, udp::endpoint(boost::asio::ip::make_address_v4(address), 0));
-        socket.send_to(boost::asio::buffer(std::vector<unsigned char>{tag}),
+        socket.send_to(boost::asio::buffer(std::vector<unsigned char>(size, tag)),
                        udp::endpoint(boost::asio::ip::address_v4::loopback(), server->localPort()));
     }
 
@@ -94,6 +95,24 @@ TEST_F(RouterTest, DatagramsReachTheRoutesOfTheirSenderOnly)
     sendFrom("127.0.0.2", 5);
     ASSERT_TRUE(waitUntil([&] { return alsoFirst.get().size() == 2; }));
     EXPECT_EQ(first.get().size(), 1u);
+}
+
+TEST_F(RouterTest, OversizedDatagramsLogOneLineFromARoutedDeviceAndNoneFromAStranger)
+{
+    LogCapture log;
+    Collected device;
+    auto route = router->add("127.0.0.2", device.handler());
+    const std::size_t oversized = kl::parts::UdpServer::MAX_DATAGRAM_SIZE + 1;
+    for (int i = 0; i < 5; ++i)
+        sendFrom("127.0.0.3", 0, oversized);
+    sendFrom("127.0.0.2", 1);
+    ASSERT_TRUE(waitUntil([&] { return device.get().size() == 1; }));
+    EXPECT_FALSE(log.contains(QStringLiteral("Error in UdpServer::do_receive")));
+    for (int i = 0; i < 5; ++i)
+        sendFrom("127.0.0.2", 0, oversized);
+    sendFrom("127.0.0.2", 2);
+    ASSERT_TRUE(waitUntil([&] { return device.get().size() == 2; }));
+    EXPECT_EQ(log.messages().filter(QStringLiteral("Error in UdpServer::do_receive: 90 ")).size(), 1);
 }
 
 TEST_F(RouterTest, ClosingARouteWaitsForItsRunningHandler)
