@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the scene-file reader. Whatever it accepts must
 // be usable through the model's accessors, and once saved must reopen and
-// save again to the same document: repairs are made once and kept.
+// save again to the same document: what was read is kept.
 #include "fuzz/support/quietlog.h"
 #include "tests/trellane/models/xmlcompare.h"
 #include "trellane/models/modeldevice.h"
@@ -14,13 +14,26 @@
 
 namespace
 {
+// Views are built from these whatever the file held.
+void checkViewRect(const QRectF& rect)
+{
+    const qreal limit = tl::StoredRect::viewLimit;
+    for (const qreal value : {rect.x(), rect.y(), rect.width(), rect.height()})
+        if (value < -limit || value > limit)
+            std::abort();
+}
+
 void touchEntries(const tl::ModelScene& scene)
 {
-    for (const auto& rack : scene.racks())
+    checkViewRect(scene.sceneRect());
+    for (const auto& rack : scene.racks()) {
+        checkViewRect(rack->rect());
         for (const auto& device : rack->devices())
-            if (!rack->findDeviceByIndexInRack(device->indexInRack()))
+            if (const auto found = scene.findDevice(device->id()); !found || found->id() != device->id())
                 std::abort();
+    }
     for (const auto& group : scene.groups()) {
+        checkViewRect(group->rect());
         // Users ask for channels 0 and 1 whatever the file held.
         for (int i = 0; i < 2 || i < group->channelsCount(); ++i)
             if ((group->channel(i) != nullptr) != (i < group->channelsCount()))

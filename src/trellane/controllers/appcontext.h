@@ -76,8 +76,8 @@ public:
     // Parses the bytes first; only a good scene file replaces the open
     // scene (the old controller is destroyed before the new one is built).
     // Bytes that are not a scene give false, are logged and leave the open
-    // scene as it was. Damage within a good file is repaired and logged by
-    // the reader. GUI thread.
+    // scene as it was. What a good file holds is kept as it is, so saving
+    // at once gives the same scene. GUI thread.
     static bool loadScene(const QByteArray& xml);
     // Empties the scene holder, then releases the controller, which is
     // destroyed here unless another holder still has a copy. GUI thread.

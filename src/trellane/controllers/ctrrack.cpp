@@ -56,14 +56,17 @@ FrameRack* CtrRack::createView()
     }
     // Before the connection: showing the stored state sends nothing.
     m_view->muteButton()->setChecked(m_model->isMuted());
+    const int units = shownUnits();
+    if (units != m_model->unitsCount())
+        LOG_ERROR() << "Rack" << m_model->name() << ": units count" << m_model->unitsCount() << "shown as" << units;
     // A row that a loaded device is about to take gets no placeholder.
-    std::vector<bool> reserved(size_t(m_model->unitsCount()), false);
+    std::vector<bool> reserved(size_t(units), false);
     for (const auto& device : m_toLoad) {
         const int row = device->indexInRack();
-        if (row >= 0 && row < m_model->unitsCount())
+        if (row >= 0 && row < units)
             reserved[size_t(row)] = true;
     }
-    for (int unit = 0; unit < m_model->unitsCount(); ++unit) {
+    for (int unit = 0; unit < units; ++unit) {
         if (reserved[size_t(unit)])
             m_view->addReservedUnit();
         else
@@ -91,6 +94,7 @@ bool CtrRack::loadDevices(std::chrono::steady_clock::time_point deadline)
     }
     m_toLoad.clear();
     m_loaded = 0;
+    m_loadLog.finish();
     return true;
 }
 
@@ -98,12 +102,19 @@ bool CtrRack::addDevice(std::shared_ptr<ModelDevice> device)
 {
     if (!m_view)
         return false;
-    RackDeviceItem* row = m_view->insertDeviceItem(device->indexInRack(), m_viewMode);
-    if (!row) {
-        LOG_ERROR() << "Rack" << m_model->name() << ": device" << device->name() << "in unit"
-                    << device->indexInRack() << "not shown";
+    const int unit = device->indexInRack();
+    const bool shown = unit >= 0 && unit < shownUnits();
+    if (!shown || m_view->devicesList()->deviceItem(unit)) {
+        m_loadLog.problem(QStringLiteral("rack \"%1\", device \"%2\": unit %3 not shown, %4")
+                              .arg(m_model->name(), device->name())
+                              .arg(unit)
+                              .arg(shown ? QStringLiteral("it holds another device")
+                                         : QStringLiteral("the rack has no such unit")));
         return false;
     }
+    RackDeviceItem* row = m_view->insertDeviceItem(unit, m_viewMode);
+    if (!row)
+        return false;
     m_devices.push_back(std::make_shared<CtrDevice>(std::move(device), row));
     updateSize();
     return true;
@@ -123,20 +134,17 @@ bool CtrRack::addDroppedDevice(int row, const DeviceInfo& info)
     return true;
 }
 
-void CtrRack::removeDevice(const QString& deviceId)
+void CtrRack::removeDevice(const std::shared_ptr<CtrDevice>& device)
 {
-    const auto found = std::find_if(m_devices.begin(), m_devices.end(),
-                                    [&deviceId](const auto& device) { return device->model()->id() == deviceId; });
-    if (found != m_devices.end())
-        m_devices.erase(found);
-    m_model->removeDevice(deviceId);
+    m_devices.erase(std::remove(m_devices.begin(), m_devices.end(), device), m_devices.end());
+    m_model->removeDevice(device->model());
 }
 
 void CtrRack::updateSize()
 {
     if (!m_view)
         return;
-    const int units = m_model->unitsCount();
+    const int units = shownUnits();
     const int placed = int(m_devices.size());
     const RackDeviceItem* first = placed > 0 ? m_devices.front()->view() : nullptr;
     const int rowHeight = first ? first->sizeHint().height() : 0;
@@ -151,20 +159,20 @@ FrameRack* CtrRack::view() const
 void CtrRack::setProgramMode(ProgramMode mode)
 {
     if (m_view)
-        m_view->setProgramMode(mode);
+        m_view->setProgramMode(shownProgramMode(mode));
 }
 
 void CtrRack::setViewMode(SetupViewModes mode)
 {
-    m_viewMode = mode;
+    m_viewMode = shownViewMode(mode);
     if (m_view)
-        m_view->setViewMode(mode);
+        m_view->setViewMode(m_viewMode);
 }
 
 void CtrRack::setSysViewMode(SysViewModes mode)
 {
     if (m_view)
-        m_view->setSysViewMode(mode);
+        m_view->setSysViewMode(shownSysViewMode(mode));
 }
 
 void CtrRack::highlightDevices(const QStringList& deviceIds)
@@ -223,12 +231,18 @@ void CtrRack::onAddDeviceType(DeviceTypes)
 
 void CtrRack::onRemoveDevice(int deviceIndex)
 {
-    const auto device = m_model->findDeviceByIndexInRack(deviceIndex);
-    if (!device)
+    // The controllers are the shown devices, one per row; the row widget is
+    // already gone.
+    const auto found = std::find_if(m_devices.begin(), m_devices.end(), [deviceIndex](const auto& device) {
+        return device->model()->indexInRack() == deviceIndex;
+    });
+    if (found == m_devices.end()) {
+        LOG_ERROR() << "Device with index" << deviceIndex << "not found";
         return;
-    const QString id = device->id();
-    emit deviceRemoved(id);
-    removeDevice(id);
+    }
+    const std::shared_ptr<CtrDevice> device = *found;
+    emit deviceRemoved(device->model()->id());
+    removeDevice(device);
     updateSize();
 }
 
@@ -255,6 +269,11 @@ void CtrRack::onItemActivated(RackDeviceItem* itemView)
 {
     if (const auto device = deviceOf(itemView))
         emit deviceActivated(device->model()->id());
+}
+
+int CtrRack::shownUnits() const
+{
+    return std::clamp(m_model->unitsCount(), minShownUnits, maxShownUnits);
 }
 
 std::shared_ptr<CtrDevice> CtrRack::deviceOf(const RackDeviceItem* row) const

@@ -3,6 +3,7 @@
 #include "trellane/models/deviceinfo.h"
 #include "trellane/models/devicetypes.h"
 #include "trellane/models/itaggedobject.h"
+#include "trellane/models/scenereadlog.h"
 #include "trellane/models/viewmodes.h"
 
 #include <QByteArray>
@@ -42,9 +43,13 @@ public:
     // titleHeight more.
     static constexpr int unitHeight = 94;
     static constexpr int titleHeight = 50;
+    // The unit rows a frame shows: the model's count limited to this range
+    // (the new-rack dialog offers it; a file may hold any count, which the
+    // model keeps).
+    static constexpr int minShownUnits = 1;
+    static constexpr int maxShownUnits = 99;
 
-    // A new rack in the workspace tag; the model clamps the units count to
-    // 1 to 99, so a frame never builds more rows than that.
+    // A new rack in the workspace tag.
     CtrRack(const QString& name, int unitsCount, const QString& tag);
     // A rack read from a scene file; no view, no device controllers yet.
     explicit CtrRack(std::shared_ptr<ModelRack> model);
@@ -53,24 +58,24 @@ public:
     ~CtrRack() override;
 
     // Builds the frame (once): the stored place or (10, 40) and 250 wide
-    // for a new rack, one empty unit per unit, the connections.
+    // for a new rack, one empty unit per shown unit, the connections.
     FrameRack* createView();
     // Places a loaded rack's devices, each in its row, in the model's order,
     // until the deadline passes; true once every one is placed. Call it
     // after createView and the scene's modes, again until it gives true
     // (hundreds of rows are built in slices, so the window stays
-    // responsive). A device whose row is missing or already taken is
-    // logged and kept in the model only, so the file saves back unchanged.
+    // responsive). A device whose row is not shown or already taken gets
+    // one error line and is kept in the model only, so the file saves back
+    // unchanged.
     bool loadDevices(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
-    // Places a device of the model in its row; false when the row is
-    // missing or taken (logged).
+    // Places a device of the model in its row; false when the row is not
+    // shown or taken (logged).
     bool addDevice(std::shared_ptr<ModelDevice> device);
-    // A dropped device into an empty row: a new record in the model and a
-    // controller; nothing for a row that is missing or taken.
+    // A dropped device into an empty row: a new record in the model (ahead
+    // of any device a file kept hidden in that row, so it is the one shown
+    // again after saving and opening) and a controller; nothing for a row
+    // that is missing or taken.
     bool addDroppedDevice(int row, const DeviceInfo& info);
-    // Drops the first controller of that device (its communicator stops)
-    // and the device from the model.
-    void removeDevice(const QString& deviceId);
     // Frame height: empty units at unitHeight, device rows at the first
     // device row's size hint, plus the title.
     void updateSize();
@@ -79,6 +84,8 @@ public:
     std::shared_ptr<ModelRack> model() const { return m_model; }
     std::vector<std::shared_ptr<CtrDevice>> devices() const { return m_devices; }
 
+    // The frame shows a mode it has no panel or button for as the default
+    // one (viewmodes.h); the scene keeps the mode as it is.
     void setProgramMode(ProgramMode mode);
     void setViewMode(SetupViewModes mode);
     void setSysViewMode(SysViewModes mode);
@@ -103,6 +110,8 @@ signals:
 public slots:
     void onDeviceDropped(int itemIndex, QByteArray data);
     void onAddDeviceType(tl::DeviceTypes type);
+    // Removes the device the row shows (a device a file kept hidden in that
+    // row stays).
     void onRemoveDevice(int deviceIndex);
     void onGeometryChanged(QRect rect);
     void onMuteChanged(bool muted);
@@ -110,8 +119,13 @@ public slots:
     void onItemActivated(RackDeviceItem* itemView);
 
 private:
+    // The model's units count limited to minShownUnits..maxShownUnits.
+    int shownUnits() const;
     // The device controller whose row is the widget; null when none.
     std::shared_ptr<CtrDevice> deviceOf(const RackDeviceItem* row) const;
+    // Drops the controller (its communicator stops) and its device from the
+    // model.
+    void removeDevice(const std::shared_ptr<CtrDevice>& device);
 
     QPointer<FrameRack> m_view;
     SetupViewModes m_viewMode = SetupViewModes::Preset;
@@ -120,6 +134,9 @@ private:
     // A loaded rack's devices and how many of them loadDevices has taken.
     std::vector<std::shared_ptr<ModelDevice>> m_toLoad;
     size_t m_loaded = 0;
+    // Lines for the loaded devices that get no row: the first ones each on
+    // its own, then only a count, whatever a file holds.
+    SceneReadLog m_loadLog;
 };
 
 }  // namespace tl

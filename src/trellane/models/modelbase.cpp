@@ -28,9 +28,4 @@ void ModelBase::load(const QDomElement& element)
     m_tag = element.attribute(QStringLiteral("tag"));
 }
 
-void ModelBase::renewId()
-{
-    m_id = QUuid::createUuid().toString();
-}
-
 } // namespace tl

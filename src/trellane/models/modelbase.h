@@ -7,8 +7,6 @@ class QDomElement;
 namespace tl
 {
 
-class ModelScene;
-
 // Base of the rack, device and group models: an identifier, a display name
 // and a workspace tag. Models live on the GUI thread; the scene's apply
 // worker only reads them while the busy dialog keeps the user out.
@@ -20,7 +18,9 @@ public:
     explicit ModelBase(const QString& name);
     virtual ~ModelBase();
 
-    // Fixed for the object's life; groups name their members by it.
+    // Fixed for the object's life; groups name their members by it. One
+    // read from a file is the file's text, empty or repeated as it may be
+    // (lookups by identifier take the first match).
     const QString& id() const { return m_id; }
     const QString& name() const { return m_name; }
     void setName(const QString& name) { m_name = name; }
@@ -34,16 +34,11 @@ public:
 protected:
     // Empty fields; the subclass's element constructor reads them.
     ModelBase() = default;
-    // Reads "id", "name" and "tag" as text; an absent attribute gives an
-    // empty text.
+    // Reads "id", "name" and "tag" as text, unchanged; an absent attribute
+    // gives an empty text.
     void load(const QDomElement& element);
 
 private:
-    // The scene reader gives an object whose identifier is empty or repeats
-    // an earlier one a fresh identifier; nothing else changes it.
-    friend class ModelScene;
-    void renewId();
-
     QString m_id;
     QString m_name;
     QString m_tag;

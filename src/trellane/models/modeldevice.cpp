@@ -18,10 +18,9 @@ ModelDevice::ModelDevice(const QDomElement& element, const QString& where, Scene
     load(element);
     m_type = readInt(element, QStringLiteral("type"));
     m_ipAddr = element.attribute(QStringLiteral("ipaddr"));
-    if (!m_ipAddr.isEmpty() && !isDottedIPv4(m_ipAddr)) {
-        log.problem(QStringLiteral("%1: the address is not dotted IPv4 text and is dropped").arg(where));
-        m_ipAddr.clear();
-    }
+    if (!m_ipAddr.isEmpty() && !isDottedIPv4(m_ipAddr))
+        log.problem(QStringLiteral("%1: the address is not dotted IPv4 text; the device gets no communicator")
+                        .arg(where));
     m_indexInRack = readInt(element, QStringLiteral("index"));
 }
 

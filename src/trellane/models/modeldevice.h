@@ -13,23 +13,25 @@ class ModelDevice : public ModelBase
 public:
     // Type 0, no address, the unit row, preset index -1.
     ModelDevice(const QString& name, int indexInRack);
-    // A "device" element of a rack: "type", "ipaddr", "index". An address
-    // that is not dotted IPv4 text is logged and left empty (a device
-    // without address gets no communicator). The preset index starts at -1;
+    // A "device" element of a rack: "type", "ipaddr", "index", each kept as
+    // the file holds it. An address that is not dotted IPv4 text is logged:
+    // such a device gets no communicator. The preset index starts at -1;
     // the scene reader then takes it from the groups' records.
     ModelDevice(const QDomElement& element, const QString& where, SceneReadLog& log);
 
     // Device type code of the device model table (tl::DeviceTypes).
     int type() const { return m_type; }
     void setType(int type) { m_type = type; }
-    // Dotted IPv4 text, or empty.
+    // Dotted IPv4 text, empty, or whatever text a file held (only a dotted
+    // IPv4 address gets a communicator).
     const QString& ipAddr() const { return m_ipAddr; }
     void setIpAddr(const QString& ipAddr) { m_ipAddr = ipAddr; }
     // The 0-based unit row. A device read from a file may name a row the
-    // rack lacks or another device's row; it stays in the model (so the file
-    // saves back unchanged) and the rack shows no row for it.
+    // rack does not show or another device's row; it stays in the model (so
+    // the file saves back unchanged) and the rack shows no row for it.
     int indexInRack() const { return m_indexInRack; }
-    // The device's current preset slot; -1 while unknown.
+    // The device's current preset slot; -1 while unknown. One read from a
+    // file may hold any value; no index below 0 is sent to a device.
     int presetIndex() const { return m_presetIndex; }
     void setPresetIndex(int index) { m_presetIndex = index; }
 

@@ -5,7 +5,6 @@
 #include "trellane/models/scenexml.h"
 
 #include <QDomElement>
-#include <QSet>
 
 namespace tl
 {
@@ -19,28 +18,13 @@ ModelGroup::ModelGroup(const QDomElement& element, int number, const QString& wh
     : m_number(number)
 {
     load(element);
-    m_rect = readRect(element, QStringLiteral("rect"), QRect(), where, log);
+    m_rect = readRect(element, QStringLiteral("rect"), m_rect, where, log);
     m_muted = readInt(element, QStringLiteral("muted")) != 0;
-    QSet<QString> members;
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (child.tagName() == QLatin1String("device")) {
             const QString id = child.attribute(QStringLiteral("id"));
-            if (id.isEmpty()) {
-                log.problem(QStringLiteral("%1: a member without identifier is skipped").arg(where));
-                continue;
-            }
-            if (members.contains(id)) {
-                log.problem(QStringLiteral("%1: a repeated member is skipped").arg(where));
-                continue;
-            }
-            members.insert(id);
             m_deviceIds.append(id);
-            int presetIndex = readInt(child, QStringLiteral("preset_index"), -1);
-            if (presetIndex < -1) {
-                log.problem(QStringLiteral("%1: preset index %2 read as -1").arg(where).arg(presetIndex));
-                presetIndex = -1;
-            }
-            m_presetIndexes.push_back({id, presetIndex});
+            m_presetIndexes.push_back({id, readInt(child, QStringLiteral("preset_index"))});
         } else if (child.tagName() == QLatin1String("peq")) {
             for (QDomElement channel = child.firstChildElement(QStringLiteral("channel")); !channel.isNull();
                  channel = channel.nextSiblingElement(QStringLiteral("channel")))
@@ -100,7 +84,7 @@ int ModelGroup::presetIndexOf(const QString& id) const
 void ModelGroup::save(QDomElement& element, const QHash<QString, int>& rackDevicePresetIndexes) const
 {
     ModelBase::save(element);
-    element.setAttribute(QStringLiteral("rect"), rectText(m_rect));
+    element.setAttribute(QStringLiteral("rect"), m_rect.toText());
     element.setAttribute(QStringLiteral("muted"), m_muted ? 1 : 0);
     QDomDocument document = element.ownerDocument();
     for (const QString& id : m_deviceIds) {

@@ -2,6 +2,7 @@
 
 #include "trellane/models/channelpeq.h"
 #include "trellane/models/modelbase.h"
+#include "trellane/models/storedrect.h"
 
 #include <QHash>
 #include <QRect>
@@ -29,26 +30,30 @@ public:
     // bands (makeChannelPEQ).
     ModelGroup(int number, const QString& name);
     // A "group" element; the number is not stored in files, the scene reader
-    // gives it. Members are taken in file order without repeats and without
-    // empty identifiers; each keeps the "preset_index" it was saved with
-    // (-1 when absent, not a number or below -1). The channels are those the
-    // file lists, however many.
+    // gives it. Members are taken in file order as the file names them,
+    // empty and repeated identifiers included; each keeps the "preset_index"
+    // it was saved with, whatever its value (0 when absent). The channels
+    // are those the file lists, however many.
     ModelGroup(const QDomElement& element, int number, const QString& where, SceneReadLog& log);
     ~ModelGroup() override;
 
-    const QRect& rect() const { return m_rect; }
-    void setRect(const QRect& rect) { m_rect = rect; }
+    // As for a rack: the rectangle a frame is built from; the stored values
+    // are saved.
+    QRect rect() const { return m_rect.toRect(); }
+    void setRect(const QRect& rect) { m_rect = StoredRect::fromRect(rect); }
     bool isMuted() const { return m_muted; }
     void setMuted(bool muted) { m_muted = muted; }
     // The number member devices are told; distinct within a scene.
     int number() const { return m_number; }
 
-    // Member device identifiers in order of addition, without repeats.
+    // Member device identifiers in order of addition, without repeats
+    // unless a file held them.
     const QStringList& deviceIds() const { return m_deviceIds; }
     // Case-sensitive.
     bool hasDevice(const QString& id) const;
     // Appends when absent.
     void addDevice(const QString& id);
+    // Removes every entry equal to id.
     void removeDevice(const QString& id);
 
     // A file may list fewer channels than the two a new group has: users ask
@@ -73,7 +78,7 @@ public:
     void save(QDomElement& element, const QHash<QString, int>& rackDevicePresetIndexes) const;
 
 private:
-    QRect m_rect;
+    StoredRect m_rect;
     bool m_muted = false;
     int m_number = 0;
     QStringList m_deviceIds;

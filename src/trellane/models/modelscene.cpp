@@ -8,34 +8,20 @@
 
 #include <QDomElement>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
 namespace tl
 {
 
-namespace
-{
-// A stored mode number, or 0 (logged) when it names no value.
-int readMode(const QDomElement& element, const QString& name, bool (*isValid)(int), SceneReadLog& log)
-{
-    const int value = readInt(element, name);
-    if (isValid(value))
-        return value;
-    log.problem(QStringLiteral("scene: \"%1\" %2 is not a mode, read as 0").arg(name).arg(value));
-    return 0;
-}
-} // namespace
-
 ModelScene::ModelScene() = default;
 
 ModelScene::ModelScene(const QDomElement& element, SceneReadLog& log)
 {
-    m_programMode = static_cast<ProgramMode>(readMode(element, QStringLiteral("program_mode"), isProgramMode, log));
-    m_viewMode = static_cast<SetupViewModes>(readMode(element, QStringLiteral("view_mode"), isSetupViewMode, log));
-    m_sysViewMode = static_cast<SysViewModes>(readMode(element, QStringLiteral("sys_view_mode"), isSysViewMode, log));
-    m_sceneRect = readRect(element, QStringLiteral("scene_rect"), m_sceneRect.toRect(), QStringLiteral("scene"), log);
+    m_programMode = static_cast<ProgramMode>(readInt(element, QStringLiteral("program_mode")));
+    m_viewMode = static_cast<SetupViewModes>(readInt(element, QStringLiteral("view_mode")));
+    m_sysViewMode = static_cast<SysViewModes>(readInt(element, QStringLiteral("sys_view_mode")));
+    m_sceneRect = readRect(element, QStringLiteral("scene_rect"), m_sceneRect, QStringLiteral("scene"), log);
     m_scrollPos = readPoint(element, QStringLiteral("scroll_pos"), m_scrollPos, QStringLiteral("scene"), log);
 
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
@@ -53,32 +39,10 @@ ModelScene::ModelScene(const QDomElement& element, SceneReadLog& log)
             m_groups.push_back(std::make_shared<ModelGroup>(child, number, where, log));
         }
     }
-    repairIdentifiers(log);
     takePresetIndexesFromGroups();
 }
 
 ModelScene::~ModelScene() = default;
-
-void ModelScene::repairIdentifiers(SceneReadLog& log)
-{
-    QSet<QString> seen;
-    auto check = [&](ModelBase& object, const QString& where) {
-        if (object.id().isEmpty() || seen.contains(object.id())) {
-            log.problem(QStringLiteral("%1: identifier missing or repeated; a new one is given").arg(where));
-            object.renewId();
-        }
-        seen.insert(object.id());
-    };
-    for (size_t r = 0; r < m_racks.size(); ++r) {
-        const QString where = QStringLiteral("rack %1").arg(r + 1);
-        check(*m_racks[r], where);
-        const auto devices = m_racks[r]->devices();
-        for (size_t d = 0; d < devices.size(); ++d)
-            check(*devices[d], QStringLiteral("%1, device %2").arg(where).arg(d + 1));
-    }
-    for (size_t g = 0; g < m_groups.size(); ++g)
-        check(*m_groups[g], QStringLiteral("group %1").arg(g + 1));
-}
 
 void ModelScene::takePresetIndexesFromGroups()
 {
@@ -132,7 +96,7 @@ void ModelScene::save(QDomElement& element) const
     element.setAttribute(QStringLiteral("program_mode"), static_cast<int>(m_programMode));
     element.setAttribute(QStringLiteral("view_mode"), static_cast<int>(m_viewMode));
     element.setAttribute(QStringLiteral("sys_view_mode"), static_cast<int>(m_sysViewMode));
-    element.setAttribute(QStringLiteral("scene_rect"), rectText(m_sceneRect));
+    element.setAttribute(QStringLiteral("scene_rect"), m_sceneRect.toText());
     element.setAttribute(QStringLiteral("scroll_pos"), pointText(m_scrollPos.isNull() ? QPoint(1, 1) : m_scrollPos));
 
     QDomDocument document = element.ownerDocument();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "trellane/models/storedrect.h"
 #include "trellane/models/viewmodes.h"
 
 #include <QByteArray>
@@ -29,22 +30,25 @@ public:
     // and Preset columns, no racks or groups, no geometry.
     ModelScene();
     // A "scene" element, read whole; see SceneFile for the document level.
-    // Damage is repaired and logged rather than refused: modes that name no
-    // value become 0; an object whose identifier is empty or repeats an
-    // earlier one (racks and their devices first, then groups, in file order)
-    // gets a fresh identifier; groups get the numbers 1, 2, 3, ... in file
-    // order; every rack device starts with the preset index that the first
-    // group naming it recorded.
+    // What the file holds is kept as it is, so that saving at once gives
+    // the same scene: identifiers (empty and repeated ones too), modes,
+    // rectangles, unit counts, rows, addresses and preset indexes; the
+    // views decide what they can show of it. Groups get the numbers 1, 2,
+    // 3, ... in file order; every rack device starts with the preset index
+    // that the first group naming it recorded.
     ModelScene(const QDomElement& element, SceneReadLog& log);
     ~ModelScene();
     ModelScene(const ModelScene&) = delete;
     ModelScene& operator=(const ModelScene&) = delete;
 
-    const QRectF& sceneRect() const { return m_sceneRect; }
-    void setSceneRect(const QRectF& rect) { m_sceneRect = rect; }
+    // The graphics scene's rectangle as the views are built from it
+    // (StoredRect::toRect); the stored values are saved.
+    QRectF sceneRect() const { return m_sceneRect.toRect(); }
     // The setup view's scroll-bar values (x horizontal, y vertical).
     const QPoint& scrollPos() const { return m_scrollPos; }
     void setScrollPos(const QPoint& pos) { m_scrollPos = pos; }
+    // The modes as set or read; a value a view does not offer is shown as
+    // the default (viewmodes.h).
     ProgramMode programMode() const { return m_programMode; }
     void setProgramMode(ProgramMode mode) { m_programMode = mode; }
     SetupViewModes viewMode() const { return m_viewMode; }
@@ -75,12 +79,9 @@ public:
     void save(QDomElement& element) const;
 
 private:
-    // Gives fresh identifiers where they are empty or repeat, then the rack
-    // devices' preset indexes from the groups' records.
-    void repairIdentifiers(SceneReadLog& log);
     void takePresetIndexesFromGroups();
 
-    QRectF m_sceneRect{0, 0, 2000, 1000};
+    StoredRect m_sceneRect{0, 0, 2000, 1000};
     QPoint m_scrollPos;
     ProgramMode m_programMode = ProgramMode::Setup;
     SetupViewModes m_viewMode = SetupViewModes::Preset;

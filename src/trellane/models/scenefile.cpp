@@ -14,27 +14,50 @@ namespace tl
 
 namespace
 {
-// Walks the document once without building it: the DOM parser recurses per
-// nesting level, expands entities and spends memory per element, so depth,
-// declarations and the count of elements and attributes are checked first. Empty when the document may be parsed, else the reason.
-QString structureProblem(const QByteArray& xml)
+// Builds the document from one pass of the stream reader, checking depth,
+// declarations and the count of elements and attributes as it goes (a tree
+// costs memory per node, and entities of a declaration could expand
+// without bound). The stream reader, unlike the DOM's own parser, reads a
+// character reference above U+FFFF whole. Text that is only white space is
+// left out, as the DOM's parser leaves it out; comments and processing
+// instructions are not kept. Empty when the document is good, else the
+// reason.
+QString buildDocument(const QByteArray& xml, QDomDocument& document)
 {
     QXmlStreamReader reader(xml);
+    // Null at the document level (an empty document has no node to copy).
+    QDomNode parent;
     int depth = 0;
     int nodes = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
             return QStringLiteral("it has a document type declaration");
-        case QXmlStreamReader::StartElement:
+        case QXmlStreamReader::StartElement: {
             if (++depth > SceneFile::maxDepth)
                 return QStringLiteral("elements are nested deeper than %1 levels").arg(SceneFile::maxDepth);
-            nodes += 1 + reader.attributes().size();
+            const QXmlStreamAttributes attributes = reader.attributes();
+            nodes += 1 + attributes.size();
             if (nodes > SceneFile::maxNodes)
                 return QStringLiteral("it has more than %1 elements and attributes").arg(SceneFile::maxNodes);
+            QDomElement element = document.createElement(reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute& attribute : attributes)
+                element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+            parent = parent.isNull() ? document.appendChild(element) : parent.appendChild(element);
             break;
+        }
         case QXmlStreamReader::EndElement:
             --depth;
+            parent = parent.parentNode();
+            break;
+        case QXmlStreamReader::Characters:
+            // Only white space can stand outside the document element.
+            if (parent.isNull())
+                break;
+            if (reader.isCDATA())
+                parent.appendChild(document.createCDATASection(reader.text().toString()));
+            else if (!reader.isWhitespace())
+                parent.appendChild(document.createTextNode(reader.text().toString()));
             break;
         default:
             break;
@@ -55,17 +78,10 @@ std::shared_ptr<ModelScene> SceneFile::fromXml(const QByteArray& xml)
         LOG_ERROR() << "Scene file refused:" << xml.size() << "bytes, more than" << maxFileSize;
         return {};
     }
-    const QString problem = structureProblem(xml);
+    QDomDocument document;
+    const QString problem = buildDocument(xml, document);
     if (!problem.isEmpty()) {
         LOG_ERROR() << "Scene file refused:" << problem;
-        return {};
-    }
-    QDomDocument document;
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(xml, &error, &line, &column)) {
-        LOG_ERROR() << "Scene file refused: not well-formed XML at line" << line << "column" << column << error;
         return {};
     }
     const QDomElement root = document.documentElement();

@@ -32,8 +32,8 @@ public:
     // not well-formed XML, a document type declaration (scene files have
     // none, and its entities could expand without bound), nesting deeper
     // than maxDepth, more than maxNodes elements and attributes, or a root
-    // element other than "scene". Within a good
-    // document damage is repaired and logged (ModelScene).
+    // element other than "scene". What a good document holds is kept as it
+    // is (ModelScene), so toXml of the result gives the same scene.
     static std::shared_ptr<ModelScene> fromXml(const QByteArray& xml);
     static QByteArray toXml(const ModelScene& scene);
 

@@ -5,11 +5,11 @@
 namespace tl
 {
 
-// Collects what a scene-file reader had to repair in one file. The first
-// problems are logged at error level, each on its own line; the rest are
-// only counted, so that a hostile file cannot flood the log, and finish()
-// logs how many were left out. One object per file read, on the reading
-// thread.
+// Collects the problems found in one scene file, by its reader and by the
+// racks that show it (a device that gets no row). The first problems are
+// logged at error level, each on its own line; the rest are only counted,
+// so that a hostile file cannot flood the log, and finish() logs how many
+// were left out. One object per file read or rack shown, on its thread.
 class SceneReadLog
 {
 public:

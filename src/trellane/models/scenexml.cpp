@@ -20,32 +20,9 @@ bool isXmlChar(char16_t c)
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
 }
 
-// Nearest integer with halves going upwards, as QRectF::toRect rounds;
-// not-a-number gives 0 and the result stays far inside the int range.
-qint64 roundHalfUp(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    const double limit = 1e12;
-    return static_cast<qint64>(std::floor(std::clamp(value, -limit, limit) + 0.5));
-}
-
-QString joined(std::initializer_list<qint64> parts)
-{
-    QStringList texts;
-    for (qint64 part : parts)
-        texts << QString::number(part);
-    return texts.join(QLatin1Char(';'));
-}
-
-int clampCoordinate(int value)
-{
-    return std::clamp(value, -sceneCoordinateLimit, sceneCoordinateLimit);
-}
-
 // Splits the attribute at ";" into count integers (an empty or non-numeric
-// part gives 0, clamped to the coordinate limit); missing parts keep what
-// out holds. False when the attribute is absent.
+// part gives 0); missing parts keep what out holds. False when the
+// attribute is absent.
 bool readParts(const QDomElement& element, const QString& name, int count, int* out, const QString& where,
                SceneReadLog& log)
 {
@@ -55,12 +32,8 @@ bool readParts(const QDomElement& element, const QString& name, int count, int* 
     const QVector<QStringRef> parts = text.splitRef(QLatin1Char(';'));
     if (parts.size() != count)
         log.problem(QStringLiteral("%1: \"%2\" has %3 parts instead of %4").arg(where, name).arg(parts.size()).arg(count));
-    for (int i = 0; i < std::min(count, int(parts.size())); ++i) {
-        const int value = parts[i].toInt();
-        out[i] = clampCoordinate(value);
-        if (out[i] != value)
-            log.problem(QStringLiteral("%1: \"%2\" clamped to %3").arg(where, name).arg(out[i]));
-    }
+    for (int i = 0; i < std::min(count, int(parts.size())); ++i)
+        out[i] = parts[i].toInt();
     return true;
 }
 } // namespace
@@ -85,29 +58,14 @@ QString realText(double value)
     return QString::number(std::isfinite(value) ? value : 0.0, 'g', 6);
 }
 
-QString rectText(const QRect& rect)
-{
-    return joined({rect.left(), rect.top(), qint64(rect.right()) - rect.left() + 1,
-                   qint64(rect.bottom()) - rect.top() + 1});
-}
-
-QString rectText(const QRectF& rect)
-{
-    const qint64 left = roundHalfUp(rect.x());
-    const qint64 top = roundHalfUp(rect.y());
-    return joined({left, top, roundHalfUp(rect.x() + rect.width()) - left, roundHalfUp(rect.y() + rect.height()) - top});
-}
-
 QString pointText(const QPoint& point)
 {
-    return joined({point.x(), point.y()});
+    return QStringLiteral("%1;%2").arg(point.x()).arg(point.y());
 }
 
-int readInt(const QDomElement& element, const QString& name, int fallback)
+int readInt(const QDomElement& element, const QString& name)
 {
-    bool ok = false;
-    const int value = element.attribute(name).toInt(&ok);
-    return ok ? value : fallback;
+    return element.attribute(name).toInt();
 }
 
 uint32_t readUInt(const QDomElement& element, const QString& name)
@@ -128,13 +86,13 @@ float readReal(const QDomElement& element, const QString& name, const QString& w
     return value;
 }
 
-QRect readRect(const QDomElement& element, const QString& name, const QRect& fallback, const QString& where,
-               SceneReadLog& log)
+StoredRect readRect(const QDomElement& element, const QString& name, const StoredRect& fallback,
+                    const QString& where, SceneReadLog& log)
 {
-    int parts[4] = {fallback.left(), fallback.top(), fallback.width(), fallback.height()};
+    int parts[4] = {fallback.left, fallback.top, fallback.width, fallback.height};
     if (!readParts(element, name, 4, parts, where, log))
         return fallback;
-    return QRect(parts[0], parts[1], parts[2], parts[3]);
+    return {parts[0], parts[1], parts[2], parts[3]};
 }
 
 QPoint readPoint(const QDomElement& element, const QString& name, const QPoint& fallback, const QString& where,

@@ -33,6 +33,24 @@ constexpr bool isSysViewMode(int value)
     return value >= 0 && value <= 6;
 }
 
+// The mode a view shows for a stored one. Scene files keep whatever number
+// they hold; the scene widget offers a button per mode except Mute, and a
+// mode without a button shows as the default one.
+constexpr ProgramMode shownProgramMode(ProgramMode mode)
+{
+    return isProgramMode(static_cast<int>(mode)) ? mode : ProgramMode::Setup;
+}
+
+constexpr SetupViewModes shownViewMode(SetupViewModes mode)
+{
+    return isSetupViewMode(static_cast<int>(mode)) ? mode : SetupViewModes::Preset;
+}
+
+constexpr SysViewModes shownSysViewMode(SysViewModes mode)
+{
+    return isSysViewMode(static_cast<int>(mode)) && mode != SysViewModes::Mute ? mode : SysViewModes::Preset;
+}
+
 } // namespace tl
 
 // Carried by the scene widget's signals (and through queued connections).

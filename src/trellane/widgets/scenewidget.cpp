@@ -82,12 +82,12 @@ void SceneWidget::setPage(int index)
 
 void SceneWidget::setViewMode(tl::SetupViewModes mode)
 {
-    checkMode(m_viewModes, static_cast<int>(mode));
+    checkMode(m_viewModes, static_cast<int>(tl::shownViewMode(mode)));
 }
 
 void SceneWidget::setSysViewMode(tl::SysViewModes mode)
 {
-    checkMode(m_sysViewModes, static_cast<int>(mode));
+    checkMode(m_sysViewModes, static_cast<int>(tl::shownSysViewMode(mode)));
 }
 
 QAction* SceneWidget::actionAddRack() const

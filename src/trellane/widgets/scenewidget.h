@@ -33,8 +33,8 @@ public:
 
     void setPage(int index);
     // Check the first button of the page whose value is mode, without a
-    // signal; a value without a button (Mute on the System page) changes
-    // nothing.
+    // signal; a value without a button (Mute on the System page, or a
+    // number a file held) checks the default one (viewmodes.h).
     void setViewMode(tl::SetupViewModes mode);
     void setSysViewMode(tl::SysViewModes mode);
 

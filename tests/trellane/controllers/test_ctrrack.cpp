@@ -39,7 +39,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QDomDocument>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -332,49 +331,81 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     EXPECT_EQ(saved->racks()[1]->devices()[0]->indexInRack(), 1);
 }
 
-TEST_F(RackSceneTest, ALoadedRackShowsTheFirstDeviceOfEachRowAndKeepsTheRestInTheFile)
+TEST_F(RackSceneTest, ADamagedRackShowsTheFirstDeviceOfEachRowAndWhatTheUserPlacedReopens)
 {
-    tl::ModelScene model;
-    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Damaged"), 3);
-    const int rows[] = {1, 1, 3, -1};
-    for (int i = 0; i < 4; ++i) {
-        auto device = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp %1").arg(i), rows[i]);
-        device->setIpAddr(address(i));
-        rack->addDevice(device);
-    }
-    model.addRack(rack);
-    model.addRack(std::make_shared<tl::ModelRack>(QStringLiteral("Wide"), 4));
-    QDomDocument document;
-    ASSERT_TRUE(document.setContent(tl::SceneFile::toXml(model)));
-    // Units counts out of range, as a hand-edited file may hold them.
-    document.documentElement().elementsByTagName(QStringLiteral("rack")).at(1).toElement().setAttribute(
-        QStringLiteral("units_count"), 500);
-    const QByteArray xml = document.toByteArray(1);
+    // Two devices in unit 1, one in unit 3 of three units and one in unit
+    // -1, as a damaged file may hold them; and a rack of more units than a
+    // frame shows.
+    const auto deviceElement = [](const char* id, int index, int row) {
+        return QStringLiteral(R"(<device id="%1" name="Amp %2" tag="" type="0" ipaddr="%3" index="%4"/>)")
+            .arg(QLatin1String(id))
+            .arg(index)
+            .arg(address(index))
+            .arg(row);
+    };
+    const QByteArray xml =
+        QStringLiteral(R"(<scene><rack id="{damaged}" name="Damaged" units_count="3">%1%2%3%4</rack>)"
+                       R"(<rack id="{wide}" name="Wide" units_count="500"/></scene>)")
+            .arg(deviceElement("{a}", 0, 1), deviceElement("{b}", 1, 1), deviceElement("{c}", 2, 3),
+                 deviceElement("{d}", 3, -1))
+            .toUtf8();
+    const auto open = [&](const QByteArray& bytes) {
+        scene.reset();
+        EXPECT_TRUE(AppContext::loadScene(bytes));
+        scene = AppContext::scene();
+        // The rows are placed from the event loop.
+        EXPECT_TRUE(scene->placingDevices());
+        return waitUntil([&] { return !scene->placingDevices(); });
+    };
 
     LogCapture log;
-    scene.reset();
-    ASSERT_TRUE(AppContext::loadScene(xml));
-    scene = AppContext::scene();
+    ASSERT_TRUE(open(xml));
     ASSERT_EQ(scene->racks().size(), 2u);
-    // The rows are placed from the event loop.
-    QSignalSpy placed(scene.get(), &tl::CtrScene::devicesPlaced);
-    EXPECT_TRUE(scene->placingDevices());
-    ASSERT_TRUE(waitUntil([&] { return !scene->placingDevices(); }));
-    EXPECT_EQ(placed.count(), 1);
-    const auto& damaged = scene->racks()[0];
+    std::shared_ptr<CtrRack> damaged = scene->racks()[0];
     ASSERT_EQ(damaged->devices().size(), 1u);
-    EXPECT_EQ(damaged->devices()[0]->model()->ipAddr(), address(0));
+    EXPECT_EQ(damaged->devices()[0]->model()->id(), QStringLiteral("{a}"));
     EXPECT_EQ(damaged->view()->devicesList()->count(), 3);
-    EXPECT_TRUE(log.contains(QStringLiteral("not shown")));
-    EXPECT_EQ(scene->racks()[1]->view()->devicesList()->count(), tl::ModelRack::maxUnits);
+    EXPECT_EQ(log.messages().filter(QStringLiteral("not shown")).size(), 3) << "one line for each";
+    EXPECT_TRUE(log.contains(QStringLiteral("unit 1 not shown, it holds another device")));
+    EXPECT_EQ(scene->racks()[1]->view()->devicesList()->count(), CtrRack::maxShownUnits);
+    EXPECT_TRUE(log.contains(QStringLiteral("units count 500 shown as 99")));
     // Only the shown device talks to its address.
     ASSERT_TRUE(waitUntil([&] { return rowReady(damaged->devices()[0]->view(), presetName(0)); }));
     EXPECT_EQ(levelRequests(*devices[1]), 0);
 
-    // Saved back, the file still holds every device of the rack.
-    const auto saved = tl::SceneFile::fromXml(AppContext::sceneXml());
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->racks()[0]->devices().size(), 4u);
+    // Removing unit 1 removes the device it shows; the hidden one stays in
+    // the file, and a second Remove on the now empty unit removes nothing.
+    RackDevicesList* list = damaged->view()->devicesList();
+    QAction* remove = namedChild<QAction>(damaged->view(), "actionRemoveDevice");
+    QSignalSpy removed(damaged.get(), &CtrRack::deviceRemoved);
+    list->setCurrentRow(1);
+    remove->trigger();
+    list->setCurrentRow(1);
+    remove->trigger();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).toString(), QStringLiteral("{a}"));
+    EXPECT_TRUE(damaged->devices().empty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Device with index 1 not found")));
+    QStringList kept;
+    for (const auto& device : damaged->model()->devices())
+        kept << device->id();
+    EXPECT_EQ(kept, (QStringList{"{b}", "{c}", "{d}"}));
+
+    // The device the user drops there is the one the unit shows after
+    // saving and opening again; the hidden one is still in the file.
+    ASSERT_TRUE(drop(*damaged, 1, 3));
+    ASSERT_EQ(damaged->devices().size(), 1u);
+    const QString placedId = damaged->devices()[0]->model()->id();
+    const QByteArray saved = AppContext::sceneXml();
+    damaged.reset();
+    ASSERT_TRUE(open(saved));
+    damaged = scene->racks()[0];
+    ASSERT_EQ(damaged->devices().size(), 1u);
+    EXPECT_EQ(damaged->devices()[0]->model()->id(), placedId);
+    EXPECT_EQ(damaged->devices()[0]->model()->ipAddr(), address(3));
+    EXPECT_EQ(damaged->devices()[0]->model()->indexInRack(), 1);
+    EXPECT_EQ(damaged->model()->devices().size(), 4u);
+    ASSERT_TRUE(waitUntil([&] { return rowReady(damaged->devices()[0]->view(), presetName(3)); }));
 }
 
 TEST_F(RackSceneTest, TheFocusedFrameIsRemovedOnConfirmationAndAFocusedGroupLightsItsMembers)

@@ -1,6 +1,10 @@
 // Scene files are outside input: each damaged or hostile file below is
-// either refused as a whole (the caller keeps its open scene) or repaired
-// and logged, and a repaired scene saves and reopens to the same file.
+// either refused as a whole (the caller keeps its open scene) or read, with
+// what cannot be used as written logged, and the scene read saves and
+// reopens to the same file. That a good file keeps every value it holds
+// (identifiers, counts, rows, modes, rectangles, addresses, preset
+// indexes) is shown through the program's own open and save, in
+// tests/trellane/controllers/test_sceneopensave.cpp.
 #include "tests/support/logcapture.h"
 #include "tests/trellane/models/xmlcompare.h"
 #include "trellane/models/modeldevice.h"
@@ -13,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -72,51 +75,9 @@ std::vector<DamageCase> damageCases()
          "more than 400000 elements and attributes", {}},
         {"oversized", "<scene>" + QByteArray(SceneFile::maxFileSize, ' ') + "</scene>", "more than", {}},
         {"raw control character", "<scene><rack name=\"a\x01\"/></scene>", "not well-formed", {}},
+        {"control character by reference", "<scene><rack name=\"a&#1;\"/></scene>", "not well-formed", {}},
+        {"undeclared entity", "<scene><rack name=\"&amp;&x;\"/></scene>", "not well-formed", {}},
 
-        {"units count huge, negative, not a number",
-         "<scene><rack units_count=\"2000000000\"/><rack units_count=\"-3\"/><rack units_count=\"x\"/>"
-         "<rack units_count=\"99999999999\"/></scene>",
-         "units count clamped to 99",
-         [](const ModelScene& s) {
-             EXPECT_EQ(rack(s, 0).unitsCount(), 99);
-             EXPECT_EQ(rack(s, 1).unitsCount(), 1);
-             EXPECT_EQ(rack(s, 2).unitsCount(), 1);
-             EXPECT_EQ(rack(s, 3).unitsCount(), 1);
-         }},
-        {"device rows outside the rack or taken twice",
-         "<scene><rack id=\"{r}\" units_count=\"2\">"
-         "<device id=\"{a}\" index=\"-1\"/><device id=\"{b}\" index=\"2\"/>"
-         "<device id=\"{c}\" index=\"1\"/><device id=\"{d}\" index=\"1\"/></rack></scene>",
-         "row 1 holds another device",
-         [](const ModelScene& s) {
-             // Kept so that the file saves back unchanged; racks show no row for them.
-             EXPECT_EQ(rack(s, 0).devices().size(), 4u);
-             EXPECT_EQ(rack(s, 0).findDeviceByIndexInRack(1)->id(), "{c}");
-         }},
-        {"repeated and missing identifiers",
-         "<scene><rack id=\"{x}\"><device id=\"{x}\"/><device/><device id=\"{y}\"/></rack>"
-         "<rack id=\"{y}\"/><group id=\"{x}\"><device id=\"{x}\"/></group><group/></scene>",
-         "identifier missing or repeated",
-         [](const ModelScene& s) {
-             QSet<QString> ids;
-             ids << rack(s, 0).id() << rack(s, 1).id() << group(s, 0).id() << group(s, 1).id();
-             for (const auto& device : rack(s, 0).devices())
-                 ids << device->id();
-             EXPECT_EQ(ids.size(), 7) << "every object has its own identifier";
-             EXPECT_FALSE(ids.contains(QString()));
-             EXPECT_EQ(rack(s, 0).id(), "{x}");
-             EXPECT_EQ(rack(s, 0).devices()[2]->id(), "{y}");
-             EXPECT_EQ(s.findDevice("{y}"), rack(s, 0).devices()[2]);
-         }},
-        {"repeated and empty group members",
-         "<scene><group id=\"{g}\"><device id=\"{a}\" preset_index=\"2\"/><device/>"
-         "<device id=\"{a}\" preset_index=\"9\"/><device id=\"{b}\"/></group></scene>",
-         "repeated member",
-         [](const ModelScene& s) {
-             EXPECT_EQ(group(s, 0).deviceIds(), (QStringList{"{a}", "{b}"}));
-             EXPECT_EQ(group(s, 0).presetIndexOf("{a}"), 2);
-             EXPECT_EQ(group(s, 0).presetIndexOf("{b}"), -1) << "absent preset_index: unknown, never sent";
-         }},
         {"group with too few channels",
          "<scene><group id=\"{g}\"><peq><channel channel_id=\"0\"/></peq></group>"
          "<group id=\"{h}\"/></scene>",
@@ -126,19 +87,6 @@ std::vector<DamageCase> damageCases()
              EXPECT_EQ(group(s, 0).channel(1), nullptr);
              EXPECT_EQ(group(s, 1).channelsCount(), 0);
              EXPECT_EQ(group(s, 1).channel(0), nullptr);
-         }},
-        {"addresses that are not dotted IPv4",
-         "<scene><rack id=\"{r}\"><device id=\"{a}\" ipaddr=\"10.0.0.256\"/>"
-         "<device id=\"{b}\" ipaddr=\"amp.example\"/><device id=\"{c}\" ipaddr=\"10.0.0.5;touch x\"/>"
-         "<device id=\"{d}\" ipaddr=\"10.0.0.5\"/><device id=\"{e}\" ipaddr=\"\"/></rack></scene>",
-         "not dotted IPv4",
-         [](const ModelScene& s) {
-             const auto devices = rack(s, 0).devices();
-             EXPECT_EQ(devices[0]->ipAddr(), QString());
-             EXPECT_EQ(devices[1]->ipAddr(), QString());
-             EXPECT_EQ(devices[2]->ipAddr(), QString());
-             EXPECT_EQ(devices[3]->ipAddr(), "10.0.0.5");
-             EXPECT_EQ(devices[4]->ipAddr(), QString());
          }},
         {"reals that are not finite or not normal",
          "<scene><group id=\"{g}\"><peq><channel gain=\"nan\" delay=\"inf\">"
@@ -165,35 +113,14 @@ std::vector<DamageCase> damageCases()
              EXPECT_EQ(bands[2].mask, 0u);
              EXPECT_EQ(bands[3].mask, 0u);
          }},
-        {"modes that name no value",
-         "<scene program_mode=\"7\" view_mode=\"-1\" sys_view_mode=\"99999999999\"/>",
-         "is not a mode",
+        {"rectangles and points with parts missing or extra",
+         "<scene scene_rect=\"5;6\" scroll_pos=\"7\"><rack rect=\"1;2;3;4;5\"/><group rect=\"\"/></scene>",
+         "has 2 parts instead of 4",
          [](const ModelScene& s) {
-             EXPECT_EQ(s.programMode(), ProgramMode::Setup);
-             EXPECT_EQ(s.viewMode(), SetupViewModes::Preset);
-             EXPECT_EQ(s.sysViewMode(), SysViewModes::Preset);
-         }},
-        {"rectangles and points huge or short",
-         "<scene scene_rect=\"5;6\" scroll_pos=\"7\"><rack rect=\"2147483647;-2147483648;2147483647;9\"/>"
-         "<group rect=\"1;2;3;4;5\"/></scene>",
-         "clamped to 1000000",
-         [](const ModelScene& s) {
-             EXPECT_EQ(s.sceneRect(), QRectF(5, 6, 2000, 1000));
+             EXPECT_EQ(s.sceneRect(), QRectF(5, 6, 2000, 1000)) << "missing parts keep the default's";
              EXPECT_EQ(s.scrollPos(), QPoint(7, 0));
-             EXPECT_EQ(rack(s, 0).rect(), QRect(1000000, -1000000, 1000000, 9));
-             EXPECT_EQ(group(s, 0).rect(), QRect(1, 2, 3, 4));
-         }},
-        {"preset indexes below -1 and rack devices taking the first group's record",
-         "<scene><rack id=\"{r}\"><device id=\"{a}\"/><device id=\"{b}\" index=\"1\"/>"
-         "<device id=\"{c}\" index=\"2\"/></rack>"
-         "<group id=\"{g}\"><device id=\"{a}\" preset_index=\"-7\"/><device id=\"{b}\" preset_index=\"4\"/></group>"
-         "<group id=\"{h}\"><device id=\"{b}\" preset_index=\"6\"/><device id=\"{c}\" preset_index=\"x\"/></group>"
-         "</scene>",
-         "preset index -7 read as -1",
-         [](const ModelScene& s) {
-             EXPECT_EQ(s.findDevice("{a}")->presetIndex(), -1);
-             EXPECT_EQ(s.findDevice("{b}")->presetIndex(), 4);
-             EXPECT_EQ(s.findDevice("{c}")->presetIndex(), -1);
+             EXPECT_EQ(rack(s, 0).rect(), QRect(1, 2, 3, 4));
+             EXPECT_TRUE(group(s, 0).rect().isNull());
          }},
         {"names with markup are plain text",
          "<scene><rack id=\"{r}\" name=\"&lt;img src=x onerror=alert(1)&gt;\" tag=\"&lt;b&gt;\"/></scene>",
@@ -208,7 +135,7 @@ std::vector<DamageCase> damageCases()
 }
 } // namespace
 
-TEST(SceneFileDamage, EachFileIsRefusedOrRepairedAndLogged)
+TEST(SceneFileDamage, EachFileIsRefusedOrReadAndLogged)
 {
     for (const DamageCase& c : damageCases()) {
         SCOPED_TRACE(c.name);
@@ -226,8 +153,8 @@ TEST(SceneFileDamage, EachFileIsRefusedOrRepairedAndLogged)
         }
         if (!scene)
             continue;
-        // The repaired scene is a fixed point: saved and reopened, it saves
-        // to the same document.
+        // The scene read is a fixed point: saved and reopened, it saves to
+        // the same document.
         const QByteArray saved = SceneFile::toXml(*scene);
         const auto again = SceneFile::fromXml(saved);
         ASSERT_TRUE(again);
@@ -239,9 +166,9 @@ TEST(SceneFileDamage, FloodedLogListsOnlyTheFirstProblems)
 {
     LogCapture log;
     ASSERT_TRUE(SceneFile::fromXml(manyBadAddresses(500)));
-    // Each device has two problems: its address and its row.
+    // One problem for each device's address.
     EXPECT_EQ(log.messages().filter(QStringLiteral("Scene file:")).size(), SceneReadLog::listedProblems + 1);
-    EXPECT_TRUE(log.contains(QStringLiteral("979 further problems not listed")));
+    EXPECT_TRUE(log.contains(QStringLiteral("480 further problems not listed")));
 }
 
 TEST(SceneFileDamage, AFileThatIsNotASceneOpensNothing)

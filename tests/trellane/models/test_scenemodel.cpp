@@ -101,31 +101,16 @@ TEST(SceneModel, GroupMembersStayDistinct)
     EXPECT_EQ(group.deviceIds(), QStringList({QStringLiteral("{b}")}));
 }
 
-TEST(SceneModel, RackUnitsAreClampedToWhatARackFrameCanShow)
-{
-    const struct
-    {
-        int asked;
-        int kept;
-    } cases[] = {{4, 4}, {1, 1}, {99, 99}, {0, 1}, {-5, 1}, {100, 99}, {1 << 30, 99}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ModelRack(QStringLiteral("R"), c.asked).unitsCount(), c.kept) << c.asked;
-}
-
 TEST(SceneModel, RackAndSceneRemoveOnlyWhatTheyHold)
 {
-    LogCapture log;
     auto rack = std::make_shared<ModelRack>(QStringLiteral("R"), 4);
     auto first = std::make_shared<ModelDevice>(QStringLiteral("A"), 0);
     auto second = std::make_shared<ModelDevice>(QStringLiteral("B"), 1);
     rack->addDevice(first);
     rack->addDevice(second);
-    rack->removeDevice(QStringLiteral("{not-here}"));
+    rack->removeDevice(std::make_shared<ModelDevice>(QStringLiteral("A"), 0));
     EXPECT_EQ(rack->devices().size(), 2u);
-    EXPECT_EQ(rack->findDeviceByIndexInRack(1), second);
-    EXPECT_EQ(rack->findDeviceByIndexInRack(2), nullptr);
-    EXPECT_TRUE(log.contains(QStringLiteral("Device with index 2 not found")));
-    rack->removeDevice(first->id());
+    rack->removeDevice(first);
     EXPECT_EQ(rack->devices(), std::vector<std::shared_ptr<ModelDevice>>{second});
 
     ModelScene scene;
@@ -140,6 +125,22 @@ TEST(SceneModel, RackAndSceneRemoveOnlyWhatTheyHold)
     scene.removeGroup(group);
     EXPECT_TRUE(scene.racks().empty());
     EXPECT_TRUE(scene.groups().empty());
+}
+
+TEST(SceneModel, ADevicePlacedInARowGoesAheadOfThoseAFileKeptThere)
+{
+    // A rack shows the first device of each row: the one placed last in a
+    // row is the one shown after saving and opening again.
+    ModelRack rack(QStringLiteral("R"), 4);
+    auto hidden = std::make_shared<ModelDevice>(QStringLiteral("Hidden"), 1);
+    auto other = std::make_shared<ModelDevice>(QStringLiteral("Other"), 2);
+    auto placed = std::make_shared<ModelDevice>(QStringLiteral("Placed"), 1);
+    auto last = std::make_shared<ModelDevice>(QStringLiteral("Last"), 3);
+    rack.addDevice(other);
+    rack.addDevice(hidden);
+    rack.addDevice(placed);
+    rack.addDevice(last);
+    EXPECT_EQ(rack.devices(), (std::vector<std::shared_ptr<ModelDevice>>{other, placed, hidden, last}));
 }
 
 TEST(SceneModel, FindDeviceSearchesRacksInOrderButNotGroupMembers)

@@ -227,11 +227,16 @@ TEST(SceneWidget, ModeButtonsAndPagesBecomeSignals)
     ASSERT_EQ(sysViews.count(), 1);
     EXPECT_EQ(sysViews[0][0].value<tl::SysViewModes>(), tl::SysViewModes::Input);
 
-    // Mute has no button: the checked one stays; setting emits nothing.
+    // Setting emits nothing. A mode without a button (Mute, or a number a
+    // file held) shows as the default one.
     widget.setSysViewMode(tl::SysViewModes::Mute);
-    EXPECT_EQ(widget.sysViewModeGroup()->checkedAction()->data().toInt(), 2);
+    EXPECT_EQ(widget.sysViewModeGroup()->checkedAction()->text(), QStringLiteral("Preset"));
+    widget.setSysViewMode(tl::SysViewModes::Delay);
+    EXPECT_EQ(widget.sysViewModeGroup()->checkedAction()->text(), QStringLiteral("Delay"));
     widget.setViewMode(tl::SetupViewModes::Status);
     EXPECT_EQ(widget.viewModeGroup()->checkedAction()->text(), QStringLiteral("Status"));
+    widget.setViewMode(static_cast<tl::SetupViewModes>(42));
+    EXPECT_EQ(widget.viewModeGroup()->checkedAction()->text(), QStringLiteral("Preset"));
     EXPECT_EQ(views.count(), 2);
     EXPECT_EQ(sysViews.count(), 1);
 
