@@ -207,6 +207,8 @@ void ApplyRun::notReachedBy(std::size_t index, const QString& why)
 
 QStringList ApplyRun::notReached() const
 {
+    if (m_finished)
+        return m_notReached;
     QStringList lines;
     for (const auto& [index, why] : m_failures)
         lines << QStringLiteral("%1: %2").arg(describe(*m_members[index].device), why);
@@ -219,9 +221,15 @@ void ApplyRun::finishIfDone()
         return;
     if (std::any_of(m_states.begin(), m_states.end(), [](State state) { return state != State::Done; }))
         return;
+    m_notReached = notReached();
     m_finished = true;
+    // A finished run keeps no device controller alive: the user may remove
+    // devices once it has ended.
+    for (Member& member : m_members)
+        disconnect(member.device.get(), nullptr, this, nullptr);
+    m_members.clear();
     if (!m_failures.empty())
-        LOG_ERROR() << "Scene settings run ended;" << m_failures.size() << "of" << m_members.size()
+        LOG_ERROR() << "Scene settings run ended;" << m_failures.size() << "of" << m_states.size()
                     << "devices not reached:" << notReachedSummary().replace(QLatin1Char('\n'), QLatin1String("; "));
     emit finished(!m_failures.empty());
 }
