@@ -7,8 +7,6 @@
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelgroup.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 
@@ -160,13 +158,10 @@ void ApplyRun::dispatch(std::size_t index)
         }
         if (outcome.stopped)
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, index, outcome] {
-                if (self)
-                    self->onMemberDone(index, outcome);
-            },
-            Qt::QueuedConnection);
+        job.reply([self, index, outcome] {
+            if (self)
+                self->onMemberDone(index, outcome);
+        });
     });
     if (!posted) {
         Outcome outcome;
