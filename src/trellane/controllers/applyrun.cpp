@@ -7,8 +7,6 @@
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelgroup.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 
@@ -160,13 +158,10 @@ void ApplyRun::dispatch(std::size_t index)
         }
         if (outcome.stopped)
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, index, outcome] {
-                if (self)
-                    self->onMemberDone(index, outcome);
-            },
-            Qt::QueuedConnection);
+        job.reply([self, index, outcome] {
+            if (self)
+                self->onMemberDone(index, outcome);
+        });
     });
     if (!posted) {
         Outcome outcome;
@@ -207,6 +202,8 @@ void ApplyRun::notReachedBy(std::size_t index, const QString& why)
 
 QStringList ApplyRun::notReached() const
 {
+    if (m_finished)
+        return m_notReached;
     QStringList lines;
     for (const auto& [index, why] : m_failures)
         lines << QStringLiteral("%1: %2").arg(describe(*m_members[index].device), why);
@@ -219,9 +216,15 @@ void ApplyRun::finishIfDone()
         return;
     if (std::any_of(m_states.begin(), m_states.end(), [](State state) { return state != State::Done; }))
         return;
+    m_notReached = notReached();
     m_finished = true;
+    // A finished run keeps no device controller alive: the user may remove
+    // devices once it has ended.
+    for (Member& member : m_members)
+        disconnect(member.device.get(), nullptr, this, nullptr);
+    m_members.clear();
     if (!m_failures.empty())
-        LOG_ERROR() << "Scene settings run ended;" << m_failures.size() << "of" << m_members.size()
+        LOG_ERROR() << "Scene settings run ended;" << m_failures.size() << "of" << m_states.size()
                     << "devices not reached:" << notReachedSummary().replace(QLatin1Char('\n'), QLatin1String("; "));
     emit finished(!m_failures.empty());
 }

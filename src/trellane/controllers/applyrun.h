@@ -108,6 +108,8 @@ private:
     std::vector<State> m_states;
     // Why each member not reached was not, by its index.
     std::map<std::size_t, QString> m_failures;
+    // notReached() as the run ended; the members are released then.
+    QStringList m_notReached;
     bool m_started = false;
     bool m_finished = false;
 };

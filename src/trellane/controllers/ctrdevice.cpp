@@ -19,8 +19,6 @@
 #include "trellane/widgets/rackdeviceitem.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
 
@@ -301,15 +299,10 @@ void CtrDevice::onPresetIndexChanged(int index)
     const QPointer<CtrDevice> self(this);
     postExchange([self, index](const DeviceLink& link, const WorkQueues::Job& job) {
         link.loadPreset(index, job);
-        if (job.stopping())
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, index] {
-                if (self)
-                    self->m_model->setPresetIndex(index);
-            },
-            Qt::QueuedConnection);
+        job.reply([self, index] {
+            if (self)
+                self->m_model->setPresetIndex(index);
+        });
     });
 }
 

@@ -583,11 +583,14 @@ void CtrScene::applyGroupSettingsToDevices(const std::shared_ptr<CtrGroup>& grou
     const auto members =
         ApplyRun::plan({group}, loadPresets, [this, &ids](const CtrGroup&) { return findDevicesByIds(ids); });
     for (const ApplyRun::Member& member : members) {
-        member.device->postExchange([member, loadPresets](const DeviceLink& link, const WorkQueues::Job& job) {
+        // The exchange holds what it sends, never the controller: that
+        // belongs to the GUI thread.
+        member.device->postExchange([records = member.records, indexes = member.presetIndexes,
+                                     loadPresets](const DeviceLink& link, const WorkQueues::Job& job) {
             if (loadPresets)
-                ApplyRun::loadPresets(link, member.presetIndexes, job);
+                ApplyRun::loadPresets(link, indexes, job);
             else
-                ApplyRun::sendRecords(link, member.records, job);
+                ApplyRun::sendRecords(link, records, job);
         });
     }
 }

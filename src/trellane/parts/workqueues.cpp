@@ -18,6 +18,18 @@ bool WorkQueues::Job::stopping() const
     return m_queues.m_stopping;
 }
 
+void WorkQueues::Job::reply(std::function<void()> home) const
+{
+    m_replies.push_back(std::move(home));
+}
+
+WorkQueues::WorkQueues()
+{
+    // Emitted on the queues' threads: the ended work is taken over here,
+    // from the event loop, through a signal, whose hand-over is Qt's own.
+    connect(this, &WorkQueues::workEnded, this, &WorkQueues::onWorkEnded, Qt::QueuedConnection);
+}
+
 WorkQueues::~WorkQueues()
 {
     stop();
@@ -26,7 +38,7 @@ WorkQueues::~WorkQueues()
 void WorkQueues::post(const void* key, Work work, std::function<void()> interrupt)
 {
     joinFinished();
-    Entry entry{std::move(work), std::move(interrupt)};
+    Entry entry{std::move(work), std::move(interrupt), {}};
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopping)
         return;  // `entry` goes with this call
@@ -75,6 +87,16 @@ void WorkQueues::stop()
     dropped.clear();
     for (auto& [id, thread] : threads)
         thread.join();
+    // Released here, their replies not run.
+    std::vector<Entry> ended;
+    std::lock_guard<std::mutex> lock(m_endedMutex);
+    ended.swap(m_ended);
+}
+
+bool WorkQueues::isStopping() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopping;
 }
 
 std::size_t WorkQueues::pending() const
@@ -117,17 +139,53 @@ void WorkQueues::threadProcQueue(const void* key)
         queue->second.running = entry.interrupt;
         lock.unlock();
         try {
-            entry.work(Job(*this));
+            entry.work(Job(*this, entry.replies));
         } catch (const std::exception& e) {
             LOG_ERROR() << "WorkQueues::threadProcQueue" << QString::fromLocal8Bit(e.what());
         } catch (...) {
             LOG_ERROR() << "WorkQueues::threadProcQueue unknown exception";
         }
-        // The work's captures go here, on this thread, outside the lock.
-        entry = Entry();
         lock.lock();
         m_queues[key].running = nullptr;
         --m_pending;
+        lock.unlock();
+        handOver(std::move(entry));
+        lock.lock();
+    }
+}
+
+void WorkQueues::handOver(Entry entry)
+{
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(m_endedMutex);
+        first = m_ended.empty();
+        m_ended.push_back(std::move(entry));
+    }
+    // One delivery takes all that arrived before it ran.
+    if (first)
+        emit workEnded();
+}
+
+void WorkQueues::onWorkEnded()
+{
+    std::vector<Entry> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_endedMutex);
+        ended.swap(m_ended);
+    }
+    for (const Entry& entry : ended) {
+        for (const auto& reply : entry.replies) {
+            if (isStopping())
+                return;
+            try {
+                reply();
+            } catch (const std::exception& e) {
+                LOG_ERROR() << "WorkQueues::onWorkEnded" << QString::fromLocal8Bit(e.what());
+            } catch (...) {
+                LOG_ERROR() << "WorkQueues::onWorkEnded unknown exception";
+            }
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,11 +22,16 @@ namespace tl {
 // hundreds of devices take as long as the slowest of them, not the sum,
 // and a device that never answers holds up only its own queue.
 //
-// Threads: post and stop on any thread but a queue's own (the GUI thread
-// in the program). Work runs on its queue's thread; it must not block
-// except in Job::pause and in waits that its interrupt ends.
-class WorkQueues
+// Threads: made, used and destroyed on one thread, the GUI thread in the
+// program, whose event loop must run. Work runs on its queue's thread; it
+// must not block except in Job::pause and in waits that its interrupt
+// ends. Its replies run, and what the work and its interrupt hold (a
+// device's communicator, a QPointer) is released, back on the thread that
+// made the queues, never on a queue's.
+class WorkQueues : public QObject
 {
+    Q_OBJECT
+
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -36,41 +43,55 @@ public:
         // the work then sends nothing more and returns.
         bool pause(std::chrono::milliseconds period) const;
         bool stopping() const;
+        // Runs `home` on the thread that made the queues once this work has
+        // ended, in the order given; never when the queues stopped first.
+        void reply(std::function<void()> home) const;
 
     private:
         friend class WorkQueues;
-        explicit Job(WorkQueues& queues) : m_queues(queues) {}
+        Job(WorkQueues& queues, std::vector<std::function<void()>>& replies)
+            : m_queues(queues), m_replies(replies)
+        {
+        }
         WorkQueues& m_queues;
+        std::vector<std::function<void()>>& m_replies;
     };
     using Work = std::function<void(const Job&)>;
 
-    WorkQueues() = default;
+    WorkQueues();
     // stop().
-    ~WorkQueues();
+    ~WorkQueues() override;
     WorkQueues(const WorkQueues&) = delete;
     WorkQueues& operator=(const WorkQueues&) = delete;
 
     // Appends the work to the queue of `key` (a name only: it is never
     // dereferenced). `interrupt`, when given, ends the work's own waits at
     // once (a read-back, an acknowledgement); stop() calls it while the work
-    // runs. The work and the interrupt are released on the queue's thread
-    // once the work ran, or here and in stop() when it never runs. After
-    // stop() nothing is posted any more.
+    // runs. After stop() nothing is posted any more.
     void post(const void* key, Work work, std::function<void()> interrupt = {});
 
     // Ends all work for good: waiting work is dropped, pauses end, running
-    // work is interrupted; returns once every queue's thread has ended.
-    // Safe to call twice.
+    // work is interrupted; returns once every queue's thread has ended, with
+    // everything released and no reply run. Safe to call twice.
     void stop();
 
     // Work posted and not yet ended, over all queues. Any thread.
     std::size_t pending() const;
+
+signals:
+    // A queue's thread handed ended work over (queued to this thread).
+    void workEnded();
+
+private slots:
+    // Runs the replies of the work handed over, then releases it.
+    void onWorkEnded();
 
 private:
     struct Entry
     {
         Work work;
         std::function<void()> interrupt;
+        std::vector<std::function<void()>> replies;
     };
     struct Queue
     {
@@ -80,8 +101,11 @@ private:
     };
 
     void threadProcQueue(const void* key);
+    bool isStopping() const;
     // Joins the threads whose queues ran dry; called without the lock.
     void joinFinished();
+    // Gives the ended entry to this object's thread; on a queue's thread.
+    void handOver(Entry entry);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_stopWake;
@@ -91,6 +115,9 @@ private:
     std::map<std::thread::id, std::thread> m_threads;
     // Threads that have left their loop and only need joining.
     std::vector<std::thread::id> m_finished;
+    // Ended work on its way to this object's thread.
+    std::mutex m_endedMutex;
+    std::vector<Entry> m_ended;
 };
 
 }  // namespace tl
