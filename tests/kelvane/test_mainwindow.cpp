@@ -241,6 +241,37 @@ TEST_F(MainWindowTest, ADownloadTheDeviceNeverPullsEndsWithAWarning)
     EXPECT_FALSE(window->busyOverlay()->isVisibleTo(window.get()));
 }
 
+TEST_F(MainWindowTest, BeforeConnectingTheDockAndEditorButtonsAreDrawnDimmerYetReadable)
+{
+    const ProgramLook look;
+    window->updateState();
+    window->resize(1185, 602);
+    window->show();
+    QApplication::processEvents();
+    const QWidget* dimmed[] = {child<QLabel>("label"), child<QWidget>("buttonLoad"), child<QWidget>("buttonPEQ")};
+    const QImage before = saveSnapshot(window.get(), QStringLiteral("voxtrel"), QStringLiteral("mainwindow-not-connected"));
+    for (const QWidget* widget : dimmed) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_FALSE(widget->isEnabled());
+        const int text = brightestValue(before, areaOf(window.get(), widget));
+        EXPECT_GT(text, 140) << "readable";
+        EXPECT_LT(text, 200) << "dimmer than white";
+    }
+
+    connectNowhere();
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
+    window->updateState();
+    child<QListWidget>("listPresets")->addItem(QStringLiteral("1. Hall"));
+    child<QListWidget>("listPresets")->setCurrentRow(0);
+    QApplication::processEvents();
+    const QImage after = window->grab().toImage();
+    for (const QWidget* widget : dimmed) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_TRUE(widget->isEnabled());
+        EXPECT_GT(brightestValue(after, areaOf(window.get(), widget)), 240);
+    }
+}
+
 TEST_F(MainWindowTest, RenderWithAPresetOpen)
 {
     const ProgramLook look;

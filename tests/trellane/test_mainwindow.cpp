@@ -21,6 +21,7 @@
 #include "trellane/widgets/scenewidget.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programlook.h"
 #include "tests/support/snapshot.h"
 #include "tests/support/tempsettings.h"
 #include "tests/trellane/models/xmlcompare.h"
@@ -375,6 +376,7 @@ TEST_F(MainWindowTest, DiscoveredDevicesFillTheListAndIdentifyReachesTheDevice)
 
 TEST_F(MainWindowTest, PicturesOfTheSetupAndSystemPagesWithASceneOpen)
 {
+    const ProgramLook look;
     tl::applyApplicationPalette();
     ASSERT_TRUE(AppContext::loadScene(richScene()));
     DevicesList* list = scene()->sceneWidget()->devicesList();
@@ -395,6 +397,14 @@ TEST_F(MainWindowTest, PicturesOfTheSetupAndSystemPagesWithASceneOpen)
     const QImage system = saveSnapshot(window.get(), QStringLiteral("trellane"), QStringLiteral("mainwindow-system"));
     EXPECT_EQ(system.size(), window->size());
     EXPECT_EQ(lightPixels(system, firstRow), 0);
+    // The view mode shown ("Gain") is the one checked button, framed in the
+    // highlight colour.
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    QStringList framed;
+    for (const QToolButton* button : scene()->sceneWidget()->findChildren<QToolButton*>())
+        if (button->isVisible() && pixelsLike(system.copy(areaOf(window.get(), button)), highlight) > 20)
+            framed << button->text();
+    EXPECT_EQ(framed, QStringList{QStringLiteral("Gain")});
     QApplication::setPalette(QPalette());
     qApp->setStyleSheet(QString());
 }
