@@ -7,12 +7,14 @@
 #include "tests/support/snapshot.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -196,6 +198,48 @@ TEST_F(MainWindowTest, OfflineOpenEditSaveReopen)
     EXPECT_FLOAT_EQ(reopened->mute(), 1.0f);
     EXPECT_FLOAT_EQ(reopened->polarity(), 0.0f);
     EXPECT_EQ(child<QLineEdit>("editPresetName")->text(), QStringLiteral("Show / late"));
+}
+
+TEST_F(MainWindowTest, ANameTypedWithoutThePresetExtensionIsSavedWithIt)
+{
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
+    QString answer;
+    window->setSaveFileAsker([&](QWidget*, const QString&, const QString&, const QString&) { return answer; });
+    QStringList questions;
+    int reply = QMessageBox::No;
+    UserPrompts::setAsker([&](QWidget*, const QString& text) {
+        questions << text;
+        return reply;
+    });
+    const struct
+    {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"show", "show.vxpr"},
+        {"Live v1.2", "Live v1.2.vxpr"},
+        {"old.KLP", "old.KLP"},
+        {"kept.vxpr", "kept.vxpr"},
+    };
+    for (const auto& c : cases) {
+        answer = filePath(QString::fromUtf8(c.typed));
+        action("actionSavePreset")->trigger();
+        EXPECT_TRUE(QFileInfo::exists(filePath(QString::fromUtf8(c.written)))) << c.typed;
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 4);
+    EXPECT_TRUE(questions.isEmpty()) << "the dialog asked about every name as typed";
+
+    // The dialog never saw the completed name: replacing it is asked here.
+    answer = filePath(QStringLiteral("show"));
+    QFile::resize(filePath(QStringLiteral("show.vxpr")), 0);
+    action("actionSavePreset")->trigger();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("show.vxpr already exists")));
+    EXPECT_EQ(QFileInfo(filePath(QStringLiteral("show.vxpr"))).size(), 0) << "kept on No";
+    reply = QMessageBox::Yes;
+    action("actionSavePreset")->trigger();
+    EXPECT_GT(QFileInfo(filePath(QStringLiteral("show.vxpr"))).size(), 0);
+    EXPECT_TRUE(warnings.isEmpty());
 }
 
 TEST_F(MainWindowTest, AFileThatFailsToOpenWarnsAndKeepsThePreset)

@@ -25,7 +25,7 @@
 // A main window registered with the kernel, as the start-up leaves it, with
 // the kernel's message boxes recorded instead of shown. Tear-down releases
 // the kernel's objects before the window, as the program's shutdown does,
-// and puts back the kernel's own dialog runner.
+// and puts back the standard dialog runner and questions.
 class WindowFixture : public ::testing::Test
 {
 public:
@@ -48,6 +48,7 @@ protected:
     void TearDown() override
     {
         UserPrompts::setDialogRunner(nullptr);
+        UserPrompts::setAsker(nullptr);
         kl::Kernel::release();
         window.reset();
         kl::Kernel::setMainWindow(nullptr);
