@@ -24,10 +24,17 @@ public:
     // Runs a modal dialog and returns its result code.
     using DialogRunner = std::function<int(QDialog& dialog)>;
 
+    // The standard boxes show their text as plain text, never as markup.
     static void showWarning(QWidget* parent, const QString& text);
     static int askQuestion(QWidget* parent, const QString& text);
+    // The standard dialog (a QInputDialog with an empty label, run through
+    // runDialog) is at least widthForTitle(title) wide.
     static QString askText(QWidget* parent, const QString& title, const QString& defaultText);
     static int runDialog(QDialog& dialog);
+
+    // How wide a window must be for its title bar to show the whole title
+    // and not a cut one ("Specif... name"), in pixels.
+    static int widthForTitle(const QString& title);
 
     static void setWarner(Warner warner);
     static void setAsker(Asker asker);
