@@ -1,6 +1,7 @@
 #include "kelvane/mainwindow.h"
 
 #include "common/forms/qprogressindicator.h"
+#include "common/forms/savefilepath.h"
 #include "common/forms/userprompts.h"
 #include "common/logging/logger.h"
 #include "common/models/appsettings.h"
@@ -395,8 +396,10 @@ void MainWindow::onActionSavePreset()
     QString name = preset->presetName();
     name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
     const QString proposed = QDir(AppSettings::instance().workingFolder()).filePath(name);
-    const QString path =
-        m_askSaveFile(this, tr("Select file to save preset"), proposed, tr("Preset files (*.vxpr)"));
+    // Without its extension the file would not be listed when opening.
+    const QString path = SaveFilePath::confirmed(
+        this, m_askSaveFile(this, tr("Select file to save preset"), proposed, tr("Preset files (*.vxpr)")),
+        {QStringLiteral("vxpr"), QStringLiteral("klp")});
     if (path.isEmpty())
         return;
     if (!kl::Kernel::savePreset(path))

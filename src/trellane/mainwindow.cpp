@@ -2,6 +2,8 @@
 
 #include "ui_mainwindow.h"
 
+#include "common/forms/savefilepath.h"
+#include "common/forms/userprompts.h"
 #include "common/logging/logger.h"
 #include "common/models/appsettings.h"
 #include "common/models/safefilewriter.h"
@@ -9,6 +11,7 @@
 #include "trellane/models/scenefile.h"
 #include "trellane/widgets/resources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -90,39 +93,75 @@ void MainWindow::onOpenSystem()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         LOG_ERROR() << "Failed to open scene file" << path << file.errorString();
+        warnOpenFailed(path, file.errorString());
         return;
     }
     // Read one byte past the limit, so a file that is too large is refused
     // by the reader without being read whole.
     const QByteArray bytes = file.read(qint64(tl::SceneFile::maxFileSize) + 1);
+    const QString readError = file.error() != QFileDevice::NoError ? file.errorString() : QString();
     file.close();
-    if (bytes.isEmpty()) {
-        LOG_ERROR() << "Scene file is empty" << path;
+    if (!readError.isEmpty()) {
+        LOG_ERROR() << "Failed to read scene file" << path << readError;
+        warnOpenFailed(path, readError);
         return;
     }
-    if (!AppContext::loadScene(bytes))
+    if (bytes.isEmpty()) {
+        LOG_ERROR() << "Scene file is empty" << path;
+        warnOpenFailed(path, tr("The file is empty."));
+        return;
+    }
+    if (bytes.size() > tl::SceneFile::maxFileSize) {
+        LOG_ERROR() << "Scene file is too large:" << path;
+        warnOpenFailed(path, tr("The file is larger than %1 MiB, more than any scene.")
+                                 .arg(tl::SceneFile::maxFileSize / (1024 * 1024)));
+        return;
+    }
+    if (!AppContext::loadScene(bytes)) {
         LOG_ERROR() << "Not a scene file:" << path;
+        warnOpenFailed(path, tr("It is not a scene file, or it is damaged."));
+    }
 }
 
 void MainWindow::onSaveSystem()
 {
     if (!AppContext::scene())
         return;
-    const QString path = m_askSaveFile(this, tr("Select file to save scene"), AppContext::settings().workingFolder(),
-                                       tr("Scene files (*.tlsc)"));
+    // Without its extension the file would not be listed when opening.
+    const QString path = SaveFilePath::confirmed(
+        this,
+        m_askSaveFile(this, tr("Select file to save scene"), AppContext::settings().workingFolder(),
+                      tr("Scene files (*.tlsc)")),
+        {QStringLiteral("tlsc")});
     if (path.isEmpty())
         return;
     AppContext::settings().setWorkingFolder(QFileInfo(path).absolutePath());
     const QByteArray xml = AppContext::sceneXml();
     if (xml.isEmpty()) {
         LOG_ERROR() << "The scene could not be written as XML";
+        warnSaveFailed(path, tr("The scene could not be written as XML."));
         return;
     }
-    if (writeFileReplacing(path, xml) != FileWriteResult::Written)
-        LOG_ERROR() << "Failed to save scene file" << path;
+    QString reason;
+    if (writeFileReplacing(path, xml, &reason) != FileWriteResult::Written) {
+        LOG_ERROR() << "Failed to save scene file" << path << reason;
+        warnSaveFailed(path, reason);
+    }
 }
 
 void MainWindow::onCloseSystem()
 {
     AppContext::closeScene();
+}
+
+void MainWindow::warnOpenFailed(const QString& path, const QString& reason)
+{
+    UserPrompts::showWarning(this, tr("Failed to open the scene file %1:\n%2\nThe open scene is kept.")
+                                       .arg(QDir::toNativeSeparators(path), reason));
+}
+
+void MainWindow::warnSaveFailed(const QString& path, const QString& reason)
+{
+    UserPrompts::showWarning(this, tr("Failed to save the scene to %1:\n%2\nThe previous file is unchanged.")
+                                       .arg(QDir::toNativeSeparators(path), reason));
 }

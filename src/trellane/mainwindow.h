@@ -46,15 +46,21 @@ public slots:
     void onNewSystem();
     // Reads the chosen file and hands it to the context, which opens it
     // only when it is a scene; a file that cannot be read, is empty or is
-    // no scene leaves the open scene (logged, no message).
+    // no scene leaves the open scene, logged and warned about with the
+    // file and the reason.
     void onOpenSystem();
-    // Without an open scene nothing is asked. The chosen folder becomes the
-    // working folder; the file is written through a temporary file, so a
-    // failed save keeps the previous file (logged, no message).
+    // Without an open scene nothing is asked. A name typed without ".tlsc"
+    // gets it. The chosen folder becomes the working folder; the file is
+    // written through a temporary file, so a failed save keeps the previous
+    // file, logged and warned about with the file and the reason.
     void onSaveSystem();
     void onCloseSystem();
 
 private:
+    // Warnings over this window, naming the file and why it failed.
+    void warnOpenFailed(const QString& path, const QString& reason);
+    void warnSaveFailed(const QString& path, const QString& reason);
+
     std::unique_ptr<Ui::MainWindow> m_ui;
     // Insertion point of the scene control bar, before the logo.
     QAction* m_spacerAction = nullptr;

@@ -24,12 +24,9 @@ void logException(const QString& what)
 
 void applyApplicationPalette()
 {
-    QPalette palette = darkApplicationPalette();
-    const QColor disabledText(55, 55, 55);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
-    palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
-    QApplication::setPalette(palette);
+    // The shared palette's disabled grey: a darker one (55, 55, 55) is the
+    // fields' own background and would hide a disabled field's text.
+    QApplication::setPalette(darkApplicationPalette());
     qApp->setStyleSheet(QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da; border: 1px solid white; }"));
 }
 

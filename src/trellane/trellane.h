@@ -20,9 +20,8 @@ using InterfaceChooser = std::function<bool(NetworkInterfaceSelector& selector)>
 // its own application object, so no other may exist.
 int qMain(int argc, char** argv, const InterfaceChooser& chooser = InterfaceChooser());
 
-// The application palette of trellane: the programs' dark palette with grey
-// disabled texts, and the tool-tip style sheet. Needs the application
-// object.
+// The application palette of trellane: the programs' dark palette and the
+// tool-tip style sheet. Needs the application object.
 void applyApplicationPalette();
 
 }  // namespace tl

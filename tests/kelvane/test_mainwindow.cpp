@@ -9,6 +9,7 @@
 #include "tests/support/snapshot.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
@@ -205,6 +206,48 @@ TEST_F(MainWindowTest, OfflineOpenEditSaveReopen)
     EXPECT_EQ(child<QLineEdit>("editPresetName")->text(), QStringLiteral("Show / late"));
 }
 
+TEST_F(MainWindowTest, ANameTypedWithoutThePresetExtensionIsSavedWithIt)
+{
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
+    QString answer;
+    window->setSaveFileAsker([&](QWidget*, const QString&, const QString&, const QString&) { return answer; });
+    QStringList questions;
+    int reply = QMessageBox::No;
+    UserPrompts::setAsker([&](QWidget*, const QString& text) {
+        questions << text;
+        return reply;
+    });
+    const struct
+    {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"show", "show.vxpr"},
+        {"Live v1.2", "Live v1.2.vxpr"},
+        {"old.KLP", "old.KLP"},
+        {"kept.vxpr", "kept.vxpr"},
+    };
+    for (const auto& c : cases) {
+        answer = filePath(QString::fromUtf8(c.typed));
+        action("actionSavePreset")->trigger();
+        EXPECT_TRUE(QFileInfo::exists(filePath(QString::fromUtf8(c.written)))) << c.typed;
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 4);
+    EXPECT_TRUE(questions.isEmpty()) << "the dialog asked about every name as typed";
+
+    // The dialog never saw the completed name: replacing it is asked here.
+    answer = filePath(QStringLiteral("show"));
+    QFile::resize(filePath(QStringLiteral("show.vxpr")), 0);
+    action("actionSavePreset")->trigger();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("show.vxpr already exists")));
+    EXPECT_EQ(QFileInfo(filePath(QStringLiteral("show.vxpr"))).size(), 0) << "kept on No";
+    reply = QMessageBox::Yes;
+    action("actionSavePreset")->trigger();
+    EXPECT_GT(QFileInfo(filePath(QStringLiteral("show.vxpr"))).size(), 0);
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
 TEST_F(MainWindowTest, AFileThatFailsToOpenWarnsAndKeepsThePreset)
 {
     ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
@@ -246,6 +289,37 @@ TEST_F(MainWindowTest, ADownloadTheDeviceNeverPullsEndsWithAWarning)
     ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }));
     EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to download preset to the device")}));
     EXPECT_FALSE(window->busyOverlay()->isVisibleTo(window.get()));
+}
+
+TEST_F(MainWindowTest, BeforeConnectingTheDockAndEditorButtonsAreDrawnDimmerYetReadable)
+{
+    const ProgramLook look;
+    window->updateState();
+    window->resize(1185, 602);
+    window->show();
+    QApplication::processEvents();
+    const QWidget* dimmed[] = {child<QLabel>("label"), child<QWidget>("buttonLoad"), child<QWidget>("buttonPEQ")};
+    const QImage before = saveSnapshot(window.get(), QStringLiteral("voxtrel"), QStringLiteral("mainwindow-not-connected"));
+    for (const QWidget* widget : dimmed) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_FALSE(widget->isEnabled());
+        const int text = brightestValue(before, areaOf(window.get(), widget));
+        EXPECT_GT(text, 140) << "readable";
+        EXPECT_LT(text, 200) << "dimmer than white";
+    }
+
+    connectNowhere();
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
+    window->updateState();
+    child<QListWidget>("listPresets")->addItem(QStringLiteral("1. Hall"));
+    child<QListWidget>("listPresets")->setCurrentRow(0);
+    QApplication::processEvents();
+    const QImage after = window->grab().toImage();
+    for (const QWidget* widget : dimmed) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_TRUE(widget->isEnabled());
+        EXPECT_GT(brightestValue(after, areaOf(window.get(), widget)), 240);
+    }
 }
 
 TEST_F(MainWindowTest, RenderWithAPresetOpen)

@@ -8,40 +8,24 @@
 #include "kelvane/mainwindow.h"
 #include "kelvane/voxtrel.h"
 #include "tests/kelvane/controllers/presetfixture.h"
+#include "tests/support/programlook.h"
 #include "tests/support/tempsettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QPalette>
 #include <QStringList>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-// While it lives, widgets are drawn with the program's own style and dark
-// palette, as in the pictures a user sees; the palette is put back
-// afterwards.
-struct ProgramLook
-{
-    ProgramLook()
-    {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
-        QApplication::setPalette(darkApplicationPalette());
-    }
-    ~ProgramLook() { QApplication::setPalette(palette); }
-
-    QPalette palette = QApplication::palette();
-};
-
 // A main window registered with the kernel, as the start-up leaves it, with
 // the kernel's message boxes recorded instead of shown. Tear-down releases
 // the kernel's objects before the window, as the program's shutdown does,
-// and puts back the standard dialog runner and warning box.
+// and puts back the standard dialog runner, warning box and questions.
 class WindowFixture : public ::testing::Test
 {
 public:
@@ -65,6 +49,7 @@ protected:
     {
         UserPrompts::setDialogRunner(nullptr);
         UserPrompts::setWarningOpener(nullptr);
+        UserPrompts::setAsker(nullptr);
         kl::Kernel::release();
         window.reset();
         kl::Kernel::setMainWindow(nullptr);

@@ -67,6 +67,22 @@ inline int pixelsByValue(const QImage& image, const QRect& area, bool dark)
     return count;
 }
 inline int darkPixels(const QImage& image, const QRect& area) { return pixelsByValue(image, area, true); }
+// The value (HSV) of the brightest pixel inside `area`: that of a text drawn
+// on a darker background.
+inline int brightestValue(const QImage& image, const QRect& area)
+{
+    int most = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            most = std::max(most, image.pixelColor(x, y).value());
+    return most;
+}
+// The area of `child` in the picture of `root`, a widget that holds it.
+inline QRect areaOf(const QWidget* root, const QWidget* child)
+{
+    return QRect(child == root ? QPoint(0, 0) : child->mapTo(root, QPoint(0, 0)), child->size());
+}
 inline int lightPixels(const QImage& image, const QRect& area) { return pixelsByValue(image, area, false); }
 
 // How many vivid pixels of the picture have the hue of `color`, within a

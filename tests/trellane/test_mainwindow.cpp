@@ -21,6 +21,7 @@
 #include "trellane/widgets/scenewidget.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programlook.h"
 #include "tests/support/snapshot.h"
 #include "tests/support/tempsettings.h"
 #include "tests/trellane/models/xmlcompare.h"
@@ -135,6 +136,10 @@ protected:
             questions << text;
             return int(QMessageBox::No);
         });
+        UserPrompts::setWarner([this](QWidget* parent, const QString& text) {
+            EXPECT_EQ(parent, window.get());
+            warnings << text;
+        });
         // The window opens its first scene 500 ms after the loop starts;
         // tests begin after that, so it replaces none of theirs.
         ASSERT_TRUE(waitUntil([] { return AppContext::scene() != nullptr; }));
@@ -143,6 +148,7 @@ protected:
     {
         AppContext::shutdown();
         UserPrompts::setAsker(nullptr);
+        UserPrompts::setWarner(nullptr);
         window.reset();
     }
 
@@ -165,6 +171,7 @@ protected:
     QString nextFile;
     QStringList captions;
     QStringList questions;
+    QStringList warnings;
 };
 
 }  // namespace
@@ -222,6 +229,9 @@ TEST_F(MainWindowTest, SavingAsksOnlyWithASceneAndMovesTheWorkingFolder)
     EXPECT_TRUE(save(missing).isEmpty());
     EXPECT_EQ(AppContext::settings().workingFolder(), path(QStringLiteral("missing")));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to save scene file")));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0], QStringLiteral("Failed to save the scene to %1:\nNo such file or directory\n"
+                                          "The previous file is unchanged.").arg(missing));
 
     const QByteArray xml = save(path(QStringLiteral("new.tlsc")));
     EXPECT_FALSE(xml.isEmpty());
@@ -260,16 +270,34 @@ TEST_F(MainWindowTest, OnlyAGoodSceneFileReplacesTheOpenScene)
     writeFile(path(QStringLiteral("huge.tlsc")),
               richScene() + QByteArray(tl::SceneFile::maxFileSize, ' '));
     LogCapture log;
-    for (const char* name : {"missing.tlsc", "empty.tlsc", "other.tlsc", "cut.tlsc", "huge.tlsc"}) {
-        MainWindowTest::open(path(QString::fromLatin1(name)));
-        EXPECT_EQ(scene(), open) << name;
+    // Each is refused with a warning that names the file and the reason.
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } refused[] = {
+        {"missing.tlsc", "No such file or directory"},
+        {"empty.tlsc", "The file is empty."},
+        {"other.tlsc", "It is not a scene file, or it is damaged."},
+        {"cut.tlsc", "It is not a scene file, or it is damaged."},
+        {"huge.tlsc", "The file is larger than 8 MiB, more than any scene."},
+    };
+    for (const auto& r : refused) {
+        warnings.clear();
+        const QString file = path(QString::fromLatin1(r.name));
+        MainWindowTest::open(file);
+        EXPECT_EQ(scene(), open) << r.name;
+        EXPECT_EQ(warnings, QStringList{QStringLiteral("Failed to open the scene file %1:\n%2\nThe open scene is kept.")
+                                            .arg(file, QString::fromLatin1(r.reason))});
     }
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to open scene file")));
     EXPECT_TRUE(log.contains(QStringLiteral("Scene file is empty")));
     EXPECT_TRUE(log.contains(QStringLiteral("Not a scene file:")));
+    warnings.clear();
     nextFile.clear();
     window->onOpenSystem();
     EXPECT_EQ(scene(), open);
+    EXPECT_TRUE(warnings.isEmpty()) << "a cancelled dialog";
 }
 
 TEST_F(MainWindowTest, AFailedSaveKeepsThePreviousFile)
@@ -288,6 +316,34 @@ TEST_F(MainWindowTest, AFailedSaveKeepsThePreviousFile)
     }
     EXPECT_EQ(readFile(target), QByteArray("previous"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.tlsc")});
+    // A failed save does not pass for a good one.
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("Failed to save the scene to %1:\nFile too large\n"
+                                                   "The previous file is unchanged.").arg(target)});
+}
+
+TEST_F(MainWindowTest, ANameTypedWithoutTheSceneExtensionIsSavedWithIt)
+{
+    ASSERT_TRUE(AppContext::loadScene(richScene()));
+    const struct
+    {
+        const char* typed;
+        const char* written;
+    } cases[] = {{"show", "show.tlsc"}, {"Hall v1.2", "Hall v1.2.tlsc"}, {"old.TLSC", "old.TLSC"}};
+    for (const auto& c : cases) {
+        save(path(QString::fromUtf8(c.typed)));
+        EXPECT_TRUE(readFile(path(QString::fromUtf8(c.written))).startsWith("<scene")) << c.typed;
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_TRUE(questions.isEmpty());
+
+    // The completed name was not the dialog's to ask about: asked here, and
+    // No keeps the file.
+    writeFile(path(QStringLiteral("show.tlsc")), "previous");
+    save(path(QStringLiteral("show")));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(path(QStringLiteral("show.tlsc")) + QStringLiteral(" already exists.")));
+    EXPECT_EQ(readFile(path(QStringLiteral("show.tlsc"))), QByteArray("previous"));
+    EXPECT_TRUE(warnings.isEmpty());
 }
 
 TEST_F(MainWindowTest, AnOpenedSceneShowsItsPageAndModesThenTheSetupPage)
@@ -375,6 +431,7 @@ TEST_F(MainWindowTest, DiscoveredDevicesFillTheListAndIdentifyReachesTheDevice)
 
 TEST_F(MainWindowTest, PicturesOfTheSetupAndSystemPagesWithASceneOpen)
 {
+    const ProgramLook look;
     tl::applyApplicationPalette();
     ASSERT_TRUE(AppContext::loadScene(richScene()));
     DevicesList* list = scene()->sceneWidget()->devicesList();
@@ -395,6 +452,14 @@ TEST_F(MainWindowTest, PicturesOfTheSetupAndSystemPagesWithASceneOpen)
     const QImage system = saveSnapshot(window.get(), QStringLiteral("trellane"), QStringLiteral("mainwindow-system"));
     EXPECT_EQ(system.size(), window->size());
     EXPECT_EQ(lightPixels(system, firstRow), 0);
+    // The view mode shown ("Gain") is the one checked button, framed in the
+    // highlight colour.
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    QStringList framed;
+    for (const QToolButton* button : scene()->sceneWidget()->findChildren<QToolButton*>())
+        if (button->isVisible() && pixelsLike(system.copy(areaOf(window.get(), button)), highlight) > 20)
+            framed << button->text();
+    EXPECT_EQ(framed, QStringList{QStringLiteral("Gain")});
     QApplication::setPalette(QPalette());
     qApp->setStyleSheet(QString());
 }

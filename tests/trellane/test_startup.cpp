@@ -4,6 +4,7 @@
 // in a private network namespace: the scanner broadcasts and the scene
 // binds port 13105.
 
+#include "common/forms/appstartup.h"
 #include "common/forms/networkinterfaceselector.h"
 #include "common/models/appsettings.h"
 #include "trellane/controllers/appcontext.h"
@@ -109,8 +110,12 @@ TEST(TrellaneStartup, TwoRunsRotateTheLogAndShutdownReleasesSceneAndScannerBefor
     EXPECT_EQ(title, QStringLiteral("Halvern Trellane 2019.12.3.45"));
     EXPECT_TRUE(scanning);
     EXPECT_TRUE(sceneReceiving);
-    EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Text), QColor(55, 55, 55));
-    EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::ButtonText), QColor(55, 55, 55));
+    // The programs' shared palette, whose disabled text stays readable on
+    // a field's background.
+    const QPalette shared = darkApplicationPalette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        EXPECT_EQ(palette.color(QPalette::Disabled, role), shared.color(QPalette::Disabled, role)) << role;
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::Text), palette.color(QPalette::Disabled, QPalette::Base));
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), QColor(Qt::white));
     EXPECT_EQ(styleSheet, QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da; border: 1px solid white; }"));
     EXPECT_FALSE(AppContext::scene());

@@ -1,8 +1,9 @@
 #include "common/forms/appstartup.h"
 
+#include "common/forms/programstyle.h"
+
 #include <QApplication>
 #include <QFileInfo>
-#include <QStyleFactory>
 
 const QString programVersion = QStringLiteral("2019.12.3.45");
 
@@ -20,7 +21,7 @@ void setUpApplication(const QString& applicationName)
     QApplication::setOrganizationName(QStringLiteral("Halvern"));
     QApplication::setOrganizationDomain(QStringLiteral("halvern.com"));
     QApplication::setApplicationVersion(programVersion);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    QApplication::setStyle(new ProgramStyle());
     QApplication::setPalette(darkApplicationPalette());
 }
 
@@ -42,5 +43,13 @@ QPalette darkApplicationPalette()
     palette.setColor(QPalette::Link, blue);
     palette.setColor(QPalette::Highlight, blue);
     palette.setColor(QPalette::HighlightedText, Qt::black);
+    // The roles above are set for every colour group, the disabled one
+    // included, which would draw a disabled control exactly like an enabled
+    // one. This grey is visibly dimmer than the white text and stays
+    // readable on the grey windows and buttons and on the darker fields.
+    const QColor disabledText(160, 160, 160);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
     return palette;
 }

@@ -13,12 +13,14 @@ extern const QString programVersion;
 void addPluginFolder(int argc, char** argv);
 
 // Names the running application (organisation "Halvern", the given
-// application name, the version), sets the "fusion" style and installs
+// application name, the version), sets the program style (ProgramStyle,
+// "fusion" with visible checked buttons) and installs
 // darkApplicationPalette. Call right after the application object exists:
 // the settings stores open under these names.
 void setUpApplication(const QString& applicationName);
 
 // The dark palette: grey windows and buttons, white text, blue highlight
-// and links. Roles not set keep the style's defaults; every entry is a
-// solid, fully opaque brush for all colour groups.
+// and links; disabled text is a dimmer grey that stays readable. Roles not
+// set keep the style's defaults; every entry is a solid, fully opaque
+// brush.
 QPalette darkApplicationPalette();

@@ -2,12 +2,12 @@
 
 #include "ui_formdeviceslist.h"
 
-#include <QInputDialog>
+#include "common/forms/userprompts.h"
 
 FormDevicesList::FormDevicesList(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::FormDevicesList>()),
       m_askName([](QWidget* parent, const QString& title, const QString& currentName) {
-          return QInputDialog::getText(parent, title, QString(), QLineEdit::Normal, currentName);
+          return UserPrompts::askText(parent, title, currentName);
       })
 {
     m_ui->setupUi(this);

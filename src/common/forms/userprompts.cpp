@@ -1,9 +1,13 @@
 #include "common/forms/userprompts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace {
 struct Prompts
@@ -25,10 +29,15 @@ Prompts& prompts()
 void UserPrompts::showWarning(QWidget* parent, const QString& text)
 {
     const Warner warner = prompts().warner;
-    if (warner)
+    if (warner) {
         warner(parent, text);
-    else
-        QMessageBox::warning(parent, QCoreApplication::applicationName(), text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
+    // The texts name files, devices and presets: shown as they are, never
+    // read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 int UserPrompts::askQuestion(QWidget* parent, const QString& text)
@@ -36,8 +45,10 @@ int UserPrompts::askQuestion(QWidget* parent, const QString& text)
     const Asker asker = prompts().asker;
     if (asker)
         return asker(parent, text);
-    return QMessageBox::question(parent, QCoreApplication::applicationName(), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
 }
 
 QString UserPrompts::askText(QWidget* parent, const QString& title, const QString& defaultText)
@@ -45,9 +56,28 @@ QString UserPrompts::askText(QWidget* parent, const QString& title, const QStrin
     const TextAsker asker = prompts().textAsker;
     if (asker)
         return asker(parent, title, defaultText);
-    bool accepted = false;
-    const QString text = QInputDialog::getText(parent, title, QString(), QLineEdit::Normal, defaultText, &accepted);
-    return accepted ? text : QString();
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(QString());
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(defaultText);
+    // The dialog's layout sets its own minimum size, so the room for the
+    // title is given to its field.
+    if (auto* field = dialog.findChild<QLineEdit*>())
+        field->setMinimumWidth(widthForTitle(title));
+    return runDialog(dialog) == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+int UserPrompts::widthForTitle(const QString& title)
+{
+    // The window manager draws the title, in a font of its own, beside the
+    // window's icon and its buttons; a guess on the large side of both.
+    constexpr int iconAndButtons = 160;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int text = std::max(QFontMetrics(bold).horizontalAdvance(title),
+                              QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(title));
+    return text + iconAndButtons;
 }
 
 int UserPrompts::runDialog(QDialog& dialog)

@@ -30,11 +30,18 @@ public:
     // instead of stacking another.
     using WarningOpener = std::function<QMessageBox*(QWidget* parent, const QString& text)>;
 
+    // The standard boxes show their text as plain text, never as markup.
     static void showWarning(QWidget* parent, const QString& text);
     static int askQuestion(QWidget* parent, const QString& text);
+    // The standard dialog (a QInputDialog with an empty label, run through
+    // runDialog) is at least widthForTitle(title) wide.
     static QString askText(QWidget* parent, const QString& title, const QString& defaultText);
     static int runDialog(QDialog& dialog);
     static QMessageBox* openWarning(QWidget* parent, const QString& text);
+
+    // How wide a window must be for its title bar to show the whole title
+    // and not a cut one ("Specif... name"), in pixels.
+    static int widthForTitle(const QString& title);
 
     static void setWarner(Warner warner);
     static void setAsker(Asker asker);

@@ -66,6 +66,11 @@ struct MixerInputLook
 // its gain, red when the input is muted.
 QPixmap mixerPicture(const std::vector<MixerInputLook>& inputs)
 {
+    // The gains a fader shows. A gain from the device beyond them draws at
+    // the nearer end, and one that is no number at the bottom, so the knob
+    // stays in the picture and its row is a number an int can hold.
+    constexpr double lowestDb = -96.0;
+    constexpr double highestDb = 12.0;
     QPixmap pixmap(52, 18);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -74,7 +79,12 @@ QPixmap mixerPicture(const std::vector<MixerInputLook>& inputs)
     for (int i = 0; i < count; ++i) {
         const int x = 3 + i * step;
         painter.drawLine(x, 1, x, 17);
-        const int y = int(16.0 - (double(inputs[size_t(i)].gain) + 96.0) * 14.0 / 100.0);
+        double gain = inputs[size_t(i)].gain;
+        if (!(gain >= lowestDb))
+            gain = lowestDb;
+        else if (gain > highestDb)
+            gain = highestDb;
+        const int y = int(16.0 - (gain - lowestDb) * 14.0 / 100.0);
         painter.fillRect(QRect(QPoint(x - 4, y - 2), QPoint(x + 3, y + 1)),
                          inputs[size_t(i)].muted ? Qt::red : Qt::black);
     }

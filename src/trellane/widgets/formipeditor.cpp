@@ -9,6 +9,9 @@ FormIPEditor::FormIPEditor(const QString& address, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::FormIPEditor>())
 {
     m_ui->setupUi(this);
+    // Not resizable, as designed; the designed size unless the platform's
+    // font needs more room for the label and the address.
+    setFixedSize(sizeHint().expandedTo(designedSize));
     connect(m_ui->frame, &IPCtrl::addressChanged, this, &FormIPEditor::onAddressChanged);
     m_ui->frame->setText(address);
     onAddressChanged(m_ui->frame->text());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -18,6 +19,9 @@ class FormIPEditor : public QDialog
     Q_OBJECT
 
 public:
+    // The smallest size the dialog takes.
+    static constexpr QSize designedSize{243, 105};
+
     FormIPEditor(const QString& address, QWidget* parent = nullptr);
     ~FormIPEditor() override;
 

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QRegExpValidator>
 
+#include <algorithm>
+
 IPCtrl::IPCtrl(QWidget* parent) : QFrame(parent)
 {
     setFrameShape(QFrame::StyledPanel);
@@ -18,7 +20,8 @@ IPCtrl::IPCtrl(QWidget* parent) : QFrame(parent)
     for (int i = 0; i < octetCount; ++i) {
         if (i > 0) {
             auto* dot = new QLabel(QStringLiteral("."), this);
-            dot->setStyleSheet(QStringLiteral("background: white"));
+            // A black dot on the white ground whatever the palette's text colour.
+            dot->setStyleSheet(QStringLiteral("background: white; color: black"));
             layout->addWidget(dot, 0);
         }
         auto* field = new QLineEdit(this);
@@ -28,13 +31,16 @@ IPCtrl::IPCtrl(QWidget* parent) : QFrame(parent)
         QFont fixed = field->font();
         fixed.setStyleHint(QFont::Monospace);
         field->setFont(fixed);
+        // Three digits and the edit's own margins, whatever the font.
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 6);
         field->setValidator(new QRegExpValidator(octet, field));
         field->installEventFilter(this);
         layout->addWidget(field, 1);
         connect(field, &QLineEdit::textChanged, this, [this] { emit addressChanged(text()); });
         m_fields[size_t(i)] = field;
     }
-    setMaximumWidth(120);
+    // The designed width, unless the font needs more for four octets.
+    setMaximumWidth(std::max(designedWidth, minimumSizeHint().width()));
     // Queued: the slot sees the field after the key has been applied.
     connect(this, &IPCtrl::signalTextChanged, this, &IPCtrl::slotTextChanged, Qt::QueuedConnection);
 }

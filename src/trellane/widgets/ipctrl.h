@@ -17,6 +17,9 @@ class IPCtrl : public QFrame
 
 public:
     static constexpr int octetCount = 4;
+    // The widest the entry grows, unless its font needs more for four
+    // three-digit octets.
+    static constexpr int designedWidth = 120;
 
     explicit IPCtrl(QWidget* parent = nullptr);
 

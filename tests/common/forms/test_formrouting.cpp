@@ -3,6 +3,7 @@
 #include "common/forms/formrouting.h"
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programlook.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -133,6 +134,7 @@ TEST(FormRouting, ForeignSenderAndRowsPastTheMaskAreRefused)
 
 TEST(FormRouting, Snapshot)
 {
+    const ProgramLook look;
     FormRouting form;
     buildMatrix(&form, 2, 6);
     const uint32_t masks[] = {0x01, 0x02, 0x04, 0x10, 0x20, 0x80};
@@ -146,4 +148,5 @@ TEST(FormRouting, Snapshot)
     EXPECT_NE(routed, colorAt(image, &form, buttonAt(&form, 1, 1), inside));
     EXPECT_NE(routed, colorAt(image, &form, buttonAt(&form, 0, 2), inside));
     EXPECT_EQ(routed, colorAt(image, &form, buttonAt(&form, 1, 2), inside));
+    EXPECT_GT(routed.value(), 180) << "the light face its style sheet gives it";
 }

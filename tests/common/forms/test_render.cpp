@@ -2,6 +2,7 @@
 // the pictures can be looked at and compared between builds.
 #include "common/forms/channelinfo.h"
 #include "common/forms/doublespinex.h"
+#include "common/forms/forminputmixer.h"
 #include "common/forms/formprogress.h"
 #include "common/forms/levelindicator.h"
 #include "common/forms/peqview.h"
@@ -15,6 +16,7 @@
 #include "tests/support/snapshot.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -141,6 +143,28 @@ TEST(WidgetsRender, FaderAndValueEntry)
     const auto* field = pad.findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(isVivid(colorAt(padImage, &pad, field, QPoint(field->width() / 2, field->height() / 2))));
+}
+
+TEST(WidgetsRender, NamesFromAPresetShowAsTheirText)
+{
+    // Channel and mixer-input names come from a device or a preset file:
+    // markup in them is shown, never applied.
+    const QString name = QStringLiteral("<b>x</b>");
+    ChannelInfo info;
+    info.setName(name);
+    FormInputMixer mixer;
+    mixer.setTitle(name);
+    mixer.setInput(0, "<b>x</b>", 0.0f, false);
+    const QLabel* labels[] = {info.findChild<QLabel*>(QStringLiteral("labelTitle")),
+                              mixer.findChild<QLabel*>(QStringLiteral("labelTitle")),
+                              mixer.findChild<VolWidget*>(QStringLiteral("gain1"))->findChild<QLabel*>(
+                                  QStringLiteral("labelTitle"))};
+    for (const QLabel* label : labels) {
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), name);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(name)) << "every character shown";
+    }
 }
 
 TEST(WidgetsRender, ChannelInfoProgressAndBusyIndicator)

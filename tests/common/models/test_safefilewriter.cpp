@@ -43,7 +43,9 @@ TEST(SafeFileWriter, AFailedSaveKeepsThePreviousFile)
         FilePermissionsEnforced permissions;
         QFile probe(dir.filePath("probe"));
         ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder is writable";
-        EXPECT_EQ(writeFileReplacing(path, "lost"), FileWriteResult::OpenFailed);
+        QString reason;
+        EXPECT_EQ(writeFileReplacing(path, "lost", &reason), FileWriteResult::OpenFailed);
+        EXPECT_TRUE(reason.contains(QStringLiteral("Permission denied"))) << reason.toStdString();
     }
     EXPECT_EQ(contents(path), QByteArray("kept"));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -57,15 +59,20 @@ TEST(SafeFileWriter, AFailedSaveKeepsThePreviousFile)
     {
         FileSizeLimit limit(1024);
         ASSERT_TRUE(limit.ok());
-        result = writeFileReplacing(path, QByteArray(1 << 16, 'x'));
-        buffered = writeFileReplacing(path, QByteArray(2048, 'x'));
+        QString reasons[2];
+        result = writeFileReplacing(path, QByteArray(1 << 16, 'x'), &reasons[0]);
+        buffered = writeFileReplacing(path, QByteArray(2048, 'x'), &reasons[1]);
+        for (const QString& reason : reasons)
+            EXPECT_EQ(reason, QStringLiteral("File too large")) << "the system's reason";
     }
     EXPECT_EQ(result, FileWriteResult::WriteFailed);
     EXPECT_EQ(buffered, FileWriteResult::WriteFailed);
     EXPECT_EQ(contents(path), QByteArray("kept"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"show.vxpr"});
 
-    EXPECT_EQ(writeFileReplacing(dir.filePath("missing-folder/show.vxpr"), "x"),
+    QString reason;
+    EXPECT_EQ(writeFileReplacing(dir.filePath("missing-folder/show.vxpr"), "x", &reason),
               FileWriteResult::OpenFailed);
+    EXPECT_TRUE(reason.contains(QStringLiteral("No such file or directory"))) << reason.toStdString();
     EXPECT_EQ(contents(path), QByteArray("kept"));
 }

@@ -8,6 +8,7 @@
 #include "kelvane/kernel.h"
 #include "tests/support/devicetestsupport.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programlook.h"
 #include "tests/support/snapshot.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "common/parts/udpserver.h"
@@ -330,6 +331,29 @@ TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
     ASSERT_TRUE(waitFor([&] { return !warnings.isEmpty(); }));
     EXPECT_EQ(warnings, QStringList{"Failed to download FPGA binary"});
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(ServiceDialog, ItsButtonsAndFieldsGetTheRoomTheirTextsNeedWhateverTheFont)
+{
+    const ProgramLook look;
+    const QFont before = QApplication::font();
+    for (int points : {8, 11}) {
+        SCOPED_TRACE(points);
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        FormConfig dialog;
+        dialog.resize(954, 549);
+        dialog.show();
+        QApplication::processEvents();
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        for (const QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
+            const QString shown = field->text().isEmpty() ? field->placeholderText() : field->displayText();
+            EXPECT_GT(field->width(), field->fontMetrics().horizontalAdvance(shown)) << shown.toStdString();
+        }
+        if (points == 11)
+            saveSnapshot(&dialog, QStringLiteral("firmware"), QStringLiteral("service-dialog-11pt"));
+    }
+    QApplication::setFont(before);
 }
 
 TEST_F(FirmwareUpdateTest, ClosingTheDialogDuringATransferReturnsPromptlyAndResumesPolling)

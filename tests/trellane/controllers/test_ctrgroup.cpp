@@ -10,6 +10,7 @@
 #include "common/models/modelpreset.h"
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programlook.h"
 #include "tests/trellane/controllers/devicefixture.h"
 #include "trellane/controllers/ctrgroup.h"
 #include "trellane/controllers/ctrgrouppeq.h"
@@ -354,6 +355,7 @@ TEST_F(GroupTest, MuteAndUnmutePutBackEachMembersOwnMutes)
 
 TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
 {
+    const ProgramLook look;
     const auto rack = placeRack();
     const auto group = addGroup(QStringLiteral("Stage"));
     for (const auto& ctr : rack->devices())
@@ -423,6 +425,18 @@ TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
         EXPECT_EQ(picture.size(), dialog.size());
         // The switched-on first band draws its curve in its colour.
         EXPECT_GT(pixelsLike(picture, bandColor(0)), 20);
+        // A band that is off shows its values, dimmer than those of a band
+        // that is on.
+        auto* grid = first->findChild<QGridLayout*>(QStringLiteral("gridLayout"));
+        for (int row = 2; row <= 5; ++row) {
+            const QWidget* on = grid->itemAtPosition(row, 1)->widget();
+            const QWidget* off = grid->itemAtPosition(row, 2)->widget();
+            EXPECT_FALSE(off->isEnabled());
+            EXPECT_GT(brightestValue(picture, areaOf(&dialog, on)), 240) << row;
+            const int offText = brightestValue(picture, areaOf(&dialog, off));
+            EXPECT_GT(offText, 140) << row;
+            EXPECT_LT(offText, 200) << row;
+        }
 
         for (const auto& c : cases) {
             device->resetStats();

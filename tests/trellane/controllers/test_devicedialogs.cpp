@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <limits>
+
 using tl::CtrDevice;
 
 namespace {
@@ -144,6 +146,69 @@ TEST_F(DeviceDialogTest, TheMixerOfAnInputEditsTheInputsItHoldsOnly)
     EXPECT_EQ(log.messages().filter(QStringLiteral("The mixer holds no input")).size(), 1);
     EXPECT_NE(namedChild<QPushButton>(row, "buttonInputMixer2")->icon().pixmap(52, 18).toImage(), before)
         << "the row's picture follows the edits";
+}
+
+namespace {
+// A running preset from a device that is not ours: markup in its names and
+// mixer gains that no fader holds.
+QByteArray outsidePreset()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    PresetStream stream;
+    stream.add(createPresetHeader("<i>Hall</i>", DeviceM3xV, 2, 6, 0, 0, 0))
+        .add(devicepresets::channel("<b>In A</b>", 0))
+        .raw(entriesNode<MIXER_INPUT>("Mixer", NodeMixer,
+                                      {mixerInput("<b>x</b>", nan), mixerInput("Big", 1e30f),
+                                       mixerInput("Small", -1e30f), mixerInput("Inf", inf)}))
+        .add(devicepresets::channel("In B", 1))
+        .raw(entriesNode<MIXER_INPUT>("Mixer", NodeMixer,
+                                      {mixerInput("-Inf", -inf), mixerInput("Max", std::numeric_limits<float>::max())}));
+    return stream.bytes();
+}
+
+// True when the label shows its text as it is: every character, markup
+// included, takes room.
+bool showsAsText(const QLabel* label)
+{
+    return label->textFormat() == Qt::PlainText &&
+           label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(label->text());
+}
+}  // namespace
+
+TEST_F(DeviceControllerTest, GainsNoFaderHoldsAndMarkupInNamesFromTheDeviceStayHarmless)
+{
+    device->setCurrentPreset(toBytes(outsidePreset()));
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"), QStringLiteral("<b>Amp</b>"));
+    ASSERT_TRUE(waitReady(ctr, QStringLiteral("<i>Hall</i>")));
+    RackDeviceItem* row = ctr.view();
+    EXPECT_TRUE(showsAsText(namedChild<QLabel>(row, "panelSysPreset")));
+    EXPECT_TRUE(showsAsText(namedChild<QLabel>(row, "lblDevType")));
+
+    // The knobs of gains beyond the fader sit at its ends, a NaN's at the
+    // bottom (inputs 15 pixels apart from x = 3).
+    const QImage first = namedChild<QPushButton>(row, "buttonInputMixer1")->icon().pixmap(52, 18).toImage();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.pixelColor(2, 15), QColor(Qt::black)) << "NaN";
+    EXPECT_EQ(first.pixelColor(17, 1), QColor(Qt::black)) << "1e30";
+    EXPECT_EQ(first.pixelColor(32, 15), QColor(Qt::black)) << "-1e30";
+    EXPECT_EQ(first.pixelColor(47, 1), QColor(Qt::black)) << "infinity";
+    const QImage second = namedChild<QPushButton>(row, "buttonInputMixer2")->icon().pixmap(52, 18).toImage();
+    EXPECT_EQ(second.pixelColor(2, 15), QColor(Qt::black)) << "-infinity";
+    EXPECT_EQ(second.pixelColor(48, 1), QColor(Qt::black)) << "the largest float";
+
+    onDialog = [&](QDialog& dialog) {
+        EXPECT_EQ(namedChild<QLabel>(&dialog, "labelTitle")->text(), QStringLiteral("<b>In A</b>"));
+        EXPECT_TRUE(showsAsText(namedChild<QLabel>(&dialog, "labelTitle")));
+        const auto* fader = namedChild<VolWidget>(&dialog, "gain1");
+        EXPECT_EQ(namedChild<QLabel>(fader, "labelTitle")->text(), QStringLiteral("<b>x</b>"));
+        EXPECT_TRUE(showsAsText(namedChild<QLabel>(fader, "labelTitle")));
+        const QImage picture = saveFormSnapshot(&dialog, QStringLiteral("input_mixer_outside"), QStringLiteral("trellane"));
+        EXPECT_EQ(picture.size(), dialog.size());
+    };
+    row->setViewMode(tl::SetupViewModes::Input);
+    QTest::mouseClick(namedChild<QPushButton>(row, "buttonInputMixer1"), Qt::LeftButton);
+    EXPECT_EQ(dialogsRun, 1);
 }
 
 TEST_F(DeviceDialogTest, RoutingHasAColumnPerRoutingNodeAndSendsToItsChannel)

@@ -2,11 +2,14 @@
 // and OK takes only an address the devices can be reached and matched by.
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/common/forms/namedchild.h"
+#include "tests/support/programlook.h"
 #include "tests/support/qstringprint.h"
 #include "trellane/widgets/formipeditor.h"
 #include "trellane/widgets/ipctrl.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -139,4 +142,34 @@ TEST(IpEditor, OkOnlyForADottedAddress)
     EXPECT_EQ(editor.address(), QStringLiteral("10.0.0.17"));
     const QImage picture = saveFormSnapshot(&editor, QStringLiteral("ip_editor"), QStringLiteral("trellane"));
     EXPECT_EQ(picture.size(), editor.size());
+}
+
+TEST(IpEditor, ItsLabelAndFourOctetsFitWhateverTheFont)
+{
+    const ProgramLook look;
+    const QFont before = QApplication::font();
+    for (int points : {8, 11, 14}) {
+        SCOPED_TRACE(points);
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        FormIPEditor editor(QStringLiteral("255.255.255.255"));
+        editor.show();
+        QApplication::processEvents();
+        EXPECT_GE(editor.width(), FormIPEditor::designedSize.width());
+        EXPECT_GE(editor.height(), FormIPEditor::designedSize.height());
+        const auto* label = namedChild<QLabel>(&editor, "label");
+        EXPECT_GE(label->width(), label->sizeHint().width()) << "the whole of " << label->text().toStdString();
+        for (int i = 0; i < IPCtrl::octetCount; ++i) {
+            const auto* field = namedChild<QLineEdit>(&editor, QStringLiteral("octet%1").arg(i).toLatin1().constData());
+            EXPECT_GT(field->width(), field->fontMetrics().horizontalAdvance(QStringLiteral("255"))) << i;
+        }
+        for (const QPushButton* button : editor.findChildren<QPushButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        if (points == 11) {
+            const QImage picture = saveFormSnapshot(&editor, QStringLiteral("ip_editor_11pt"), QStringLiteral("trellane"));
+            // The dots between the octets are drawn, dark on their white ground.
+            for (const QLabel* dot : namedChild<IPCtrl>(&editor, "frame")->findChildren<QLabel*>())
+                EXPECT_GT(darkPixels(picture, areaOf(&editor, dot)), 0);
+        }
+    }
+    QApplication::setFont(before);
 }
