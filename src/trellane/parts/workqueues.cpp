@@ -49,10 +49,16 @@ void WorkQueues::post(const void* key, Work work, std::function<void()> interrup
         ++m_pending;
         return;
     }
+    std::thread thread;
+    try {
+        // Stored under the lock, before the thread can look for itself.
+        thread = std::thread([this, key] { threadProcQueue(key); });
+    } catch (const std::exception& e) {
+        LOG_ERROR() << "WorkQueues::post no thread for the work:" << QString::fromLocal8Bit(e.what());
+        return;  // `entry` goes with this call
+    }
     m_queues[key].waiting.push_back(std::move(entry));
     ++m_pending;
-    // Stored under the lock, before the thread can look for itself.
-    std::thread thread([this, key] { threadProcQueue(key); });
     const std::thread::id id = thread.get_id();
     m_threads.emplace(id, std::move(thread));
 }
