@@ -83,6 +83,17 @@ protected:
         return *controllers.back();
     }
 
+    // From now on the device answers its preset list, never a preset read:
+    // each read-back runs its ten waits of 800 ms.
+    static void silencePresetReads(devsim::SimulatedDevice& target)
+    {
+        devsim::Fault silent;
+        silent.kind = devsim::Fault::Kind::Drop;
+        silent.code = SYS_COMMAND_UPLOAD_PRESET;
+        silent.count = -1;
+        target.addFault(silent);
+    }
+
     static QString rowStatus(const RackDeviceItem& row) { return namedChild<QLabel>(&row, "labelStatus")->text(); }
     static QString rowPreset(const RackDeviceItem& row) { return namedChild<QLabel>(&row, "panelSysPreset")->text(); }
 

@@ -267,13 +267,7 @@ TEST_F(DeviceControllerTest, APresetIndexBelowZeroIsNeverSent)
 
 TEST_F(DeviceControllerTest, TheWindowKeepsRunningWhileADeviceNeverAnswersItsPresetRead)
 {
-    // The device answers polls and its preset list, never a preset read:
-    // each read-back takes its ten waits of 800 ms.
-    devsim::Fault silent;
-    silent.kind = devsim::Fault::Kind::Drop;
-    silent.code = SYS_COMMAND_UPLOAD_PRESET;
-    silent.count = -1;
-    device->addFault(silent);
+    silencePresetReads(*device);
     const auto presetReads = [this] { return device->receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).size(); };
 
     // The longest time between two ticks of a timer on the GUI thread.

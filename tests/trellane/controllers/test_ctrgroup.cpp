@@ -573,11 +573,7 @@ TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesThe
 {
     // Amp 1 is healthy, Amp 2 never answers a preset read, Amps 3 to 13 are
     // switched off (nothing answers at their addresses).
-    devsim::Fault silent;
-    silent.kind = devsim::Fault::Kind::Drop;
-    silent.code = SYS_COMMAND_UPLOAD_PRESET;
-    silent.count = -1;
-    other->addFault(silent);
+    silencePresetReads(*other);
     tl::ModelScene model;
     auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 16);
     auto group = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Stage"));
@@ -760,11 +756,7 @@ TEST_F(GroupTest, ClosingTheSceneDuringARunReturnsAndTheDevicesReceiveNothingMor
     loseChannelPeqBlocks(*device);
     // The second reads back a preset it never sends (ten waits of 800 ms);
     // its part of the run waits behind that.
-    devsim::Fault silent;
-    silent.kind = devsim::Fault::Kind::Drop;
-    silent.code = SYS_COMMAND_UPLOAD_PRESET;
-    silent.count = -1;
-    other->addFault(silent);
+    silencePresetReads(*other);
     device->resetStats();
     other->resetStats();
     rack->devices()[1]->onPresetIndexChanged(0);
