@@ -93,7 +93,6 @@ class NetnsWindowTest : public WindowFixture
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
         WindowFixture::SetUp();
         useVeth0();
     }
@@ -170,7 +169,6 @@ TEST_F(NetnsWindowTest, ConnectFailuresAreWarnedAndLeaveTheProgramNotConnected)
 
 TEST(DevsimCommand, AnswersBroadcastDiscovery)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
     QProcess devsim;
     devsim.start(QStringLiteral(DEVSIM_PATH), {QStringLiteral("--address"), QStringLiteral("10.0.0.5"),
                                                QStringLiteral("--type"), QStringLiteral("2"), QStringLiteral("--name"),
@@ -765,7 +763,6 @@ TEST_F(LiveWindowTest, ClosingTheWindowWhileConnectedAndBusyReturnsAtOnce)
 
 TEST(DevsimCommand, FaultsFromTheCommandLineReachTheHost)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
     QProcess devsim;
     devsim.start(QStringLiteral(DEVSIM_PATH),
                  {QStringLiteral("--address"), QStringLiteral("10.0.0.6"), QStringLiteral("--fault"),

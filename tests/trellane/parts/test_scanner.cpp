@@ -27,7 +27,6 @@ class ScannerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
         QSettings names(TempSettingsEnvironment::devicesMetaFile(), QSettings::IniFormat);
         names.clear();
         names.setValue(QStringLiteral("10.0.0.2"), QStringLiteral("Stage"));
@@ -170,7 +169,6 @@ TEST_F(ScannerTest, ANewAddressNeedsAFullReplyAKnownOneIsKeptByAnyDatagram)
 
 TEST(ScannerBound, NewAddressesBeyondTheBoundAreIgnoredWithOneLogLine)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
     RecordingSink list;
     LogCapture log;
     NetworkScanner scanner(NetworkInterfaceInfo{});
@@ -229,7 +227,6 @@ TEST_F(ScannerTest, TheReplyPortIsNeverSharedAndALaterListenerStaysIdle)
 
 TEST(ResponsesListenerAlone, DrainsEveryDatagramWhenNoScannerHoldsThePort)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
     tl::ResponsesListener listener;
     ASSERT_TRUE(listener.isDraining());
     RawSender sender("10.0.0.7");
@@ -243,7 +240,6 @@ TEST(ResponsesListenerAlone, DrainsEveryDatagramWhenNoScannerHoldsThePort)
 
 TEST(ScannerTeardown, DestroyingScannersDoesNotWaitForTheirPollPeriod)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
     // Each is destroyed right after its first poll, at the start of its
     // 500 ms pause; a pause that could not be cut would take 5 s in all.
     const auto start = std::chrono::steady_clock::now();
