@@ -130,8 +130,11 @@ TEST_F(ScannerTest, ASilencedDeviceIsForgottenElevenSecondsAfterItsLastReplyAndC
     const auto forgotten = std::chrono::steady_clock::now();
     EXPECT_EQ(list.removals(), (Pairs{{"5817", "10.0.0.3"}}));
     EXPECT_FALSE(scanner.lastSeen(QStringLiteral("10.0.0.3")));
-    EXPECT_GE(forgotten - *heard, NetworkScanner::EXPIRY);
-    EXPECT_LE(forgotten - *heard, NetworkScanner::EXPIRY + std::chrono::milliseconds(1500));
+    // Eleven seconds as the program's behaviour has it, not the constant
+    // under test; the scan's 500 ms turns may add up to one turn.
+    const auto afterMs = std::chrono::duration_cast<std::chrono::milliseconds>(forgotten - *heard).count();
+    EXPECT_GE(afterMs, 11000);
+    EXPECT_LT(afterMs, 13000);
     EXPECT_TRUE(scanner.lastSeen(QStringLiteral("10.0.0.2")));
 
     devices[1]->setSilent(false);
