@@ -383,8 +383,15 @@ protected:
     void expectFlow(const char* name, const std::vector<std::string>& expected)
     {
         SCOPED_TRACE(name);
-        // The last packet may still be on its way.
+        // The last packet may still be on its way. Then a request answered
+        // behind everything the window sent closes the flow, so a packet
+        // beyond the expected ones is seen too.
         waitUntil([&] { return flowPackets(*device).size() >= expected.size(); });
+        ASSERT_TRUE(Kernel::deviceComm());
+        // Twice: the second also covers what the window sent while it
+        // handled the device's last answers.
+        ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
+        ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
         const auto packets = flowPackets(*device);
         ASSERT_EQ(packets.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
@@ -564,7 +571,8 @@ TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
     start = Clock::now();
     action("actionSaveToIndex")->trigger();
     EXPECT_LT(secondsSince(start), 9.0);
-    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Failed to download preset to the device; nothing was stored"));
+    EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to download preset to the device; nothing was stored")}));
+    warnings.clear();
     EXPECT_EQ(device->stats().systemCommands[devsim::CodeStorePreset], 0);
 
     start = Clock::now();
