@@ -230,10 +230,10 @@ TEST_F(NodeEditorTest, MixerAsksForLevelsOnlyWhileItsDialogIsOpen)
     };
     const int atClose = editAndCount(1);
     // A level thread left running would send again within its 100 ms
-    // period. The window's state poller runs on turns of that length: its
-    // next three status polls span at least four of them, however busy the
-    // machine. The second edit, not this wait, marks what reached the
-    // device.
+    // period. The window's state poller runs on turns of that length and
+    // asks for the status every second turn or less often: its next three
+    // status polls come four turns later at the least, on a busy machine
+    // too. The second edit, not this wait, marks what reached the device.
     const auto closed = std::chrono::steady_clock::now();
     EXPECT_TRUE(waitUntil([&] {
         const auto polls = device.receivedSystemCommands(SYS_COMMAND_STATUS);

@@ -16,8 +16,8 @@
 #include "trellane/widgets/formdegaineditor.h"
 
 #include <QBuffer>
-#include <QImage>
 #include <QGridLayout>
+#include <QImage>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
