@@ -93,7 +93,6 @@ class NetnsWindowTest : public WindowFixture
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
         WindowFixture::SetUp();
         useVeth0();
     }
@@ -170,7 +169,6 @@ TEST_F(NetnsWindowTest, ConnectFailuresAreWarnedAndLeaveTheProgramNotConnected)
 
 TEST(DevsimCommand, AnswersBroadcastDiscovery)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
     QProcess devsim;
     devsim.start(QStringLiteral(DEVSIM_PATH), {QStringLiteral("--address"), QStringLiteral("10.0.0.5"),
                                                QStringLiteral("--type"), QStringLiteral("2"), QStringLiteral("--name"),
@@ -385,8 +383,15 @@ protected:
     void expectFlow(const char* name, const std::vector<std::string>& expected)
     {
         SCOPED_TRACE(name);
-        // The last packet may still be on its way.
+        // The last packet may still be on its way. Then a request answered
+        // behind everything the window sent closes the flow, so a packet
+        // beyond the expected ones is seen too.
         waitUntil([&] { return flowPackets(*device).size() >= expected.size(); });
+        ASSERT_TRUE(Kernel::deviceComm());
+        // Twice: the second also covers what the window sent while it
+        // handled the device's last answers.
+        ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
+        ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
         const auto packets = flowPackets(*device);
         ASSERT_EQ(packets.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
@@ -566,7 +571,8 @@ TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
     start = Clock::now();
     action("actionSaveToIndex")->trigger();
     EXPECT_LT(secondsSince(start), 9.0);
-    EXPECT_EQ(warnings.takeFirst(), QStringLiteral("Failed to download preset to the device; nothing was stored"));
+    EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to download preset to the device; nothing was stored")}));
+    warnings.clear();
     EXPECT_EQ(device->stats().systemCommands[devsim::CodeStorePreset], 0);
 
     start = Clock::now();
@@ -765,7 +771,6 @@ TEST_F(LiveWindowTest, ClosingTheWindowWhileConnectedAndBusyReturnsAtOnce)
 
 TEST(DevsimCommand, FaultsFromTheCommandLineReachTheHost)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
     QProcess devsim;
     devsim.start(QStringLiteral(DEVSIM_PATH),
                  {QStringLiteral("--address"), QStringLiteral("10.0.0.6"), QStringLiteral("--fault"),

@@ -52,6 +52,17 @@ bool waitUntil(Condition condition, int timeoutMs = EXPECTED_WITHIN_MS)
         timeoutMs);
 }
 
+// The mean interval between consecutive times, in milliseconds (at least
+// two times): how a test checks a period, which a single late turn on a
+// busy machine barely moves.
+inline double meanIntervalMs(const std::vector<std::chrono::steady_clock::time_point>& times)
+{
+    if (times.size() < 2)
+        return 0.0;
+    return std::chrono::duration<double, std::milli>(times.back() - times.front()).count() /
+           static_cast<double>(times.size() - 1);
+}
+
 inline std::vector<uint8_t> randomBytes(std::size_t size, unsigned seed = 7)
 {
     std::mt19937 generator(seed);

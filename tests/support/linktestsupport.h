@@ -31,6 +31,20 @@ public:
     QList<int> sizes;
 };
 
+// Sends a status request through the communicator and waits for the
+// device's answer. Both sides handle datagrams in the order they arrive, so
+// afterwards every datagram the device sent before its answer has been
+// dispatched, and the device has seen every packet the host sent before the
+// request. A second call also covers what the host sent while dispatching
+// those. Needs a device that answers.
+inline bool roundTrip(kl::parts::UdpDeviceComm& comm)
+{
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    CommandSystem status(SYS_COMMAND_STATUS);
+    comm.sendRequest(&status, [answered](const std::vector<unsigned char>&) { *answered = true; });
+    return waitUntil([&answered] { return answered->load(); });
+}
+
 // A simulated device on 127.0.0.1 at a free port and a communicator whose
 // receiver is on a free port, so loopback tests run side by side.
 class LinkFixture : public ::testing::Test
@@ -48,19 +62,8 @@ protected:
         device->setReplyPort(comm->udpServer()->localPort());
     }
 
-    // Sends a status request and waits for the device's answer. Both sides
-    // handle datagrams in the order they arrive, so afterwards every
-    // datagram the device sent before its answer has been dispatched, and
-    // the device has seen every packet the host sent before the request. A
-    // second call also covers what the host sent while dispatching those.
-    // Needs a device that answers.
-    bool roundTrip()
-    {
-        auto answered = std::make_shared<std::atomic<bool>>(false);
-        CommandSystem status(SYS_COMMAND_STATUS);
-        comm->sendRequest(&status, [answered](const std::vector<unsigned char>&) { *answered = true; });
-        return waitUntil([&answered] { return answered->load(); });
-    }
+    // See the free roundTrip above, through this fixture's communicator.
+    bool roundTrip() { return ::roundTrip(*comm); }
 
     void TearDown() override
     {

@@ -1,17 +1,24 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QColor>
 #include <QDir>
+#include <QHash>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 
 // Where a test writes the pictures it renders, so that anyone can look at
 // them: $KL_TEST_OUTPUT/<folder>, or a folder under the system's temporary
@@ -100,4 +107,75 @@ inline int pixelsLike(const QImage& image, const QColor& color)
         }
     }
     return count;
+}
+
+// Where `child`, a widget inside `root` or `root` itself, lies in the
+// picture of `root`.
+inline QRect areaOf(const QWidget* root, const QWidget* child)
+{
+    return QRect(child == root ? QPoint() : child->mapTo(root, QPoint()), child->size());
+}
+
+// How many pixels inside `area` differ clearly from its most common colour
+// (its background): the text, lines and marks drawn there.
+inline int inkPixels(const QImage& image, const QRect& area)
+{
+    const QRect inside = area.intersected(image.rect());
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    int ink = 0;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        const int difference = std::max({std::abs(qRed(it.key()) - qRed(background)),
+                                         std::abs(qGreen(it.key()) - qGreen(background)),
+                                         std::abs(qBlue(it.key()) - qBlue(background))});
+        if (difference > 40)
+            ink += it.value();
+    }
+    return ink;
+}
+
+// How many vivid pixels lie inside `area`: the lit part of a meter there.
+inline int vividPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += isVivid(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+// The labels, buttons, line edits and spin boxes inside `root` that are
+// visible and show text but left no ink where they lie in its picture: a
+// picture taken before the widgets were laid out or shown, or with
+// something drawn over them, names them. Each by its object name, or its
+// text when it has none.
+inline QStringList textsNotDrawn(const QImage& image, const QWidget* root)
+{
+    QStringList missing;
+    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        else if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+            text = edit->text();
+        else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+            text = spin->text();
+        if (text.trimmed().isEmpty() || !widget->isVisibleTo(root))
+            continue;
+        if (inkPixels(image, areaOf(root, widget)) == 0)
+            missing << (widget->objectName().isEmpty() ? text : widget->objectName());
+    }
+    return missing;
 }

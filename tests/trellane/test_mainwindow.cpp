@@ -118,7 +118,6 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
         ASSERT_TRUE(folder.isValid());
         window = std::make_unique<MainWindow>();
         window->setOpenFileAsker([this](QWidget*, const QString& caption, const QString&, const QString& filter) {

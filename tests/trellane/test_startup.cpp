@@ -10,6 +10,7 @@
 #include "trellane/controllers/appcontext.h"
 #include "trellane/controllers/ctrscene.h"
 #include "trellane/mainwindow.h"
+#include "trellane/parts/networkscanner.h"
 #include "trellane/trellane.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/startuptestsupport.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -69,6 +71,27 @@ tl::InterfaceChooser acceptAndThen(std::function<void(MainWindow&)> inspect)
     };
 }
 
+// Whether the scene and the scanner were already destroyed when the
+// window was.
+struct ReleaseOrder
+{
+    bool watched = false;
+    bool sceneBeforeWindow = false;
+    bool scannerBeforeWindow = false;
+};
+
+// From within the run: watches the open scene, the scanner and the window.
+void watchReleaseOrder(MainWindow& window, ReleaseOrder& order)
+{
+    const std::weak_ptr<tl::CtrScene> scene = AppContext::scene();
+    const std::weak_ptr<tl::NetworkScanner> scanner = AppContext::networkScanner();
+    order.watched = !scene.expired() && !scanner.expired();
+    QObject::connect(&window, &QObject::destroyed, [&order, scene, scanner] {
+        order.sceneBeforeWindow = scene.expired();
+        order.scannerBeforeWindow = scanner.expired();
+    });
+}
+
 }  // namespace
 
 TEST(TrellaneStartup, RefusingTheInterfaceEndsWithMinusOneAfterTheStartLine)
@@ -99,7 +122,9 @@ TEST(TrellaneStartup, TwoRunsRotateTheLogAndShutdownReleasesSceneAndScannerBefor
     bool sceneReceiving = false;
     QPalette palette;
     QString styleSheet;
+    ReleaseOrder order;
     EXPECT_EQ(run(acceptAndThen([&](MainWindow& window) {
+                  watchReleaseOrder(window, order);
                   title = window.windowTitle();
                   scanning = AppContext::networkScanner() != nullptr;
                   sceneReceiving = AppContext::sceneUdpServer() != nullptr;
@@ -118,6 +143,9 @@ TEST(TrellaneStartup, TwoRunsRotateTheLogAndShutdownReleasesSceneAndScannerBefor
     EXPECT_NE(palette.color(QPalette::Disabled, QPalette::Text), palette.color(QPalette::Disabled, QPalette::Base));
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), QColor(Qt::white));
     EXPECT_EQ(styleSheet, QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da; border: 1px solid white; }"));
+    EXPECT_TRUE(order.watched);
+    EXPECT_TRUE(order.sceneBeforeWindow);
+    EXPECT_TRUE(order.scannerBeforeWindow);
     EXPECT_FALSE(AppContext::scene());
     EXPECT_FALSE(AppContext::networkScanner());
     EXPECT_EQ(AppContext::mainWindow(), nullptr);
@@ -139,8 +167,16 @@ TEST(TrellaneStartup, AnExceptionInStartUpOrTheLoopIsLoggedAndEndsWithOne)
 
     // Thrown from a slot once the first scene exists: the scene and the
     // scanner still go before the window.
-    EXPECT_EQ(run(acceptAndThen([](MainWindow&) { throw std::runtime_error("in the loop"); })), 1);
+    ReleaseOrder order;
+    EXPECT_EQ(run(acceptAndThen([&order](MainWindow& window) {
+                  watchReleaseOrder(window, order);
+                  throw std::runtime_error("in the loop");
+              })),
+              1);
     EXPECT_TRUE(logMessages(logPath()).contains(QStringLiteral("Trellane exited with exception:  in the loop")));
+    EXPECT_TRUE(order.watched);
+    EXPECT_TRUE(order.sceneBeforeWindow);
+    EXPECT_TRUE(order.scannerBeforeWindow);
     EXPECT_FALSE(AppContext::scene());
     EXPECT_FALSE(AppContext::networkScanner());
 }

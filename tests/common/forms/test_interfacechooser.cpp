@@ -53,7 +53,6 @@ Shown shownEntries(FormSelectNetworkIFace& dialog)
 
 TEST(InterfaceChooser, ListsTheNamespaceInterfaceOnlyAndRemembersLimitedBroadcast)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
     Shown shown;
     NetworkInterfaceSelector selector;
     selector.setDialogRunner([&](FormSelectNetworkIFace& dialog) {

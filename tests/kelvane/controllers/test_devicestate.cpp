@@ -43,24 +43,46 @@ std::vector<unsigned char> levelReply(uint32_t code, int32_t count, const std::v
     return std::vector<unsigned char>(reply.begin(), reply.end());
 }
 
-// System commands of the given code that the device received within
-// [from, to).
-int countReceived(const devsim::SimulatedDevice& device, uint32_t code, std::chrono::steady_clock::time_point from,
-                  std::chrono::steady_clock::time_point to)
+using Clock = std::chrono::steady_clock;
+
+// When the device received system commands of the given code, from `from`
+// on, in order.
+std::vector<Clock::time_point> arrivals(const devsim::SimulatedDevice& device, uint32_t code, Clock::time_point from)
 {
-    int count = 0;
+    std::vector<Clock::time_point> times;
     for (const devsim::LoggedPacket& packet : device.receivedSystemCommands(code))
-        if (packet.time >= from && packet.time < to)
-            ++count;
-    return count;
+        if (packet.time >= from)
+            times.push_back(packet.time);
+    return times;
+}
+
+// Those of [from, to).
+int countReceived(const devsim::SimulatedDevice& device, uint32_t code, Clock::time_point from, Clock::time_point to)
+{
+    const std::vector<Clock::time_point> times = arrivals(device, code, from);
+    return static_cast<int>(std::count_if(times.begin(), times.end(), [to](Clock::time_point t) { return t < to; }));
+}
+
+// The first `count` arrivals of the code from `from` on, once they are
+// there (fewer when they do not come).
+std::vector<Clock::time_point> nextArrivals(const devsim::SimulatedDevice& device, uint32_t code,
+                                            Clock::time_point from, std::size_t count)
+{
+    std::vector<Clock::time_point> times;
+    waitUntil([&] {
+        times = arrivals(device, code, from);
+        return times.size() >= count;
+    });
+    times.resize(std::min(times.size(), count));
+    return times;
 }
 
 // Waits out a window of the given length and returns its bounds.
-std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point> window(int ms)
+std::pair<Clock::time_point, Clock::time_point> window(int ms)
 {
-    const auto from = std::chrono::steady_clock::now();
+    const auto from = Clock::now();
     waitUntil([] { return false; }, ms);
-    return {from, std::chrono::steady_clock::now()};
+    return {from, Clock::now()};
 }
 
 class DeviceStateTest : public LinkFixture
@@ -181,13 +203,12 @@ TEST_F(DeviceStateTest, CadenceBeforeAndAfterTheDeviceStarts)
     config.powerStepMs = 100;
     connect(config);
 
-    // Not started: status about every 200 ms, no levels.
-    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_STATUS] >= 1; }));
-    const auto before = window(2000);
-    const int statusBefore = countReceived(*device, SYS_COMMAND_STATUS, before.first, before.second);
-    EXPECT_GE(statusBefore, 4);
-    EXPECT_LE(statusBefore, 11);
-    EXPECT_EQ(countReceived(*device, SYS_COMMAND_CHANNEL_RTA, before.first, before.second), 0);
+    // Not started: status every 200 ms, no levels.
+    const std::vector<Clock::time_point> before = nextArrivals(*device, SYS_COMMAND_STATUS, Clock::now(), 8);
+    ASSERT_EQ(before.size(), 8u);
+    EXPECT_GE(meanIntervalMs(before), 190.0);
+    EXPECT_LE(meanIntervalMs(before), 250.0);
+    EXPECT_EQ(countReceived(*device, SYS_COMMAND_CHANNEL_RTA, before.front(), before.back()), 0);
 
     // Not powered: the power button switches it on, and the device walks up
     // to started and ready.
@@ -195,25 +216,31 @@ TEST_F(DeviceStateTest, CadenceBeforeAndAfterTheDeviceStarts)
     ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_POWER_ON] == 1; }));
     ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_CHANNEL_RTA] >= 1; }));
 
-    // Started: status about every 400 ms, both levels about every 200 ms.
-    const auto after = window(2000);
-    const int statusAfter = countReceived(*device, SYS_COMMAND_STATUS, after.first, after.second);
-    const int channelLevels = countReceived(*device, SYS_COMMAND_CHANNEL_RTA, after.first, after.second);
-    const int limiterLevels = countReceived(*device, SYS_COMMAND_LIMITER_RTA, after.first, after.second);
-    EXPECT_GE(statusAfter, 2);
-    EXPECT_LE(statusAfter, 6);
-    EXPECT_GE(channelLevels, 4);
-    EXPECT_LE(channelLevels, 11);
-    EXPECT_LE(std::abs(channelLevels - limiterLevels), 1);
+    // Started: status every 400 ms, both levels every 200 ms. The means tell
+    // these from a slower turn (300 ms would give 600 and 300).
+    const auto started = Clock::now();
+    const std::vector<Clock::time_point> status = nextArrivals(*device, SYS_COMMAND_STATUS, started, 6);
+    const std::vector<Clock::time_point> channelLevels = nextArrivals(*device, SYS_COMMAND_CHANNEL_RTA, started, 11);
+    ASSERT_EQ(status.size(), 6u);
+    ASSERT_EQ(channelLevels.size(), 11u);
+    EXPECT_GE(meanIntervalMs(status), 380.0);
+    EXPECT_LE(meanIntervalMs(status), 500.0);
+    EXPECT_GE(meanIntervalMs(channelLevels), 190.0);
+    EXPECT_LE(meanIntervalMs(channelLevels), 250.0);
+    // Each turn asks for the limiters' levels after the channels'.
+    EXPECT_EQ(countReceived(*device, SYS_COMMAND_LIMITER_RTA, channelLevels.front(), channelLevels.back()), 10);
 
     // Powered now: the button switches it off, and level polling stops.
     poller->onPowerClicked();
     ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_POWER_OFF] == 1; }));
     EXPECT_EQ(device->stats().systemCommands[SYS_COMMAND_POWER_ON], 1);
     ASSERT_TRUE(waitUntil([&] { return (device->statusWord() & 0x1F) == 0; }));
-    waitUntil([] { return false; }, 600);  // the next status reply clears started
-    const auto off = window(1000);
-    EXPECT_EQ(countReceived(*device, SYS_COMMAND_CHANNEL_RTA, off.first, off.second), 0);
+    // The reply to the first status poll from now on tells the poller; the
+    // turns until the next status poll may still ask for levels, none after.
+    const std::vector<Clock::time_point> off = nextArrivals(*device, SYS_COMMAND_STATUS, Clock::now(), 5);
+    ASSERT_EQ(off.size(), 5u);
+    for (uint32_t code : {SYS_COMMAND_CHANNEL_RTA, SYS_COMMAND_LIMITER_RTA})
+        EXPECT_EQ(countReceived(*device, code, off[1], off.back()), 0) << code;
 }
 
 TEST_F(DeviceStateTest, PausedPollerSendsNothingAndPausesNest)
@@ -223,7 +250,9 @@ TEST_F(DeviceStateTest, PausedPollerSendsNothingAndPausesNest)
     {
         const kl::controllers::PollerPause transfer;
         const kl::controllers::PollerPause firmware;
-        waitUntil([] { return false; }, 250);  // requests already on their way arrive
+        // Polls sent before the pause took hold have arrived once this
+        // request is answered (one socket, in order).
+        ASSERT_TRUE(roundTrip());
         const auto paused = window(1500);
         for (uint32_t code : {SYS_COMMAND_STATUS, SYS_COMMAND_CHANNEL_RTA, SYS_COMMAND_LIMITER_RTA})
             EXPECT_EQ(countReceived(*device, code, paused.first, paused.second), 0) << code;
@@ -233,10 +262,8 @@ TEST_F(DeviceStateTest, PausedPollerSendsNothingAndPausesNest)
         poller->setPaused(true);
     }
     // Resumes at once, not after the paused turn.
-    const auto resumed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil(
-        [&] { return countReceived(*device, SYS_COMMAND_STATUS, resumed, std::chrono::steady_clock::now()) >= 1; },
-        700));
+    const auto resumed = Clock::now();
+    ASSERT_TRUE(waitUntil([&] { return countReceived(*device, SYS_COMMAND_STATUS, resumed, Clock::now()) >= 1; }, 700));
 }
 
 TEST_F(DeviceStateTest, IdentifyAndUnansweredRequestsDoNotPileUp)

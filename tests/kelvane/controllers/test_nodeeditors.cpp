@@ -32,6 +32,7 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 
 using kl::Kernel;
@@ -228,10 +229,16 @@ TEST_F(NodeEditorTest, MixerAsksForLevelsOnlyWhileItsDialogIsOpen)
         return levelRequests(device);
     };
     const int atClose = editAndCount(1);
-    // Three request periods for a thread left running to send again; the
-    // second edit, not this wait, marks what reached the device.
+    // A level thread left running would send again within its 100 ms
+    // period. The window's state poller runs on turns of that length and
+    // asks for the status every second turn or less often: its next three
+    // status polls come four turns later at the least, on a busy machine
+    // too. The second edit, not this wait, marks what reached the device.
     const auto closed = std::chrono::steady_clock::now();
-    waitUntil([&] { return std::chrono::steady_clock::now() - closed >= std::chrono::milliseconds(300); });
+    EXPECT_TRUE(waitUntil([&] {
+        const auto polls = device.receivedSystemCommands(SYS_COMMAND_STATUS);
+        return std::count_if(polls.begin(), polls.end(), [&](const auto& p) { return p.time >= closed; }) >= 3;
+    }));
     EXPECT_EQ(editAndCount(2), atClose);
 
     // Opening it again starts them again.

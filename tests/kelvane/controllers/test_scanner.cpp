@@ -102,7 +102,6 @@ class ScannerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
         QSettings(TempSettingsEnvironment::devicesMetaFile(), QSettings::IniFormat).clear();
         setInterface(false);
         listener = std::make_unique<devsim::BroadcastListener>(runner.io());

@@ -20,13 +20,15 @@ class CommTest : public LinkFixture
 TEST_F(CommTest, KeepAlivePollsWithLength18AtItsPeriod)
 {
     startLink(std::chrono::milliseconds(100));
-    ASSERT_TRUE(waitUntil([this] { return device->stats().keepAlives >= 3; }));
+    ASSERT_TRUE(waitUntil([this] { return device->stats().keepAlives >= 11; }));
     const devsim::DeviceStats stats = device->stats();
     EXPECT_EQ(stats.discoveryPolls, 0);  // every poll carried length 18
     EXPECT_EQ(stats.requestIds.front(), 0u);
-    const auto gap = stats.keepAliveTimes[2] - stats.keepAliveTimes[1];
-    EXPECT_GE(gap, std::chrono::milliseconds(80));
-    EXPECT_LE(gap, std::chrono::milliseconds(1000));
+    // Ten periods after the first poll, which goes out at once.
+    const std::vector<std::chrono::steady_clock::time_point> periodic(stats.keepAliveTimes.begin() + 1,
+                                                                      stats.keepAliveTimes.begin() + 11);
+    EXPECT_GE(meanIntervalMs(periodic), 95.0);
+    EXPECT_LE(meanIntervalMs(periodic), 150.0);
 }
 
 TEST_F(CommTest, DefaultKeepAliveGoesOutAtOnceAndDestructionDoesNotWaitForIt)

@@ -34,7 +34,6 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
         listener = std::make_unique<devsim::BroadcastListener>(runner.io());
         device = &runner.addDevice(deviceConfig("10.0.0.2"));
         other = &runner.addDevice(deviceConfig("10.0.0.3"));

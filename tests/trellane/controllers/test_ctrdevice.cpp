@@ -101,14 +101,18 @@ TEST_F(DeviceControllerTest, ComesOnlineWithItsPresetNameListAndViews)
             row.setSysViewMode(tl::SysViewModes(m.mode));
         else
             row.setViewMode(tl::SetupViewModes(m.mode));
+        LevelIndicator* meter = nullptr;
         if (m.system && (m.mode == 2 || m.mode == 3)) {
             // The meters follow the device's moving levels while they show.
-            auto* meter = namedChild<LevelIndicator>(&row, m.mode == 2 ? "meterInput2" : "meterOutput6");
+            meter = namedChild<LevelIndicator>(&row, m.mode == 2 ? "meterInput2" : "meterOutput6");
             ASSERT_TRUE(waitUntil([&] { return meter->value() > 0.0f; }));
         }
         row.resize(row.sizeHint());
         const QImage picture = saveFormSnapshot(&row, QString::fromLatin1(m.picture), QStringLiteral("trellane"));
-        EXPECT_EQ(picture.size(), row.size());
+        const QStringList blank = textsNotDrawn(picture, &row);
+        EXPECT_TRUE(blank.isEmpty()) << m.picture << ": " << blank.join(QLatin1Char(' ')).toStdString();
+        if (meter)
+            EXPECT_GT(vividPixels(picture, areaOf(&row, meter)), 0) << m.picture << ": the lit meter";
     }
 }
 

@@ -34,6 +34,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDomDocument>
 #include <QGraphicsProxyWidget>
 #include <QGridLayout>
 #include <QListWidgetItem>
@@ -361,14 +362,17 @@ TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
     for (const auto& ctr : rack->devices())
         group->addDevice(ctr->model()->id());
     // A file may list a channel's bands in any order: the first band shown
-    // is device band 1, the second device band 0.
+    // is device band 1, the second device band 0, the third band 3 and the
+    // fourth band 2.
     auto& bands = group->model()->channel(0)->bands;
     std::swap(bands[0].index, bands[1].index);
+    std::swap(bands[2].index, bands[3].index);
     bands[0].mask = 1;
     bands[0].flags = 2;
     bands[0].fc = 1000.0f;
     bands[0].boost = 6.0f;
-    // Another group sharing a member uses band 3 of the first channel.
+    // Another group sharing a member uses band 3 of the first channel:
+    // shown third here.
     const auto neighbour = addGroup(QStringLiteral("Neighbour"));
     neighbour->addDevice(rack->devices()[1]->model()->id());
     neighbour->model()->channel(0)->bands[3].flags = 2;
@@ -413,16 +417,15 @@ TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
         // Opening sent nothing.
         EXPECT_TRUE(received(*device, 0).empty());
         EXPECT_TRUE(commands(*other).empty());
-        EXPECT_FALSE(bandButton(first, 3)->isEnabled()) << "used by the neighbour";
-        EXPECT_TRUE(bandButton(first, 2)->isEnabled());
-        EXPECT_TRUE(bandButton(second, 3)->isEnabled());
+        EXPECT_FALSE(bandButton(first, 2)->isEnabled()) << "band 3, used by the neighbour";
+        EXPECT_TRUE(bandButton(first, 3)->isEnabled()) << "band 2";
+        EXPECT_TRUE(bandButton(second, 2)->isEnabled()) << "the neighbour's second channel uses none";
 
         // Member levels: the highest of the current tab's channel.
         emit rack->devices()[0]->inputChannelLevelChanged(0, 0.5f);
         emit rack->devices()[1]->inputChannelLevelChanged(0, 0.8f);
         dialog.resize(1000, 600);
         const QImage picture = saveFormSnapshot(&dialog, QStringLiteral("group_peq"), QStringLiteral("trellane"));
-        EXPECT_EQ(picture.size(), dialog.size());
         // The switched-on first band draws its curve in its colour.
         EXPECT_GT(pixelsLike(picture, bandColor(0)), 20);
         // A band that is off shows its values, dimmer than those of a band
@@ -438,12 +441,20 @@ TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
             EXPECT_LT(offText, 200) << row;
         }
 
+        // Each edit is followed by one of the first tab's gain, a marker:
+        // the members get a window's edits in order, so once the marker is
+        // there the edit's commands are too, and an edit that sends nothing
+        // is seen to have sent nothing, wherever the window sends from.
+        const std::string marker = param(0, NodeGain, 0, 0);
         for (const auto& c : cases) {
             device->resetStats();
             other->resetStats();
             c.act(first, second);
+            emit first->gainChanged(-1.0f);
+            std::vector<std::string> expected = c.packets;
+            expected.push_back(marker);
             for (devsim::SimulatedDevice* target : {device, other})
-                EXPECT_EQ(received(*target, c.packets.size()), c.packets) << c.name;
+                EXPECT_EQ(received(*target, expected.size()), expected) << c.name;
         }
     };
     LogCapture log;
@@ -498,27 +509,46 @@ TEST_F(GroupTest, AGroupFromADamagedFileShowsOnlyTheChannelsAndBandsItCanHold)
 }
 
 namespace {
-// A scene file with one rack of both simulated devices and one group of
-// both: the first saved on stored preset 2, the second on none.
+// A scene file with one rack of both simulated devices, 10.0.0.2 in the
+// first unit saved on stored preset 2 and 10.0.0.3 in the second on none,
+// and one group of them whose file order is not the rack's: it lists first
+// a device that no rack places (saved on preset 1), then 10.0.0.3, then
+// 10.0.0.2. Only pairing each index with its member's identity gives each
+// device its own.
 QByteArray sceneOfBothDevices()
 {
     tl::ModelScene scene;
     auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 4);
     auto group = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Stage"));
+    const QString absent = QStringLiteral("{device-in-no-rack}");
+    group->addDevice(absent);
+    QStringList placed;
     int unit = 0;
     for (const char* address : {"10.0.0.2", "10.0.0.3"}) {
         auto device = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp %1").arg(unit + 1), unit);
         device->setIpAddr(QString::fromLatin1(address));
         device->setPresetIndex(unit == 0 ? 2 : -1);
         rack->addDevice(device);
-        group->addDevice(device->id());
+        placed.prepend(device->id());
         ++unit;
     }
+    for (const QString& id : placed)
+        group->addDevice(id);
     group->channel(0)->gain = -6.0f;
     group->channel(1)->delay = 3.0f;
     scene.addRack(rack);
     scene.addGroup(group);
-    return tl::SceneFile::toXml(scene);
+    // A saved scene writes indexes of rack devices only; the absent
+    // member's record is as a scene saved before its device left holds it.
+    QDomDocument document;
+    EXPECT_TRUE(document.setContent(tl::SceneFile::toXml(scene)));
+    const QDomNodeList members = document.elementsByTagName(QStringLiteral("device"));
+    for (int i = 0; i < members.size(); ++i) {
+        QDomElement member = members.at(i).toElement();
+        if (member.attribute(QStringLiteral("id")) == absent)
+            member.setAttribute(QStringLiteral("preset_index"), 1);
+    }
+    return document.toByteArray();
 }
 }  // namespace
 
@@ -531,6 +561,7 @@ TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsO
             titles << busy->title();
     };
     for (const int choice : {int(QMessageBox::Yes), int(QMessageBox::No)}) {
+        SCOPED_TRACE(choice == QMessageBox::Yes ? "yes" : "no");
         // The user answers once the devices are up.
         UserPrompts::setAsker([&](QWidget*, const QString& text) {
             questions << text;
@@ -558,12 +589,15 @@ TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsO
             EXPECT_EQ(valueOf(commands(*device)[0]), -6.0f);
             EXPECT_EQ(valueOf(commands(*other)[4]), 3.0f);
         } else {
+            // Each device gets the index saved with its own identity: the
+            // first a load of preset 2, then the read-back; the second,
+            // saved on none, nothing.
             const std::vector<std::string> sent = received(*device, 2);
             ASSERT_GE(sent.size(), 2u);
             EXPECT_EQ(sent[0], "sys " + std::to_string(uint32_t(SYS_COMMAND_LOAD_PRESET)));
             EXPECT_EQ(devsim::get32(&commands(*device)[0][22]), 2u) << "the stored index";
             EXPECT_EQ(sent[1], "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET))) << "then the read-back";
-            EXPECT_TRUE(commands(*other).empty()) << "no stored index: nothing";
+            EXPECT_TRUE(received(*other, 0).empty()) << "no stored index: nothing";
         }
     }
     EXPECT_EQ(titles, QStringList({QStringLiteral("Initializing scene..."), QStringLiteral("Initializing scene...")}));

@@ -94,7 +94,6 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
         listener = std::make_unique<devsim::BroadcastListener>(runner.io());
         for (int i = 0; i < DEVICES; ++i) {
             devsim::SimulatedDevice& device = runner.addDevice(deviceConfig(address(i).toStdString()));

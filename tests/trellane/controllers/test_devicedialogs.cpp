@@ -17,11 +17,13 @@
 
 #include <QBuffer>
 #include <QGridLayout>
+#include <QImage>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
 
 using tl::CtrDevice;
@@ -38,6 +40,17 @@ T* gridWidget(const QDialog& dialog, int row, int column)
 {
     QLayoutItem* item = namedChild<QGridLayout>(&dialog, "gridLayout")->itemAtPosition(row, column);
     return item ? qobject_cast<T*>(item->widget()) : nullptr;
+}
+
+// The mean lightness (0 to 255) of the picture inside `area`.
+int meanLightness(const QImage& image, const QRect& area)
+{
+    const QRect inside = area.intersected(image.rect());
+    long long sum = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            sum += image.pixelColor(x, y).lightness();
+    return inside.isEmpty() ? 0 : int(sum / (qint64(inside.width()) * inside.height()));
 }
 
 QToolButton* rowButton(const RackDeviceItem& row, const char* name)
@@ -94,7 +107,9 @@ TEST_F(DeviceDialogTest, DelaysAndGainsShowEveryOutputAndSendEachEdit)
         namedChild<QSlider>(namedChild<VolWidget>(&form, "gain33"), "verticalSlider")->setValue(-20);
         namedChild<DoubleSpinEx>(&form, "delay34")->setValue(2.5);
         const QImage picture = saveFormSnapshot(&form, QStringLiteral("delays_gains"), QStringLiteral("trellane"));
-        EXPECT_EQ(picture.size(), form.size());
+        const QStringList blank = textsNotDrawn(picture, &form);
+        EXPECT_TRUE(blank.isEmpty()) << blank.join(QLatin1Char(' ')).toStdString();
+        EXPECT_GT(vividPixels(picture, areaOf(&form, meter)), 20) << "the lit meter";
     };
     device->resetStats();
     row->setSysViewMode(tl::SysViewModes::Delay);
@@ -130,7 +145,13 @@ TEST_F(DeviceDialogTest, TheMixerOfAnInputEditsTheInputsItHoldsOnly)
         emit form.gainValueChanged(2, -10.0f);
         emit form.muteChanged(3, true);
         const QImage picture = saveFormSnapshot(&form, QStringLiteral("input_mixer"), QStringLiteral("trellane"));
-        EXPECT_EQ(picture.size(), form.size());
+        const QStringList blank = textsNotDrawn(picture, &form);
+        EXPECT_TRUE(blank.isEmpty()) << blank.join(QLatin1Char(' ')).toStdString();
+        // The muted inputs' buttons say so in red, the others do not.
+        for (const auto& [fader, muted] : {std::pair{"gain1", true}, {"gain2", true}, {"gain3", false}}) {
+            const auto* mute = namedChild<QPushButton>(namedChild<VolWidget>(&form, fader), "pushButtonMute");
+            EXPECT_EQ(pixelsLike(picture.copy(areaOf(&form, mute)), Qt::red) > 5, muted) << fader;
+        }
     };
     device->resetStats();
     row->setViewMode(tl::SetupViewModes::Input);
@@ -238,7 +259,20 @@ TEST_F(DeviceDialogTest, RoutingHasAColumnPerRoutingNodeAndSendsToItsChannel)
         EXPECT_FALSE(gridWidget<QToolButton>(dialog, 0, 4)->isChecked()) << "a click leaves one source";
         EXPECT_FALSE(gridWidget<QToolButton>(dialog, 1, 1)->isChecked());
         const QImage picture = saveFormSnapshot(&dialog, QStringLiteral("routing"), QStringLiteral("trellane"));
-        EXPECT_EQ(picture.size(), dialog.size());
+        const QStringList blank = textsNotDrawn(picture, &dialog);
+        EXPECT_TRUE(blank.isEmpty()) << blank.join(QLatin1Char(' ')).toStdString();
+        // Every checked source is drawn darker than every other.
+        int lightestChecked = 0;
+        int darkestUnchecked = 255;
+        for (int r = 0; r < labels.size(); ++r)
+            for (int c = 1; auto* button = gridWidget<QToolButton>(dialog, r, c); ++c) {
+                const int lightness = meanLightness(picture, areaOf(&dialog, button));
+                if (button->isChecked())
+                    lightestChecked = std::max(lightestChecked, lightness);
+                else
+                    darkestUnchecked = std::min(darkestUnchecked, lightness);
+            }
+        EXPECT_LT(lightestChecked + 10, darkestUnchecked);
     };
     device->resetStats();
     row->setViewMode(tl::SetupViewModes::Routing);

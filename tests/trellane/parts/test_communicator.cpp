@@ -67,11 +67,10 @@ TEST_F(DeviceLinkTest, OnlineAfterTwoSecondsStatusEveryFiveAndLevelsEveryFourHun
     const auto levels = arrivals(*device, SYS_COMMAND_CHANNEL_RTA);
     ASSERT_GE(levels.size(), 20u);
     EXPECT_LE(levels.front() - created, milliseconds(500));
-    const auto mean = (levels.back() - levels.front()) / static_cast<int>(levels.size() - 1);
     // A stalled thread (sanitizers, a busy machine) restarts the cadence
     // instead of bursting: the mean may exceed the period a little.
-    EXPECT_GE(mean, milliseconds(390));
-    EXPECT_LE(mean, milliseconds(460));
+    EXPECT_GE(meanIntervalMs(levels), 390.0);
+    EXPECT_LE(meanIntervalMs(levels), 460.0);
     // Every level reply reached the communicator, with levels that move.
     std::set<float> channel0;
     for (const auto& [channel, level] : comm.levels())

@@ -6,9 +6,13 @@
 #include "tests/support/logcapture.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <optional>
+#include <string>
+#include <utility>
 
 using tl::DeviceCommunicator;
 using Bytes = std::vector<uint8_t>;
@@ -110,32 +114,6 @@ TEST_F(ReadBackTest, AnEmptyPresetIsUploadedEmpty)
     EXPECT_TRUE(comm->presetData().isEmpty());
 }
 
-TEST_F(ReadBackTest, DamagedDuplicatedAndMisplacedChunksAreRefusedAndTheReadGoesOn)
-{
-    using Kind = devsim::Fault::Kind;
-    const struct
-    {
-        const char* name;
-        Kind kind;
-        std::vector<uint32_t> offsets;
-    } cases[] = {
-        // Asked for again at the same offset.
-        {"bad CRC-32", Kind::CorruptCrc, {0, 1024, 1024, 2048, 3072, 4096, 5000}},
-        {"wrong offset", Kind::WrongOffset, {0, 1024, 1024, 2048, 3072, 4096, 5000}},
-        // Not appended, and no request is sent for it.
-        {"duplicate", Kind::Duplicate, {0, 1024, 2048, 3072, 4096, 5000}},
-    };
-    for (const auto& c : cases) {
-        device->clearFaults();
-        device->addFault(fault(c.kind, 1, 1));
-        device->resetStats();
-        comm->loadPresetFromDevice();
-        EXPECT_EQ(recorded->uploadEnds().back(), QString()) << c.name;
-        EXPECT_EQ(toBytes(comm->presetData()), preset) << c.name;
-        EXPECT_EQ(requestedOffsets(*device), c.offsets) << c.name;
-    }
-}
-
 TEST_F(ReadBackTest, TenRefusedChunksInARowEndTheReadWithItsError)
 {
     using Kind = devsim::Fault::Kind;
@@ -173,16 +151,10 @@ void withForeignChunk(devsim::SimulatedDevice& device, devsim::SimulatedDevice& 
     device.clearFaults();
 }
 
-TEST_F(ReadBackTest, ChunksFromAnotherAddressAreNotTaken)
+TEST_F(ReadBackTest, BothReadsRefuseDamagedDuplicatedMisplacedAndForeignChunksAndGoOn)
 {
-    withForeignChunk(*device, *stranger, SYS_COMMAND_UPLOAD_PRESET, [&] { comm->loadPresetFromDevice(); });
-    EXPECT_EQ(recorded->uploadEnds(), std::vector<QString>{QString()});
-    EXPECT_EQ(toBytes(comm->presetData()), preset);
-}
-
-TEST_F(ReadBackTest, TheListReadRefusesDamagedDuplicatedMisplacedAndForeignChunksAlike)
-{
-    // 40 names of 64 bytes: chunks at 0, 1024 and 2048, then the empty one.
+    // The list: 40 names of 64 bytes, chunks at 0, 1024 and 2048, then the
+    // empty one.
     devsim::DeviceConfig config = deviceConfig("10.0.0.5");
     config.presetSlots = 40;
     auto& listing = runner.addDevice(config);
@@ -193,18 +165,72 @@ TEST_F(ReadBackTest, TheListReadRefusesDamagedDuplicatedMisplacedAndForeignChunk
     }
     listing.setCurrentPresetIndex(7);
     RecordedCommunicator lister(QStringLiteral("10.0.0.5"), true, links());
+
+    const struct
+    {
+        const char* name;
+        devsim::SimulatedDevice& device;
+        uint32_t code;
+        // Reads once; true when the read ended well with every byte.
+        std::function<bool()> run;
+        // The offsets asked for when every chunk comes right.
+        std::vector<uint32_t> offsets;
+    } reads[] = {
+        {"preset", *device, SYS_COMMAND_UPLOAD_PRESET,
+         [&] {
+             const std::size_t before = recorded->uploadEnds().size();
+             comm->loadPresetFromDevice();
+             const std::vector<QString> ends = recorded->uploadEnds();
+             return ends.size() == before + 1 && ends.back().isEmpty() && toBytes(comm->presetData()) == preset;
+         },
+         {0, 1024, 2048, 3072, 4096, 5000}},
+        {"list", listing, SYS_COMMAND_PRESETS_LIST,
+         [&] {
+             const std::size_t before = lister.presetLists().size();
+             const bool read = lister->getPresetsList();
+             const auto lists = lister.presetLists();
+             return read && lists.size() == before + 1 && lists.back() == std::make_pair(names, 7);
+         },
+         {0, 1024, 2048, 2560}},
+    };
     using Kind = devsim::Fault::Kind;
-    for (const Kind kind : {Kind::CorruptCrc, Kind::WrongOffset, Kind::Duplicate}) {
-        listing.clearFaults();
-        listing.addFault(fault(kind, 1, 1, SYS_COMMAND_PRESETS_LIST));
-        EXPECT_TRUE(lister->getPresetsList()) << int(kind);
-    }
-    withForeignChunk(listing, *stranger, SYS_COMMAND_PRESETS_LIST, [&] { EXPECT_TRUE(lister->getPresetsList()); });
-    const auto lists = lister.presetLists();
-    ASSERT_EQ(lists.size(), 4u);
-    for (const auto& [received, current] : lists) {
-        EXPECT_EQ(received, names);
-        EXPECT_EQ(current, 7);
+    const struct
+    {
+        const char* name;
+        std::optional<Kind> kind;  // none: a chunk from another address
+        // The second chunk is asked for again at the same offset; otherwise
+        // the refused one is not appended and no request is sent for it.
+        bool askedAgain;
+    } faults[] = {
+        {"bad CRC-32", Kind::CorruptCrc, true},
+        {"wrong offset", Kind::WrongOffset, true},
+        {"duplicate", Kind::Duplicate, false},
+        {"another address", std::nullopt, false},
+    };
+    for (const auto& read : reads) {
+        for (const auto& f : faults) {
+            SCOPED_TRACE(std::string(read.name) + ", " + f.name);
+            read.device.clearFaults();
+            bool whole = false;
+            if (f.kind) {
+                read.device.addFault(fault(*f.kind, 1, 1, read.code));
+                read.device.resetStats();
+                whole = read.run();
+            } else {
+                withForeignChunk(read.device, *stranger, read.code, [&] { whole = read.run(); });
+            }
+            EXPECT_TRUE(whole);
+            std::vector<uint32_t> expected = read.offsets;
+            if (f.askedAgain)
+                expected.insert(expected.begin() + 1, expected[1]);
+            std::vector<uint32_t> asked = requestedOffsets(read.device);
+            // The device's late first chunk may or may not be asked for
+            // again, as the machine's pace has it; the chunks asked for
+            // after it are the same.
+            if (!f.kind)
+                asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+            EXPECT_EQ(asked, expected);
+        }
     }
 }
 

@@ -155,7 +155,6 @@ class DeviceLinkTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
         listener = std::make_unique<devsim::BroadcastListener>(runner.io());
         device = &runner.addDevice(deviceConfig("10.0.0.2"));
         stranger = &runner.addDevice(deviceConfig("10.0.0.3"));

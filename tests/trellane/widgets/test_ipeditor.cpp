@@ -141,7 +141,8 @@ TEST(IpEditor, OkOnlyForADottedAddress)
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(editor.address(), QStringLiteral("10.0.0.17"));
     const QImage picture = saveFormSnapshot(&editor, QStringLiteral("ip_editor"), QStringLiteral("trellane"));
-    EXPECT_EQ(picture.size(), editor.size());
+    const QStringList blank = textsNotDrawn(picture, &editor);
+    EXPECT_TRUE(blank.isEmpty()) << blank.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(IpEditor, ItsLabelAndFourOctetsFitWhateverTheFont)

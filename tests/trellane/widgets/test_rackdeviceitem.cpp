@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 const char* const panelNames[] = {"comboPreset",      "editIPAddr",       "panelInputMixer", "panelOutputLabels",
@@ -142,7 +145,20 @@ TEST(RackDeviceItem, EachViewModeShowsItsOwnPanelAndTheMutesAlways)
         // As its rack list shows it: at its size hint.
         row.resize(row.sizeHint());
         const QImage picture = saveFormSnapshot(&row, QString::fromLatin1(c.picture), QStringLiteral("trellane"));
-        EXPECT_EQ(picture.size(), row.size());
+        const QStringList blank = textsNotDrawn(picture, &row);
+        EXPECT_TRUE(blank.isEmpty()) << c.panel << ": " << blank.join(QLatin1Char(' ')).toStdString();
+        // The meters show their levels in order: a higher one lights more.
+        if (c.system && (c.mode == 2 || c.mode == 3)) {
+            const int count = c.mode == 2 ? RackDeviceItem::inputCount : RackDeviceItem::outputCount;
+            const QString meter = QLatin1String(c.mode == 2 ? "meterInput%1" : "meterOutput%1");
+            std::vector<int> lit;
+            for (int i = 1; i <= count; ++i)
+                lit.push_back(vividPixels(picture, areaOf(&row, namedChild<QWidget>(&row, meter.arg(i).toLatin1()))));
+            if (c.mode == 2)
+                std::reverse(lit.begin(), lit.end());  // input 1 is the higher
+            EXPECT_GT(lit.front(), 0) << c.panel;
+            EXPECT_TRUE(std::is_sorted(lit.begin(), lit.end()) && lit.front() < lit.back()) << c.panel;
+        }
     }
     // Values that name no mode change nothing.
     row.setSysViewMode(tl::SysViewModes(7));
