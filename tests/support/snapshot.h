@@ -85,11 +85,6 @@ inline int brightestValue(const QImage& image, const QRect& area)
             most = std::max(most, image.pixelColor(x, y).value());
     return most;
 }
-// The area of `child` in the picture of `root`, a widget that holds it.
-inline QRect areaOf(const QWidget* root, const QWidget* child)
-{
-    return QRect(child == root ? QPoint(0, 0) : child->mapTo(root, QPoint(0, 0)), child->size());
-}
 inline int lightPixels(const QImage& image, const QRect& area) { return pixelsByValue(image, area, false); }
 
 // How many vivid pixels of the picture have the hue of `color`, within a

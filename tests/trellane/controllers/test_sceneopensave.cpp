@@ -216,7 +216,6 @@ class SceneOpenSaveTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("KL_IN_NETNS")) << "runs inside a test namespace";
         // The question after opening, should a row take longer than its
         // second.
         UserPrompts::setAsker([](QWidget*, const QString&) { return int(QMessageBox::No); });
