@@ -120,21 +120,6 @@ RackDeviceItem* CtrDevice::view() const
     return m_view.data();
 }
 
-void CtrDevice::setView(RackDeviceItem* view)
-{
-    m_view = view;
-    updateView();
-    if (!m_view)
-        return;
-    m_view->setOnline(m_online);
-    if (m_status)
-        m_view->setStatus(*m_status);
-    if (m_presetList)
-        m_view->setPresets(m_presetList->first, m_presetList->second);
-    if (const auto current = preset())
-        showPreset(*current);
-}
-
 std::shared_ptr<DeviceCommunicator> CtrDevice::communicator() const
 {
     std::lock_guard<std::mutex> lock(m_linkMutex);
@@ -373,7 +358,7 @@ void CtrDevice::onPowerClicked(bool checked)
     if (!comm || !comm->setPower(checked)) {
         // Nothing reached the device: its button shows its state again.
         if (m_view)
-            m_view->setStatus(m_status.value_or(0));
+            m_view->setStatus(m_status);
     }
 }
 
@@ -453,7 +438,6 @@ void CtrDevice::onPresetsList(QStringList list, int current)
 {
     // The read-back of the running preset follows on the device's queue.
     m_model->setPresetIndex(current >= 0 ? current : -1);
-    m_presetList = std::make_pair(list, current);
     if (m_view)
         m_view->setPresets(list, current);
 }
@@ -481,15 +465,9 @@ void CtrDevice::onPresetUploaded()
     }
     setPreset(loaded);
     updateReady();
+    if (m_view)
+        m_view->setPresetName(loaded->name());
     collectMuteNodes();
-    showPreset(*loaded);
-}
-
-void CtrDevice::showPreset(const kl::models::ModelPreset& preset)
-{
-    if (!m_view)
-        return;
-    m_view->setPresetName(preset.name());
     updateInputMixerIcons();
     updateOutputLabels();
     updateRoutingLabels();

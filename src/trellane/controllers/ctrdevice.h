@@ -14,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <utility>
 #include <vector>
 
 class QByteArray;
@@ -61,22 +59,15 @@ public:
 
     // A device dropped into a rack slot: type 0, the dropped address.
     CtrDevice(int indexInRack, const DeviceInfo& info, RackDeviceItem* view);
-    // A device read from a scene file; its record is kept as it is. The
-    // row may come later (setView): an opened scene makes its controllers,
-    // and with them starts their devices' online checks, before it builds
-    // the rows.
+    // A device read from a scene file; its record is kept as it is.
     CtrDevice(std::shared_ptr<ModelDevice> model, RackDeviceItem* view);
     // Releases the mute entries, the preset, the communicator (its polling
     // ends) and the record, in that order. GUI thread.
     ~CtrDevice() override;
 
     std::shared_ptr<ModelDevice> model() const { return m_model; }
-    // Null before setView and once its rack list has deleted it.
+    // Null once its rack list has deleted it.
     RackDeviceItem* view() const;
-    // The row of a controller made without one: filled with everything
-    // known of the device so far (online state, status, preset list, the
-    // preset's name and views), then connected. Once.
-    void setView(RackDeviceItem* view);
     // Any thread; either may be empty.
     std::shared_ptr<DeviceCommunicator> communicator() const;
     std::shared_ptr<kl::models::ModelPreset> preset() const;
@@ -163,9 +154,6 @@ private:
     void setCommunicator(std::shared_ptr<DeviceCommunicator> comm);
     void setPreset(std::shared_ptr<kl::models::ModelPreset> preset);
     void updateView();
-    // The read-back preset on the row: its name, mixers, labels, routing,
-    // mutes, polarities, gains and delays.
-    void showPreset(const kl::models::ModelPreset& preset);
     void sendMute(const std::shared_ptr<DeviceCommunicator>& comm, const MuteEntry& entry, bool muted);
     // The first visible node of that type in the output channel with that
     // id; null when none.
@@ -180,7 +168,7 @@ private:
     void updateGainDelayView();
 
     const std::shared_ptr<ModelDevice> m_model;
-    QPointer<RackDeviceItem> m_view;
+    const QPointer<RackDeviceItem> m_view;
     // The open scene's queues when the controller was made; empty without
     // a scene.
     const std::shared_ptr<WorkQueues> m_work;
@@ -191,11 +179,8 @@ private:
     // ones of a replaced communicator. GUI thread.
     uint64_t m_commGeneration = 0;
     // The device's last status word, shown again when a power click is
-    // refused; none until the first.
-    std::optional<int> m_status;
-    // The last preset list and the running index it came with, for a row
-    // made after it.
-    std::optional<std::pair<QStringList, int>> m_presetList;
+    // refused.
+    int m_status = 0;
     // What the communicator last reported; false until then.
     bool m_online = false;
     bool m_ready = false;

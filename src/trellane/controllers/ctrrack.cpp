@@ -85,53 +85,38 @@ FrameRack* CtrRack::createView()
     return frame;
 }
 
-bool CtrRack::makeControllers(Deadline deadline)
+bool CtrRack::loadDevices(std::chrono::steady_clock::time_point deadline)
 {
-    m_takenUnits.resize(size_t(shownUnits()), false);
     while (m_loaded < m_toLoad.size()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        std::shared_ptr<ModelDevice> device = m_toLoad[m_loaded++];
-        const int unit = device->indexInRack();
-        const bool shown = unit >= 0 && unit < shownUnits();
-        if (!shown || m_takenUnits[size_t(unit)]) {
-            m_loadLog.problem(QStringLiteral("rack \"%1\", device \"%2\": unit %3 not shown, %4")
-                                  .arg(m_model->name(), device->name())
-                                  .arg(unit)
-                                  .arg(shown ? QStringLiteral("it holds another device")
-                                             : QStringLiteral("the rack has no such unit")));
-            continue;
-        }
-        m_takenUnits[size_t(unit)] = true;
-        m_devices.push_back(std::make_shared<CtrDevice>(std::move(device), nullptr));
-        m_withoutRows.push_back(m_devices.back());
+        addDevice(m_toLoad[m_loaded++]);
     }
-    if (!m_toLoad.empty()) {
-        m_toLoad.clear();
-        m_loaded = 0;
-        m_loadLog.finish();
-    }
+    m_toLoad.clear();
+    m_loaded = 0;
+    m_loadLog.finish();
     return true;
 }
 
-bool CtrRack::placeRows(Deadline deadline)
+bool CtrRack::addDevice(std::shared_ptr<ModelDevice> device)
 {
-    // Without a frame the controllers stay without rows.
     if (!m_view)
-        return true;
-    while (m_rowsPlaced < m_withoutRows.size()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            updateSize();
-            return false;
-        }
-        const auto& device = m_withoutRows[m_rowsPlaced++];
-        device->setView(m_view->insertDeviceItem(device->model()->indexInRack(), m_viewMode));
+        return false;
+    const int unit = device->indexInRack();
+    const bool shown = unit >= 0 && unit < shownUnits();
+    if (!shown || m_view->devicesList()->deviceItem(unit)) {
+        m_loadLog.problem(QStringLiteral("rack \"%1\", device \"%2\": unit %3 not shown, %4")
+                              .arg(m_model->name(), device->name())
+                              .arg(unit)
+                              .arg(shown ? QStringLiteral("it holds another device")
+                                         : QStringLiteral("the rack has no such unit")));
+        return false;
     }
-    if (!m_withoutRows.empty()) {
-        m_withoutRows.clear();
-        m_rowsPlaced = 0;
-        updateSize();
-    }
+    RackDeviceItem* row = m_view->insertDeviceItem(unit, m_viewMode);
+    if (!row)
+        return false;
+    m_devices.push_back(std::make_shared<CtrDevice>(std::move(device), row));
+    updateSize();
     return true;
 }
 
@@ -160,15 +145,8 @@ void CtrRack::updateSize()
     if (!m_view)
         return;
     const int units = shownUnits();
-    // Only the devices whose rows are built so far.
-    int placed = 0;
-    const RackDeviceItem* first = nullptr;
-    for (const auto& device : m_devices) {
-        if (const RackDeviceItem* row = device->view()) {
-            ++placed;
-            first = first ? first : row;
-        }
-    }
+    const int placed = int(m_devices.size());
+    const RackDeviceItem* first = placed > 0 ? m_devices.front()->view() : nullptr;
     const int rowHeight = first ? first->sizeHint().height() : 0;
     m_view->resize(m_view->width(), unitHeight * (units - placed) + placed * rowHeight + titleHeight);
 }

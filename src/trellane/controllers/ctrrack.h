@@ -60,21 +60,17 @@ public:
     // Builds the frame (once): the stored place or (10, 40) and 250 wide
     // for a new rack, one empty unit per shown unit, the connections.
     FrameRack* createView();
-    using Deadline = std::chrono::steady_clock::time_point;
-    // Makes the controllers of a loaded rack's devices (and with them their
-    // communicators, whose online checks start then), in the model's order,
-    // until the deadline passes; true once all are made. A device whose
-    // unit is not shown or already taken gets one error line and is kept
-    // in the model only, so the file saves back unchanged. Call it after
-    // createView and the scene's modes, again until it gives true.
-    bool makeControllers(Deadline deadline = Deadline::max());
-    // Then builds those controllers' rows, until the deadline passes; true
-    // once every one has its row. Hundreds of rows are built in slices, so
-    // the window stays responsive, and after all the controllers: the
-    // devices' online checks never wait for the widgets.
-    bool placeRows(Deadline deadline = Deadline::max());
-    // Both at once.
-    bool loadDevices(Deadline deadline = Deadline::max()) { return makeControllers(deadline) && placeRows(deadline); }
+    // Places a loaded rack's devices, each in its row, in the model's order,
+    // until the deadline passes; true once every one is placed. Call it
+    // after createView and the scene's modes, again until it gives true
+    // (hundreds of rows are built in slices, so the window stays
+    // responsive). A device whose row is not shown or already taken gets
+    // one error line and is kept in the model only, so the file saves back
+    // unchanged.
+    bool loadDevices(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+    // Places a device of the model in its row; false when the row is not
+    // shown or taken (logged).
+    bool addDevice(std::shared_ptr<ModelDevice> device);
     // A dropped device into an empty row: a new record in the model (ahead
     // of any device a file kept hidden in that row, so it is the one shown
     // again after saving and opening) and a controller; nothing for a row
@@ -135,15 +131,9 @@ private:
     SetupViewModes m_viewMode = SetupViewModes::Preset;
     std::shared_ptr<ModelRack> m_model;
     std::vector<std::shared_ptr<CtrDevice>> m_devices;
-    // A loaded rack's devices and how many of them makeControllers has
-    // taken; the units they took.
+    // A loaded rack's devices and how many of them loadDevices has taken.
     std::vector<std::shared_ptr<ModelDevice>> m_toLoad;
     size_t m_loaded = 0;
-    std::vector<bool> m_takenUnits;
-    // Controllers made by makeControllers whose rows placeRows has still
-    // to build, in order.
-    std::vector<std::shared_ptr<CtrDevice>> m_withoutRows;
-    size_t m_rowsPlaced = 0;
     // Lines for the loaded devices that get no row: the first ones each on
     // its own, then only a count, whatever a file holds.
     SceneReadLog m_loadLog;

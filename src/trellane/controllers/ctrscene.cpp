@@ -219,16 +219,11 @@ void CtrScene::askApplyScene()
 void CtrScene::onPlaceDevices()
 {
     const auto deadline = std::chrono::steady_clock::now() + PLACE_DEVICES_SLICE;
-    // Every rack's controllers before any rack's rows: each device's online
-    // check comes two seconds after its communicator, however long the
-    // rows take.
-    const auto slice = [this, deadline](bool (CtrRack::*step)(CtrRack::Deadline)) {
-        return std::all_of(m_racks.begin(), m_racks.end(),
-                           [deadline, step](const auto& rack) { return ((*rack).*step)(deadline); });
-    };
-    if (!slice(&CtrRack::makeControllers) || !slice(&CtrRack::placeRows)) {
-        QTimer::singleShot(0, this, &CtrScene::onPlaceDevices);
-        return;
+    for (const auto& rack : m_racks) {
+        if (!rack->loadDevices(deadline)) {
+            QTimer::singleShot(0, this, &CtrScene::onPlaceDevices);
+            return;
+        }
     }
     m_placingDevices = false;
     setViewsUpdating(true);

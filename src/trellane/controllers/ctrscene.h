@@ -95,9 +95,9 @@ public:
     // and scroll position, the modes and page, and the workspace tabs. Call
     // it once, right after the context made this controller its scene, so
     // the device communicators the racks create find the scene's receiver.
-    // The racks' device controllers (and with them their communicators),
-    // then their rows, are placed from the event loop in slices of at most
-    // about 20 ms; devicesPlaced() tells when the last row is.
+    // The racks' device rows (and with them the device controllers and
+    // communicators) are placed from the event loop in slices of at most
+    // about 40 ms; devicesPlaced() tells when the last one is.
     void loadModel(std::shared_ptr<ModelScene> model);
     // Whether loaded devices still wait for their rows.
     bool placingDevices() const { return m_placingDevices; }
