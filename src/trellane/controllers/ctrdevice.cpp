@@ -512,21 +512,35 @@ void CtrDevice::createCommunicator()
     const uint64_t generation = m_commGeneration;
     const auto current = [this, generation] { return generation == m_commGeneration; };
     DeviceCommunicator* source = comm.get();
-    connect(source, &DeviceCommunicator::deviceOnline, this, [this, current](bool online) {
+    // Hundreds of devices come online, and end their read-backs, at once
+    // when a scene opens: what the row shows of them is done in turn with
+    // the work queues' replies, a slice at a time, not all in one go. In
+    // order, and only while this communicator is the current one.
+    const auto inTurn = [this, current](std::function<void()> show) {
+        if (!m_work) {
+            show();
+            return;
+        }
+        m_work->runAtHome([self = QPointer<CtrDevice>(this), current, show = std::move(show)] {
+            if (self && current())
+                show();
+        });
+    };
+    connect(source, &DeviceCommunicator::deviceOnline, this, [this, current, inTurn](bool online) {
         if (current())
-            onDeviceOnline(online);
+            inTurn([this, online] { onDeviceOnline(online); });
     });
     connect(source, &DeviceCommunicator::deviceStatusChanged, this, [this, current](int status) {
         if (current())
             onDeviceStatus(status);
     });
-    connect(source, &DeviceCommunicator::presetsList, this, [this, current](QStringList list, int index) {
+    connect(source, &DeviceCommunicator::presetsList, this, [this, current, inTurn](QStringList list, int index) {
         if (current())
-            onPresetsList(list, index);
+            inTurn([this, list, index] { onPresetsList(list, index); });
     });
-    connect(source, &DeviceCommunicator::presetUploaded, this, [this, current] {
+    connect(source, &DeviceCommunicator::presetUploaded, this, [this, current, inTurn] {
         if (current())
-            onPresetUploaded();
+            inTurn([this] { onPresetUploaded(); });
     });
     connect(source, &DeviceCommunicator::channelLevelChanged, this, [this, current](int channelId, float gain) {
         if (current())

@@ -3,6 +3,8 @@
 #include "common/logging/logger.h"
 
 #include <exception>
+#include <map>
+#include <memory>
 
 namespace tl {
 
@@ -28,6 +30,7 @@ WorkQueues::WorkQueues()
     // Emitted on the queues' threads: the ended work is taken over here,
     // from the event loop, through a signal, whose hand-over is Qt's own.
     connect(this, &WorkQueues::workEnded, this, &WorkQueues::onWorkEnded, Qt::QueuedConnection);
+    m_keeper = std::thread([this] { threadProcKeeping(); });
 }
 
 WorkQueues::~WorkQueues()
@@ -37,7 +40,6 @@ WorkQueues::~WorkQueues()
 
 void WorkQueues::post(const void* key, Work work, std::function<void()> interrupt)
 {
-    joinFinished();
     Entry entry{std::move(work), std::move(interrupt), {}};
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopping)
@@ -49,25 +51,16 @@ void WorkQueues::post(const void* key, Work work, std::function<void()> interrup
         ++m_pending;
         return;
     }
-    std::thread thread;
-    try {
-        // Stored under the lock, before the thread can look for itself.
-        thread = std::thread([this, key] { threadProcQueue(key); });
-    } catch (const std::exception& e) {
-        LOG_ERROR() << "WorkQueues::post no thread for the work:" << QString::fromLocal8Bit(e.what());
-        return;  // `entry` goes with this call
-    }
     m_queues[key].waiting.push_back(std::move(entry));
     ++m_pending;
-    const std::thread::id id = thread.get_id();
-    m_threads.emplace(id, std::move(thread));
+    m_toStart.push_back(key);
+    m_keeperWake.notify_one();
 }
 
 void WorkQueues::stop()
 {
     std::vector<Entry> dropped;
     std::vector<std::function<void()>> interrupts;
-    std::map<std::thread::id, std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
@@ -79,10 +72,9 @@ void WorkQueues::stop()
             if (queue.running)
                 interrupts.push_back(queue.running);
         }
-        threads.swap(m_threads);
-        m_finished.clear();
     }
     m_stopWake.notify_all();
+    m_keeperWake.notify_all();
     for (const auto& interrupt : interrupts) {
         try {
             interrupt();
@@ -91,9 +83,11 @@ void WorkQueues::stop()
         }
     }
     dropped.clear();
-    for (auto& [id, thread] : threads)
-        thread.join();
-    // Released here, their replies not run.
+    // It joins every queue's thread before it ends.
+    if (m_keeper.joinable())
+        m_keeper.join();
+    // Released here, their replies and the tasks at home not run.
+    m_homeTasks.clear();
     std::vector<Entry> ended;
     std::lock_guard<std::mutex> lock(m_endedMutex);
     ended.swap(m_ended);
@@ -111,22 +105,56 @@ std::size_t WorkQueues::pending() const
     return m_pending;
 }
 
-void WorkQueues::joinFinished()
+void WorkQueues::threadProcKeeping()
 {
-    std::vector<std::thread> finished;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::thread::id id : m_finished) {
-            const auto found = m_threads.find(id);
-            if (found == m_threads.end())
-                continue;
-            finished.push_back(std::move(found->second));
-            m_threads.erase(found);
+    std::map<std::thread::id, std::thread> threads;
+    try {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_keeperWake.wait(lock, [this] { return m_stopping || !m_toStart.empty() || !m_finished.empty(); });
+            if (m_stopping)
+                break;
+            const std::vector<const void*> toStart = std::move(m_toStart);
+            const std::vector<std::thread::id> finished = std::move(m_finished);
+            m_toStart.clear();
+            m_finished.clear();
+            lock.unlock();
+            // Every finished thread was started, and kept, in an earlier
+            // round: a thread leaves its loop only after the keeper has
+            // let go of the lock that its start was made under.
+            for (const std::thread::id id : finished) {
+                const auto found = threads.find(id);
+                if (found != threads.end()) {
+                    found->second.join();
+                    threads.erase(found);
+                }
+            }
+            for (const void* key : toStart) {
+                try {
+                    std::thread thread([this, key] { threadProcQueue(key); });
+                    const std::thread::id id = thread.get_id();
+                    threads.emplace(id, std::move(thread));
+                } catch (const std::exception& e) {
+                    LOG_ERROR() << "WorkQueues: no thread for a queue's work:" << QString::fromLocal8Bit(e.what());
+                    std::vector<Entry> dropped;
+                    std::lock_guard<std::mutex> dropLock(m_mutex);
+                    const auto queue = m_queues.find(key);
+                    if (queue != m_queues.end()) {
+                        m_pending -= queue->second.waiting.size();
+                        for (Entry& entry : queue->second.waiting)
+                            dropped.push_back(std::move(entry));
+                        m_queues.erase(queue);
+                    }
+                    for (Entry& entry : dropped)
+                        handOver(std::move(entry));
+                }
+            }
+            lock.lock();
         }
-        m_finished.clear();
+    } catch (...) {
+        LOG_ERROR() << "WorkQueues::threadProcKeeping unknown exception";
     }
-    // They have left their loop: each join returns at once.
-    for (std::thread& thread : finished)
+    for (auto& [id, thread] : threads)
         thread.join();
 }
 
@@ -138,6 +166,7 @@ void WorkQueues::threadProcQueue(const void* key)
         if (m_stopping || queue->second.waiting.empty()) {
             m_queues.erase(queue);
             m_finished.push_back(std::this_thread::get_id());
+            m_keeperWake.notify_one();
             return;
         }
         Entry entry = std::move(queue->second.waiting.front());
@@ -173,6 +202,15 @@ void WorkQueues::handOver(Entry entry)
         emit workEnded();
 }
 
+void WorkQueues::runAtHome(std::function<void()> task)
+{
+    if (isStopping())
+        return;
+    m_homeTasks.push_back(std::move(task));
+    if (m_homeTasks.size() == 1)
+        emit workEnded();
+}
+
 void WorkQueues::onWorkEnded()
 {
     std::vector<Entry> ended;
@@ -180,17 +218,31 @@ void WorkQueues::onWorkEnded()
         std::lock_guard<std::mutex> lock(m_endedMutex);
         ended.swap(m_ended);
     }
-    for (const Entry& entry : ended) {
-        for (const auto& reply : entry.replies) {
-            if (isStopping())
-                return;
-            try {
-                reply();
-            } catch (const std::exception& e) {
-                LOG_ERROR() << "WorkQueues::onWorkEnded" << QString::fromLocal8Bit(e.what());
-            } catch (...) {
-                LOG_ERROR() << "WorkQueues::onWorkEnded unknown exception";
-            }
+    for (Entry& entry : ended) {
+        for (auto& reply : entry.replies)
+            m_homeTasks.push_back(std::move(reply));
+        // What the work held goes after its replies ran.
+        m_homeTasks.push_back([released = std::make_shared<Entry>(std::move(entry))] {});
+    }
+    const auto deadline = Clock::now() + HOME_SLICE;
+    while (!m_homeTasks.empty()) {
+        if (isStopping()) {
+            m_homeTasks.clear();
+            return;
+        }
+        if (Clock::now() >= deadline) {
+            // The rest after the window's other events.
+            emit workEnded();
+            return;
+        }
+        const std::function<void()> task = std::move(m_homeTasks.front());
+        m_homeTasks.pop_front();
+        try {
+            task();
+        } catch (const std::exception& e) {
+            LOG_ERROR() << "WorkQueues::onWorkEnded" << QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            LOG_ERROR() << "WorkQueues::onWorkEnded unknown exception";
         }
     }
 }

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -27,13 +26,17 @@ namespace tl {
 // must not block except in Job::pause and in waits that its interrupt
 // ends. Its replies run, and what the work and its interrupt hold (a
 // device's communicator, a QPointer) is released, back on the thread that
-// made the queues, never on a queue's.
+// made the queues, never on a queue's. There replies, and the tasks given
+// to runAtHome, run from the event loop in slices of at most HOME_SLICE,
+// in order: hundreds of devices answering at once never hold the window
+// up longer than that.
 class WorkQueues : public QObject
 {
     Q_OBJECT
 
 public:
     using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds HOME_SLICE{8};
 
     // What running work may ask of its queue.
     class Job
@@ -78,12 +81,19 @@ public:
     // Work posted and not yet ended, over all queues. Any thread.
     std::size_t pending() const;
 
+    // Runs the task on this thread, from the event loop, in turn with the
+    // replies of ended work; never after stop(). For what answers from
+    // many devices bring to the window. This thread only.
+    void runAtHome(std::function<void()> task);
+
 signals:
-    // A queue's thread handed ended work over (queued to this thread).
+    // A queue's thread handed ended work over, or tasks wait at home
+    // (queued to this thread).
     void workEnded();
 
 private slots:
-    // Runs the replies of the work handed over, then releases it.
+    // Takes the work handed over (its replies, then its release, become
+    // tasks at home) and runs the tasks for one slice.
     void onWorkEnded();
 
 private:
@@ -101,9 +111,12 @@ private:
     };
 
     void threadProcQueue(const void* key);
+    // Starts the queues' threads and joins those whose queues ran dry, off
+    // this thread: when a scene opens, hundreds of queues start and end
+    // together, and starting or ending a thread takes a while on a busy
+    // machine. Owns every queue's thread; joins them all when stopping.
+    void threadProcKeeping();
     bool isStopping() const;
-    // Joins the threads whose queues ran dry; called without the lock.
-    void joinFinished();
     // Gives the ended entry to this object's thread; on a queue's thread.
     void handOver(Entry entry);
 
@@ -112,12 +125,17 @@ private:
     bool m_stopping = false;
     std::unordered_map<const void*, Queue> m_queues;
     std::size_t m_pending = 0;
-    std::map<std::thread::id, std::thread> m_threads;
-    // Threads that have left their loop and only need joining.
+    // For the keeper: queues that need a thread, threads that have left
+    // their loop and only need joining.
+    std::condition_variable m_keeperWake;
+    std::vector<const void*> m_toStart;
     std::vector<std::thread::id> m_finished;
+    std::thread m_keeper;
     // Ended work on its way to this object's thread.
     std::mutex m_endedMutex;
     std::vector<Entry> m_ended;
+    // This object's thread only: the tasks waiting for their slice.
+    std::deque<std::function<void()>> m_homeTasks;
 };
 
 }  // namespace tl
