@@ -194,8 +194,11 @@ void CtrScene::loadModel(std::shared_ptr<ModelScene> model)
 
     m_placingDevices = true;
     // Painted once when all are placed: repainting the growing racks after
-    // every slice took longer than placing the rows.
+    // every slice took longer than placing the rows. The discovered-devices
+    // list waits for them too: each device's online check comes two
+    // seconds after its row, so the rows come first.
     setViewsUpdating(false);
+    m_sceneWidget->devicesList()->setFillingHeld(true);
     QTimer::singleShot(0, this, &CtrScene::onPlaceDevices);
     QTimer::singleShot(APPLY_QUESTION_DELAY_MS, this, &CtrScene::askApplyScene);
 }
@@ -227,6 +230,7 @@ void CtrScene::onPlaceDevices()
     }
     m_placingDevices = false;
     setViewsUpdating(true);
+    m_sceneWidget->devicesList()->setFillingHeld(false);
     emit devicesPlaced();
 }
 

@@ -35,7 +35,16 @@ void DevicesList::addDevice(const QString& name, const QString& address)
         return;
     m_pendingKeys.insert(key);
     m_pending.push_back({std::move(key), name, address});
-    if (!m_fillTimer.isActive())
+    if (!m_fillTimer.isActive() && !m_fillingHeld)
+        m_fillTimer.start();
+}
+
+void DevicesList::setFillingHeld(bool held)
+{
+    m_fillingHeld = held;
+    if (held)
+        m_fillTimer.stop();
+    else if (!m_pending.empty())
         m_fillTimer.start();
 }
 

@@ -44,6 +44,9 @@ public:
     // the list does not hold changes nothing.
     void removeDevice(const QString& name, const QString& address) override;
 
+    // While held, rows wait in their queue and none is built: an opened
+    // scene builds its racks' rows first. Releasing resumes the building.
+    void setFillingHeld(bool held);
     // The drag data of the first selected row; null when no row is
     // selected. The caller owns it.
     QMimeData* selectionMimeData() const;
@@ -82,4 +85,5 @@ private:
     std::deque<PendingRow> m_pending;
     QSet<QByteArray> m_pendingKeys;
     QTimer m_fillTimer;
+    bool m_fillingHeld = false;
 };
