@@ -5,6 +5,7 @@
 #include "trellane/parts/workqueues.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,4 +133,41 @@ TEST(WorkQueues, StopCutsPausesShortInterruptsWaitsDropsWaitingWorkAndRunsNoRepl
     queues.reset();
     EXPECT_FALSE(waitingRan);
     EXPECT_FALSE(replied);
+}
+
+TEST(WorkQueues, TasksAtHomeRunInOrderASliceAtATimeAndNotAfterStop)
+{
+    auto queues = std::make_unique<WorkQueues>();
+    std::vector<int> ran;
+    bool timerRan = false;
+    int ranBeforeTimer = -1;
+    // Each task keeps the thread busy for a millisecond: all of them are
+    // many slices' worth.
+    constexpr int TASKS = 100;
+    for (int i = 0; i < TASKS; ++i) {
+        queues->runAtHome([&ran, i] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            ran.push_back(i);
+        });
+    }
+    QTimer::singleShot(0, [&] {
+        timerRan = true;
+        ranBeforeTimer = int(ran.size());
+    });
+    ASSERT_TRUE(waitUntil([&] { return int(ran.size()) == TASKS && timerRan; }));
+    EXPECT_LT(ranBeforeTimer, TASKS) << "the window's other events run between slices";
+    std::vector<int> inOrder(TASKS);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    EXPECT_EQ(ran, inOrder);
+
+    // A stop drops what still waits.
+    ran.clear();
+    queues->runAtHome([&ran] { ran.push_back(-1); });
+    queues->stop();
+    QCoreApplication::processEvents();
+    queues->runAtHome([&ran] { ran.push_back(-2); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.empty());
 }
