@@ -81,7 +81,6 @@ public:
     // Posts the members that are ready and waits for the others. GUI
     // thread, once.
     void start();
-    bool isFinished() const { return m_finished; }
     // "name (address): why" of every member not reached, in member order.
     QStringList notReached() const;
     // The first `shown` of notReached(), one per line, and how many more.

@@ -119,9 +119,9 @@ void WorkQueues::threadProcKeeping()
             m_toStart.clear();
             m_finished.clear();
             lock.unlock();
-            // Every finished thread was started, and kept, in an earlier
-            // round: a thread leaves its loop only after the keeper has
-            // let go of the lock that its start was made under.
+            // Every finished thread was started, and kept in `threads`, in
+            // an earlier round: the keeper keeps a thread as soon as it has
+            // started it, before it looks at m_finished again.
             for (const std::thread::id id : finished) {
                 const auto found = threads.find(id);
                 if (found != threads.end()) {
