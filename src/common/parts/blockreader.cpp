@@ -45,8 +45,10 @@ BlockReader::Result BlockReader::fail(const BlockReadFailure& failure) const
     return result;
 }
 
-BlockReader::Result BlockReader::read(QByteArray& data)
+BlockReader::Result BlockReader::read(QByteArray& data, const StopToken& stop)
 {
+    Result stopped;
+    stopped.stopped = true;
     data.clear();
     m_mailbox.clear();
 
@@ -60,6 +62,8 @@ BlockReader::Result BlockReader::read(QByteArray& data)
     DataReply chunk;
 
     for (;;) {
+        if (stop.stopRequested())
+            return stopped;
         if (!duplicate && !m_send(request))
             return fail(m_policy.linkLost);
 
@@ -68,7 +72,7 @@ BlockReader::Result BlockReader::read(QByteArray& data)
         const auto deadline = std::chrono::steady_clock::now() + m_policy.waitPerAttempt;
         bool received = false;
         bool complete = false;
-        while (m_mailbox.take(deadline, reply)) {
+        while (m_mailbox.take(deadline, reply, stop)) {
             complete = readDataReply(reply, chunk);
             if (complete && chunk.code != m_policy.code && !m_policy.otherCode)
                 continue;
@@ -76,6 +80,8 @@ BlockReader::Result BlockReader::read(QByteArray& data)
             break;
         }
         if (!received) {
+            if (stop.stopRequested())
+                return stopped;
             if (m_mailbox.isClosed() || --attempts <= 0)
                 return fail(m_policy.timeout);
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/parts/blockreadpolicy.h"
+#include "common/parts/stoptoken.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,6 +45,8 @@ public:
         QString error;
         // The offset field of the final, empty chunk.
         uint32_t finalOffset = 0;
+        // Ended by its stop token: nothing logged, no error.
+        bool stopped = false;
     };
 
     // Sends through `sender` and ignores its result; a null sender is no
@@ -54,7 +57,9 @@ public:
     // Empties `data` and the mailbox, then reads the block into `data`; on
     // failure `data` keeps the chunks accepted so far. A mailbox that is
     // closed meanwhile ends the read at once, as if its waits had run out.
-    Result read(QByteArray& data);
+    // A stop of `stop` ends it at once too, without a log line, and nothing
+    // is sent after it.
+    Result read(QByteArray& data, const StopToken& stop = {});
 
 private:
     Result fail(const BlockReadFailure& failure) const;

@@ -57,25 +57,27 @@ bool CommandExecutor::execute(kl::ICommandSender* sender, const std::shared_ptr<
     return awaitReply(m_exchange->mailbox);
 }
 
-bool CommandExecutor::execute(kl::ICommandSender* sender, ReplyMailbox& replies)
+bool CommandExecutor::execute(kl::ICommandSender* sender, ReplyMailbox& replies, const StopToken& stop)
 {
-    if (!sender)
+    if (!sender || stop.stopRequested())
         return false;
     replies.clear();
     sender->sendCommand(&m_command);
-    return awaitReply(replies);
+    return awaitReply(replies, stop);
 }
 
-bool CommandExecutor::awaitReply(ReplyMailbox& replies)
+bool CommandExecutor::awaitReply(ReplyMailbox& replies, const StopToken& stop)
 {
     // Waiting periods only slice the waiting time; nothing is sent again.
     for (int period = 0; period < m_waitCount; ++period) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waitMs);
-        while (replies.take(deadline, m_response)) {
+        while (replies.take(deadline, m_response, stop)) {
             ReplyTag tag;
             if (readReplyTag(m_response, tag) && tag.requestId == m_requestId)
                 return true;
         }
+        if (stop.stopRequested())
+            break;
     }
     m_response.clear();
     return false;

@@ -2,6 +2,7 @@
 
 #include "common/parts/commandbase.h"
 #include "common/parts/replymailbox.h"
+#include "common/parts/stoptoken.h"
 
 #include <boost/signals2/connection.hpp>
 
@@ -38,8 +39,10 @@ public:
     // The same exchange over replies that the caller hands over: it puts
     // into `replies`, for as long as this call runs, the datagrams that may
     // answer (those of the device's own address, for instance); only the
-    // one with the request id is taken, the others are dropped.
-    bool execute(kl::ICommandSender* sender, ReplyMailbox& replies);
+    // one with the request id is taken, the others are dropped. A stop of
+    // `stop` before the send sends nothing; during the wait it ends the wait
+    // at once; both give false.
+    bool execute(kl::ICommandSender* sender, ReplyMailbox& replies, const StopToken& stop = {});
 
     uint32_t requestId() const { return m_requestId; }
     // The reply datagram after execute returned true.
@@ -47,7 +50,7 @@ public:
 
 private:
     // Waits the periods for the reply with the request id.
-    bool awaitReply(ReplyMailbox& replies);
+    bool awaitReply(ReplyMailbox& replies, const StopToken& stop = {});
 
     // What the receiver's thread touches. The slot holds its own reference,
     // so a call that the signal has already dispatched never reaches a

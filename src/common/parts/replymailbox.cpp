@@ -17,10 +17,18 @@ void ReplyMailbox::put(const std::vector<unsigned char>& reply)
     m_condition.notify_one();
 }
 
-bool ReplyMailbox::take(std::chrono::steady_clock::time_point deadline, std::vector<unsigned char>& reply)
+bool ReplyMailbox::take(std::chrono::steady_clock::time_point deadline, std::vector<unsigned char>& reply,
+                        const StopToken& stop)
 {
+    // Registered before the lock is taken, and taking it to notify: a stop
+    // between the check and the wait is not missed.
+    const StopToken::Wake wake(stop, [this] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_condition.notify_all();
+    });
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_condition.wait_until(lock, deadline, [this] { return m_closed || !m_replies.empty(); }) || m_closed)
+    const auto ready = [this, &stop] { return m_closed || !m_replies.empty() || stop.stopRequested(); };
+    if (!m_condition.wait_until(lock, deadline, ready) || m_closed || stop.stopRequested())
         return false;
     reply.swap(m_replies.front());
     m_spare.swap(m_replies.front());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/parts/stoptoken.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -23,8 +25,10 @@ public:
 
     void put(const std::vector<unsigned char>& reply);
     // Waits until a reply is there or the deadline has passed; true with
-    // the oldest reply moved into `reply`. False at once when closed.
-    bool take(std::chrono::steady_clock::time_point deadline, std::vector<unsigned char>& reply);
+    // the oldest reply moved into `reply`. False at once when closed or when
+    // `stop` is stopped (before or during the wait).
+    bool take(std::chrono::steady_clock::time_point deadline, std::vector<unsigned char>& reply,
+              const StopToken& stop = {});
     bool take(std::chrono::milliseconds timeout, std::vector<unsigned char>& reply);
     // Drops the replies not taken yet.
     void clear();

@@ -104,6 +104,36 @@ ApplyRun::Outcome ApplyRun::loadPresets(const DeviceLink& link, const std::vecto
     return outcome;
 }
 
+CtrDevice::Exchange ApplyRun::exchangeOf(const Member& member, bool loadPresets,
+                                         std::function<void(const Outcome&)> done)
+{
+    // The exchange holds what it sends, never the controller: that belongs
+    // to the GUI thread.
+    return [loadPresets, records = member.records, indexes = member.presetIndexes,
+            done = std::move(done)](const DeviceLink& link, const WorkQueues::Job& job) {
+        Outcome outcome;
+        try {
+            outcome = loadPresets ? ApplyRun::loadPresets(link, indexes, job) : sendRecords(link, records, job);
+        } catch (const std::exception& e) {
+            outcome.failure = QStringLiteral("failed: %1").arg(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            outcome.failure = QStringLiteral("failed");
+        }
+        // Cut short by the device leaving: reported, so the run ends (when
+        // the scene closes no reply runs).
+        if (outcome.stopped)
+            outcome.failure = QStringLiteral("cut short");
+        if (done)
+            job.reply([done, outcome] { done(outcome); });
+    };
+}
+
+void ApplyRun::post(const std::vector<Member>& members, bool loadPresets)
+{
+    for (const Member& member : members)
+        member.device->postExchange(exchangeOf(member, loadPresets, nullptr));
+}
+
 ApplyRun::ApplyRun(bool loadPresets, std::vector<Member> members)
     : m_loadPresets(loadPresets), m_members(std::move(members)), m_states(m_members.size(), State::Waiting)
 {
@@ -142,28 +172,17 @@ void ApplyRun::start()
 void ApplyRun::dispatch(std::size_t index)
 {
     m_states[index] = State::Running;
-    const Member& member = m_members[index];
     const QPointer<ApplyRun> self(this);
-    const bool loadPresets = m_loadPresets;
-    const auto records = member.records;
-    const auto indexes = member.presetIndexes;
-    const bool posted = member.device->postExchange([=](const DeviceLink& link, const WorkQueues::Job& job) {
+    const auto report = [self, index](const Outcome& outcome) {
+        if (self)
+            self->onMemberDone(index, outcome);
+    };
+    const auto dropped = [report] {
         Outcome outcome;
-        try {
-            outcome = loadPresets ? ApplyRun::loadPresets(link, indexes, job) : sendRecords(link, records, job);
-        } catch (const std::exception& e) {
-            outcome.failure = QStringLiteral("failed: %1").arg(QString::fromLocal8Bit(e.what()));
-        } catch (...) {
-            outcome.failure = QStringLiteral("failed");
-        }
-        if (outcome.stopped)
-            return;
-        job.reply([self, index, outcome] {
-            if (self)
-                self->onMemberDone(index, outcome);
-        });
-    });
-    if (!posted) {
+        outcome.failure = QStringLiteral("its exchange could not run");
+        report(outcome);
+    };
+    if (!m_members[index].device->postExchange(exchangeOf(m_members[index], m_loadPresets, report), dropped)) {
         Outcome outcome;
         outcome.failure = QStringLiteral("no scene");
         onMemberDone(index, outcome);
@@ -172,14 +191,27 @@ void ApplyRun::dispatch(std::size_t index)
 
 void ApplyRun::onMemberDone(std::size_t index, const Outcome& outcome)
 {
+    if (m_finished || m_states[index] == State::Done)
+        return;
     const Member& member = m_members[index];
-    m_states[index] = State::Done;
     // The device was told to run it, as choosing it in the row does.
     if (outcome.loadedIndex >= 0)
         member.device->model()->setPresetIndex(outcome.loadedIndex);
     if (!outcome.failure.isEmpty())
         notReachedBy(index, outcome.failure);
+    setDone(index);
     finishIfDone();
+}
+
+void ApplyRun::setDone(std::size_t index)
+{
+    m_states[index] = State::Done;
+    emit waitingChanged(waitingFor());
+}
+
+int ApplyRun::waitingFor() const
+{
+    return int(std::count_if(m_states.begin(), m_states.end(), [](State state) { return state != State::Done; }));
 }
 
 void ApplyRun::onWaitOver()
@@ -187,9 +219,9 @@ void ApplyRun::onWaitOver()
     for (std::size_t i = 0; i < m_members.size(); ++i) {
         if (m_states[i] != State::Waiting)
             continue;
-        m_states[i] = State::Done;
         notReachedBy(i, m_members[i].device->isOnline() ? QStringLiteral("no preset read back")
                                                         : QStringLiteral("offline"));
+        setDone(i);
     }
     finishIfDone();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "trellane/controllers/ctrdevice.h"
 #include "trellane/models/channelpeq.h"
 #include "trellane/parts/workqueues.h"
 
@@ -16,7 +17,6 @@
 
 namespace tl {
 
-class CtrDevice;
 class CtrGroup;
 class DeviceLink;
 
@@ -28,11 +28,14 @@ class DeviceLink;
 // as its slowest member. A member that is not online with its preset read
 // back is waited for, up to WAIT_FOR_MEMBERS from the start, then skipped.
 // The run ends when every member was reached, failed or skipped;
-// notReached() then names those that were not, with why.
+// notReached() then names those that were not, with why. A member whose
+// exchange is cut short (the device removed) or never runs (dropped, no
+// thread for its queue) counts as not reached, so every run ends.
 //
 // Threads: a GUI-thread object; the members' exchanges run on the scene's
-// work queues and report back queued. Destroying the run drops the reports
-// of exchanges still running (the scene stops its queues after it).
+// work queues and report back through their replies. Destroying the run
+// drops the reports of exchanges still running (the scene stops its queues
+// after it).
 class ApplyRun : public QObject
 {
     Q_OBJECT
@@ -74,6 +77,9 @@ public:
     // Tells the device to run each stored preset (indexes below 0 are not
     // sent) and reads it back; 200 ms after each.
     static Outcome loadPresets(const DeviceLink& link, const std::vector<int>& indexes, const WorkQueues::Job& job);
+    // Posts each member's part to its device's queue without a run: nobody
+    // waits for them (a device joining a group, a removed device's reset).
+    static void post(const std::vector<Member>& members, bool loadPresets);
 
     ApplyRun(bool loadPresets, std::vector<Member> members);
     ~ApplyRun() override;
@@ -81,6 +87,8 @@ public:
     // Posts the members that are ready and waits for the others. GUI
     // thread, once.
     void start();
+    // Members not yet reached, failed or skipped.
+    int waitingFor() const;
     // "name (address): why" of every member not reached, in member order.
     QStringList notReached() const;
     // The first `shown` of notReached(), one per line, and how many more.
@@ -90,6 +98,8 @@ signals:
     // Once, when every member was reached, failed or skipped; error when
     // one was not reached.
     void finished(bool error);
+    // waitingFor() changed.
+    void waitingChanged(int devices);
 
 private slots:
     void onWaitOver();
@@ -98,7 +108,11 @@ private:
     enum class State { Waiting, Running, Done };
 
     void dispatch(std::size_t index);
+    // The member's part as an exchange that reports to `done`, if given.
+    static CtrDevice::Exchange exchangeOf(const Member& member, bool loadPresets,
+                                          std::function<void(const Outcome&)> done);
     void onMemberDone(std::size_t index, const Outcome& outcome);
+    void setDone(std::size_t index);
     void notReachedBy(std::size_t index, const QString& why);
     void finishIfDone();
 

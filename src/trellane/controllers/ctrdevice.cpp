@@ -12,13 +12,13 @@
 #include "trellane/controllers/ctrdegain.h"
 #include "trellane/controllers/ctrinputmixer.h"
 #include "trellane/controllers/ctrrouting.h"
+#include "trellane/controllers/ctrscene.h"
 #include "trellane/controllers/outputnodes.h"
 #include "trellane/models/dottedipv4.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/parts/devicecommunicator.h"
 #include "trellane/widgets/rackdeviceitem.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QPixmap>
 
@@ -93,7 +93,8 @@ QPixmap mixerPicture(const std::vector<MixerInputLook>& inputs)
 }  // namespace
 
 CtrDevice::CtrDevice(int indexInRack, const DeviceInfo& info, RackDeviceItem* view)
-    : m_model(std::make_shared<ModelDevice>(info.name, indexInRack)), m_view(view), m_work(AppContext::workQueues())
+    : m_model(std::make_shared<ModelDevice>(info.name, indexInRack)), m_view(view),
+      m_work(AppContext::workQueues()), m_holder(std::make_shared<DeviceLinkHolder>(this))
 {
     m_model->setType(0);
     m_model->setIpAddr(info.address);
@@ -102,7 +103,8 @@ CtrDevice::CtrDevice(int indexInRack, const DeviceInfo& info, RackDeviceItem* vi
 }
 
 CtrDevice::CtrDevice(std::shared_ptr<ModelDevice> model, RackDeviceItem* view)
-    : m_model(std::move(model)), m_view(view), m_work(AppContext::workQueues())
+    : m_model(std::move(model)), m_view(view), m_work(AppContext::workQueues()),
+      m_holder(std::make_shared<DeviceLinkHolder>(this))
 {
     updateView();
     createCommunicator();
@@ -110,9 +112,8 @@ CtrDevice::CtrDevice(std::shared_ptr<ModelDevice> model, RackDeviceItem* view)
 
 CtrDevice::~CtrDevice()
 {
+    retire();
     m_muteEntries.clear();
-    setPreset(nullptr);
-    setCommunicator(nullptr);
 }
 
 RackDeviceItem* CtrDevice::view() const
@@ -122,36 +123,17 @@ RackDeviceItem* CtrDevice::view() const
 
 std::shared_ptr<DeviceCommunicator> CtrDevice::communicator() const
 {
-    std::lock_guard<std::mutex> lock(m_linkMutex);
-    return m_comm;
+    return m_holder->communicator();
 }
 
 std::shared_ptr<kl::models::ModelPreset> CtrDevice::preset() const
 {
-    std::lock_guard<std::mutex> lock(m_linkMutex);
-    return m_preset;
-}
-
-void CtrDevice::setCommunicator(std::shared_ptr<DeviceCommunicator> comm)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_linkMutex);
-        m_comm.swap(comm);
-    }
-    // The old one goes here, outside the lock: its destruction waits for
-    // its reply handler and polling.
-}
-
-void CtrDevice::setPreset(std::shared_ptr<kl::models::ModelPreset> preset)
-{
-    std::lock_guard<std::mutex> lock(m_linkMutex);
-    m_preset.swap(preset);
+    return m_holder->preset();
 }
 
 DeviceLink CtrDevice::link() const
 {
-    std::lock_guard<std::mutex> lock(m_linkMutex);
-    return DeviceLink(m_comm, m_preset);
+    return m_holder->link();
 }
 
 bool CtrDevice::isReady() const
@@ -168,23 +150,52 @@ void CtrDevice::updateReady()
     emit readyChanged(ready);
 }
 
-bool CtrDevice::postExchange(Exchange exchange)
+bool CtrDevice::postExchange(Exchange exchange, std::function<void()> dropped)
 {
     if (!m_work) {
         LOG_ERROR() << "Device" << m_model->name() << ": no scene to run its exchange";
         return false;
     }
-    const DeviceLink current = link();
-    const auto comm = current.communicator();
-    // The queue is named by this controller: a device's exchanges never
-    // overlap, also across an address change.
+    // The link is taken when the work starts: the exchanges before it on
+    // the queue (a read-back) may have changed the preset.
     m_work->post(
-        this, [current, exchange = std::move(exchange)](const WorkQueues::Job& job) { exchange(current, job); },
-        [comm] {
-            if (comm)
-                comm->interrupt();
-        });
+        m_holder->address(),
+        [holder = m_holder, exchange = std::move(exchange)](const WorkQueues::Job& job) { exchange(holder->link(), job); },
+        std::move(dropped));
     return true;
+}
+
+bool CtrDevice::postLatestExchange(const QString& name, const void* owner, Exchange exchange)
+{
+    if (!m_work)
+        return false;
+    m_work->postLatest(
+        m_holder->address(), name, owner,
+        [holder = m_holder, exchange = std::move(exchange)](const WorkQueues::Job& job) { exchange(holder->link(), job); });
+    return true;
+}
+
+void CtrDevice::retire()
+{
+    if (m_retired)
+        return;
+    m_retired = true;
+    releaseCommunicator();
+    m_online = false;
+    if (m_view)
+        m_view->setOnline(false);
+    updateReady();
+}
+
+void CtrDevice::releaseCommunicator()
+{
+    // Its polling ends now, though an exchange may still hold it; what runs
+    // or waits at its address stops.
+    if (const auto comm = communicator())
+        comm->stopPolling();
+    const QString address = m_holder->address();
+    if (m_work && !address.isEmpty())
+        m_work->cancel(address);
 }
 
 DeviceLink CtrDevice::checkCommunication() const
@@ -232,11 +243,6 @@ void CtrDevice::setChannelDelay(int channelId, float ms)
 void CtrDevice::setBandParameter(int channelId, int band, int param, float value)
 {
     link().setBandParameter(channelId, band, param, value);
-}
-
-bool CtrDevice::setChannelPeq(int channelId, const QByteArray& peqNode)
-{
-    return link().setChannelPeq(channelId, peqNode);
 }
 
 bool CtrDevice::setGroup(int groupNumber)
@@ -305,10 +311,12 @@ void CtrDevice::onPresetIndexChanged(int index)
             m_view->setCurrentPreset(m_model->presetIndex());
         return;
     }
-    // The preset itself comes back through the communicator's signal.
+    // The preset read back comes home through the link.
     const QPointer<CtrDevice> self(this);
     postExchange([self, index](const DeviceLink& link, const WorkQueues::Job& job) {
         link.loadPreset(index, job);
+        if (job.stopping())
+            return;
         job.reply([self, index] {
             if (self)
                 self->m_model->setPresetIndex(index);
@@ -320,6 +328,19 @@ void CtrDevice::onIpAddrChanged(QString value)
 {
     if (!value.isEmpty() && !isDottedIPv4(value)) {
         LOG_ERROR() << "Device address" << value << "is not a dotted IPv4 address; kept" << m_model->ipAddr();
+        if (m_view)
+            m_view->setIpAddress(m_model->ipAddr());
+        return;
+    }
+    if (value == m_model->ipAddr() && communicator())
+        return;
+    const auto scene = AppContext::scene();
+    const QString holder = scene && !value.isEmpty() ? scene->placeOfAddress(value, this) : QString();
+    if (!holder.isEmpty()) {
+        // Two rows would talk to one amplifier.
+        LOG_ERROR() << "Device address" << value << "is held by" << holder << "; kept" << m_model->ipAddr();
+        UserPrompts::showWarning(AppContext::mainWindow(),
+                                 tr("The address %1 is already used by the device in %2.").arg(value, holder));
         if (m_view)
             m_view->setIpAddress(m_model->ipAddr());
         return;
@@ -415,11 +436,11 @@ void CtrDevice::onDeviceOnline(bool online)
 {
     m_online = online;
     if (online && communicator()) {
-        // The list, then the running preset; both come back through the
-        // communicator's signals.
+        // The list, then the running preset; both come home through the
+        // link, and exchanges posted after this one take the new preset.
         postExchange([](const DeviceLink& link, const WorkQueues::Job& job) {
-            if (link.communicator()->getPresetsList() && !job.stopping())
-                link.communicator()->loadPresetFromDevice();
+            if (link.readPresetsList(job))
+                link.readPreset(job);
         });
     }
     if (m_view)
@@ -442,31 +463,16 @@ void CtrDevice::onPresetsList(QStringList list, int current)
         m_view->setPresets(list, current);
 }
 
-void CtrDevice::onPresetUploaded()
+void CtrDevice::onPresetUploaded(std::shared_ptr<kl::models::ModelPreset> preset)
 {
-    const auto comm = communicator();
-    if (!comm)
-        return;
-    QByteArray data = comm->presetData();
-    QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly)) {
-        LOG_ERROR() << "Failed to open QBuffer device";
-        return;
-    }
-    // Loaded first and published whole: the apply worker never sees a
-    // preset half read.
-    auto loaded = std::make_shared<kl::models::ModelPreset>();
-    if (!loaded->loadFromFile(buffer)) {
-        setPreset(nullptr);
-        m_muteEntries.clear();
-        LOG_ERROR() << "Failed to load preset data";
-        updateReady();
-        return;
-    }
-    setPreset(loaded);
     updateReady();
+    if (!preset) {
+        // Bytes that did not load: the row keeps what it showed.
+        m_muteEntries.clear();
+        return;
+    }
     if (m_view)
-        m_view->setPresetName(loaded->name());
+        m_view->setPresetName(preset->name());
     collectMuteNodes();
     updateInputMixerIcons();
     updateOutputLabels();
@@ -490,7 +496,7 @@ void CtrDevice::onChannelLevelChanged(int channelId, float gain)
 
 void CtrDevice::createCommunicator()
 {
-    ++m_commGeneration;
+    releaseCommunicator();
     // Until the new communicator's first check the device's state is not
     // known; a device without one stays offline.
     m_online = false;
@@ -498,55 +504,50 @@ void CtrDevice::createCommunicator()
         m_view->setOnline(false);
     updateReady();
     const QString address = m_model->ipAddr();
-    if (address.isEmpty() || !isDottedIPv4(address)) {
-        setCommunicator(nullptr);
-        return;
+    std::shared_ptr<DeviceCommunicator> comm;
+    const auto scene = AppContext::scene();
+    const QString holder = scene && isDottedIPv4(address) ? scene->placeOfAddress(address, this) : QString();
+    if (!holder.isEmpty()) {
+        // A file may place one device in two rows: the first one talks to it.
+        LOG_ERROR() << "Device" << m_model->name() << "at" << address << "stays offline: its address is held by"
+                    << holder;
+    } else if (isDottedIPv4(address)) {
+        comm = std::make_shared<DeviceCommunicator>(address, false, AppContext::deviceLinks());
+        if (!comm->isValid())
+            comm.reset();
     }
-    auto comm = std::make_shared<DeviceCommunicator>(address, false, AppContext::deviceLinks());
-    if (!comm->isValid()) {
-        setCommunicator(nullptr);
+    m_holder->setCommunicator(comm, address);
+    if (!comm)
         return;
-    }
     // Signals of a replaced communicator may still be queued: only the
     // generation they were connected under reaches the slots.
-    const uint64_t generation = m_commGeneration;
-    const auto current = [this, generation] { return generation == m_commGeneration; };
+    const uint64_t generation = m_holder->generation();
+    const auto current = [this, generation] { return !m_retired && generation == m_holder->generation(); };
     DeviceCommunicator* source = comm.get();
-    // Hundreds of devices come online, and end their read-backs, at once
-    // when a scene opens: what the row shows of them is done in turn with
-    // the work queues' replies, a slice at a time, not all in one go. In
-    // order, and only while this communicator is the current one.
-    const auto inTurn = [this, current](std::function<void()> show) {
+    // Hundreds of devices come online at once when a scene opens: what the
+    // row shows of them is done in turn with the work queues' replies, a
+    // slice at a time, not all in one go. In order, and only while this
+    // communicator is the current one.
+    connect(source, &DeviceCommunicator::deviceOnline, this, [this, current](bool online) {
+        if (!current())
+            return;
         if (!m_work) {
-            show();
+            onDeviceOnline(online);
             return;
         }
-        m_work->runAtHome([self = QPointer<CtrDevice>(this), current, show = std::move(show)] {
+        m_work->runAtHome([self = QPointer<CtrDevice>(this), current, online] {
             if (self && current())
-                show();
+                self->onDeviceOnline(online);
         });
-    };
-    connect(source, &DeviceCommunicator::deviceOnline, this, [this, current, inTurn](bool online) {
-        if (current())
-            inTurn([this, online] { onDeviceOnline(online); });
     });
     connect(source, &DeviceCommunicator::deviceStatusChanged, this, [this, current](int status) {
         if (current())
             onDeviceStatus(status);
     });
-    connect(source, &DeviceCommunicator::presetsList, this, [this, current, inTurn](QStringList list, int index) {
-        if (current())
-            inTurn([this, list, index] { onPresetsList(list, index); });
-    });
-    connect(source, &DeviceCommunicator::presetUploaded, this, [this, current, inTurn] {
-        if (current())
-            inTurn([this] { onPresetUploaded(); });
-    });
     connect(source, &DeviceCommunicator::channelLevelChanged, this, [this, current](int channelId, float gain) {
         if (current())
             onChannelLevelChanged(channelId, gain);
     });
-    setCommunicator(std::move(comm));
 }
 
 void CtrDevice::updateView()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trellane/controllers/devicelink.h"
+#include "trellane/controllers/devicelinkholder.h"
 #include "trellane/controllers/outputnodes.h"
 #include "trellane/models/deviceinfo.h"
 #include "trellane/parts/workqueues.h"
@@ -10,13 +11,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-class QByteArray;
 class RackDeviceItem;
 
 namespace kl::models {
@@ -41,14 +39,18 @@ class ModelDevice;
 //
 // Threads: lives on the GUI thread and never waits on the device there:
 // the read-backs (the device online, a preset chosen) and every exchange
-// posted with postExchange run on the device's queue of the scene's work
-// queues, one after another, through a DeviceLink taken on the GUI thread;
-// their results come back queued. link(), communicator(), preset() and
-// findChannel may be called from any thread: the communicator and the
-// preset are read as copies of their shared pointers taken under a lock,
-// and a preset is published only once it has loaded. Everything else is
-// GUI thread only. The row belongs to its rack list and may go first:
-// every use checks it.
+// posted with postExchange run on the queue of the device's address in the
+// scene's work queues, one after another, each through the DeviceLink its
+// holder gives when it starts; their results come home through the
+// exchange's reply. link(), communicator(), preset() and findChannel may be
+// called from any thread: they read the holder, under its lock, and a
+// preset is published only once it has loaded. Everything else is GUI
+// thread only. The row belongs to its rack list and may go first: every
+// use checks it.
+//
+// One device, one row: a controller whose address another placed device's
+// controller already talks to gets no communicator (it stays offline, and
+// the log names the row holding the address).
 class CtrDevice : public QObject
 {
     Q_OBJECT
@@ -61,8 +63,9 @@ public:
     CtrDevice(int indexInRack, const DeviceInfo& info, RackDeviceItem* view);
     // A device read from a scene file; its record is kept as it is.
     CtrDevice(std::shared_ptr<ModelDevice> model, RackDeviceItem* view);
-    // Releases the mute entries, the preset, the communicator (its polling
-    // ends) and the record, in that order. GUI thread.
+    // retire(), then releases the mute entries, its hold on the link (the
+    // communicator and preset go once no exchange holds them) and the
+    // record. GUI thread.
     ~CtrDevice() override;
 
     std::shared_ptr<ModelDevice> model() const { return m_model; }
@@ -77,12 +80,24 @@ public:
     bool isReady() const;
     // What the communicator last reported; false until then. GUI thread.
     bool isOnline() const { return m_online; }
-    // Runs the work on this device's queue, after every exchange posted
-    // before, with the link as it is now (a removed device's work goes on
-    // with it); closing the scene cuts it short. Without the scene's queues
-    // nothing runs (logged, false). GUI thread.
+    // Runs the work on the queue of this device's address, after every
+    // exchange posted before, with the link as it is when the work starts
+    // (a removed device's last records go on with it). Closing the scene,
+    // removing the device or changing its address cuts it short; `dropped`
+    // runs at home in its place when it never runs. Without the scene's
+    // queues nothing runs (logged, false). GUI thread.
     using Exchange = std::function<void(const DeviceLink& link, const WorkQueues::Job& job)>;
-    bool postExchange(Exchange exchange);
+    bool postExchange(Exchange exchange, std::function<void()> dropped = {});
+    // The same for a value of which only the newest matters: an exchange of
+    // this device with the same name still waiting is replaced (see
+    // WorkQueues::postLatest). GUI thread.
+    bool postLatestExchange(const QString& name, const void* owner, Exchange exchange);
+    // The device leaves the scene (its row is emptied, its rack removed) or
+    // its row moves to another address: its polling ends, its running
+    // exchange is cut short and its waiting ones are dropped. Exchanges
+    // posted afterwards (a removed device's reset records) still go, and
+    // are the last. Once only; the destructor calls it too. GUI thread.
+    void retire();
     // The read-back preset's channel with that id; empty without a preset
     // or a match. Any thread.
     std::shared_ptr<kl::models::ModelChannel> findChannel(int channelId) const;
@@ -101,10 +116,6 @@ public:
     // A parameter of a band of the channel's PEQ: 0 filter type, 1 Fc, 2 Q,
     // 3 boost, 4 gain, 5 enabled.
     void setBandParameter(int channelId, int band, int param, float value);
-    // The channel's whole PEQ node as the preset stores it, acknowledged by
-    // the device; false without an acknowledgement. Blocks for it: never on
-    // the GUI thread (postExchange).
-    bool setChannelPeq(int channelId, const QByteArray& peqNode);
     // 0 takes the device out of its group.
     bool setGroup(int groupNumber);
     void identify();
@@ -139,8 +150,11 @@ public slots:
     void onSysPolarityChanged(int index, bool inverted);
     void onDeviceOnline(bool online);
     void onDeviceStatus(int status);
+    // What a read-back of the device brought home: the stored presets and
+    // the running one's index, then the running preset (null: bytes that
+    // did not load).
     void onPresetsList(QStringList list, int current);
-    void onPresetUploaded();
+    void onPresetUploaded(std::shared_ptr<kl::models::ModelPreset> preset);
     void onChannelLevelChanged(int channelId, float gain);
 
 private:
@@ -151,8 +165,8 @@ private:
     DeviceLink checkDialog() const;
     void updateReady();
     void createCommunicator();
-    void setCommunicator(std::shared_ptr<DeviceCommunicator> comm);
-    void setPreset(std::shared_ptr<kl::models::ModelPreset> preset);
+    // The previous communicator's work is cut short, its polling ended.
+    void releaseCommunicator();
     void updateView();
     void sendMute(const std::shared_ptr<DeviceCommunicator>& comm, const MuteEntry& entry, bool muted);
     // The first visible node of that type in the output channel with that
@@ -172,12 +186,11 @@ private:
     // The open scene's queues when the controller was made; empty without
     // a scene.
     const std::shared_ptr<WorkQueues> m_work;
-    mutable std::mutex m_linkMutex;
-    std::shared_ptr<DeviceCommunicator> m_comm;
-    std::shared_ptr<kl::models::ModelPreset> m_preset;
-    // Tells the signals of the communicator in use from the late, queued
-    // ones of a replaced communicator. GUI thread.
-    uint64_t m_commGeneration = 0;
+    // Shared with the exchanges posted; its generation tells the signals
+    // and read-backs of the communicator in use from the late ones of a
+    // replaced communicator.
+    const std::shared_ptr<DeviceLinkHolder> m_holder;
+    bool m_retired = false;
     // The device's last status word, shown again when a power click is
     // refused.
     int m_status = 0;

@@ -27,6 +27,9 @@ namespace tl {
 
 namespace {
 constexpr std::chrono::milliseconds EDIT_PAUSE{20};
+// How long closing the window waits for its last edits to go out; a member
+// busy longer (a read-back) gets them after its exchange.
+constexpr std::chrono::milliseconds CLOSE_WAIT{500};
 constexpr int TABS_COUNT = 2;
 // A band's state within the group.
 constexpr int32_t BAND_SWITCHED_ON = 2;
@@ -40,15 +43,15 @@ bool sharesDevice(const ModelGroup& a, const ModelGroup& b)
     return std::any_of(ids.begin(), ids.end(), [&a](const QString& id) { return a.hasDevice(id); });
 }
 
-// Whether the member's read-back PEQ of that channel has the band. A
-// member without a read-back preset is let through: its controller
-// refuses the command with its own error line.
-bool memberHasBand(const CtrDevice& member, int channelId, int band)
+// Whether the device's read-back PEQ of that channel has the band. A
+// device without a read-back preset is let through: its link refuses the
+// command with its own error line.
+bool linkHasBand(const DeviceLink& link, int channelId, int band)
 {
     if (band < 0)
         return false;
-    const auto channel = member.findChannel(channelId);
-    if (!member.preset() || !channel)
+    const auto channel = link.findChannel(channelId);
+    if (!link.preset() || !channel)
         return true;
     const auto peq = std::dynamic_pointer_cast<kl::models::ModelNodePEQ>(channel->nodeByType(NodePEQ));
     return !peq || band < peq->bandsCount();
@@ -113,6 +116,10 @@ void CtrGroupPEQ::showForm()
 
     for (const auto& member : m_members)
         disconnect(member.get(), &CtrDevice::inputChannelLevelChanged, this, &CtrGroupPEQ::onInputLevelChanged);
+    // The last values of a drag are on their way: once the window is gone
+    // nothing of it reaches a device.
+    if (m_work && !m_work->waitForOwner(this, CLOSE_WAIT))
+        LOG_INFO() << "Group" << m_model->name() << ": members busy with other exchanges get the last edits later";
     m_editors.clear();
     delete m_form.data();
 }
@@ -150,46 +157,34 @@ BandPEQ* CtrGroupPEQ::senderBand(int bandIndex, int* channelIndex)
     return &channel->bands[size_t(bandIndex)];
 }
 
-std::vector<DeviceLink> CtrGroupPEQ::memberLinks() const
+void CtrGroupPEQ::postEdit(const QString& parameter, Send send)
 {
-    std::vector<DeviceLink> links;
+    // Each member on its own device's queue, with the link it has when the
+    // edit's turn comes; an older value of the same parameter still waiting
+    // there is replaced, so a drag never piles up behind a busy device.
     for (const auto& member : m_members)
-        links.push_back(member->link());
-    return links;
-}
-
-void CtrGroupPEQ::postEdit(std::vector<DeviceLink> links, std::function<void(const DeviceLink&)> send)
-{
-    if (!m_work)
-        return;
-    // Named by the group: edits from this window and a later one go out in
-    // the order they were made.
-    m_work->post(m_model.get(), [links = std::move(links), send = std::move(send)](const WorkQueues::Job& job) {
-        for (const DeviceLink& link : links) {
-            if (job.stopping())
-                return;
-            send(link);
-        }
-        job.pause(EDIT_PAUSE);
-    });
+        member->postLatestExchange(parameter, this,
+                                   [send, name = member->model()->name()](const DeviceLink& link,
+                                                                          const WorkQueues::Job& job) {
+                                       if (job.stopping())
+                                           return;
+                                       send(link, name);
+                                       job.pause(EDIT_PAUSE);
+                                   });
 }
 
 void CtrGroupPEQ::sendBandParameter(int channelIndex, const BandPEQ& band, int param, float value)
 {
     // The band's own number addresses the device band: a file may list a
     // channel's bands in any order.
-    std::vector<DeviceLink> links;
-    for (const auto& member : m_members) {
-        if (memberHasBand(*member, channelIndex, band.index))
-            links.push_back(member->link());
-        else
-            LOG_ERROR() << "Device" << member->model()->name() << "has no PEQ band" << band.index << "in channel"
-                        << channelIndex;
-    }
     const int number = band.index;
-    postEdit(std::move(links), [channelIndex, number, param, value](const DeviceLink& link) {
-        link.setBandParameter(channelIndex, number, param, value);
-    });
+    postEdit(QStringLiteral("band %1 %2 %3").arg(channelIndex).arg(number).arg(param),
+             [channelIndex, number, param, value](const DeviceLink& link, const QString& member) {
+                 if (linkHasBand(link, channelIndex, number))
+                     link.setBandParameter(channelIndex, number, param, value);
+                 else
+                     LOG_ERROR() << "Device" << member << "has no PEQ band" << number << "in channel" << channelIndex;
+             });
 }
 
 void CtrGroupPEQ::setChannelValue(float ChannelPEQ::*field, int nodeType, float value)
@@ -199,7 +194,9 @@ void CtrGroupPEQ::setChannelValue(float ChannelPEQ::*field, int nodeType, float 
     if (!channel)
         return;
     channel->*field = value;
-    postEdit(memberLinks(), [c, nodeType, value](const DeviceLink& link) { link.setChannelValue(c, nodeType, value); });
+    postEdit(QStringLiteral("node %1 %2").arg(c).arg(nodeType), [c, nodeType, value](const DeviceLink& link, const QString&) {
+        link.setChannelValue(c, nodeType, value);
+    });
 }
 
 void CtrGroupPEQ::onChannelGainChanged(float value)
@@ -256,10 +253,9 @@ void CtrGroupPEQ::onMuteChannelChanged(bool muted)
         return;
     // The members keep mutes for their outputs only: for the group's
     // channels (device inputs) this refreshes the rows and sends nothing,
-    // so it is done here; the edit's pause still spaces the next one.
+    // so it is done here, with no pause to space.
     for (const auto& member : m_members)
         member->setChannelMuted(c, muted);
-    postEdit({}, nullptr);
 }
 
 void CtrGroupPEQ::onInputLevelChanged(int channelId, float level)

@@ -27,14 +27,16 @@ struct ChannelPEQ;
 // The PEQ window of one group: a tab per group channel ("Input 1", "Input
 // 2") with its bands, gain, delay and mute. Every edit is stored in the
 // group model and sent, command by command, to every member, then 20 ms
-// pass before the next edit's commands, so that the devices are not
-// flooded. The sends and pauses run on the group's queue of the scene's
-// work queues, edit after edit, never on the GUI thread. Bands
-// that another group sharing a member has switched on are shown locked.
-// While the window is open each tab's meter shows the highest input level
-// any member reports for its channel. Built on the stack for one run of
-// the window; GUI thread only (its edits may still be going out after the
-// window closed, until the scene closes).
+// pass before that member gets the next edit, so that the devices are not
+// flooded. Each member's edits run on its device's queue of the scene's
+// work queues, in turn with the device's other exchanges, never on the GUI
+// thread; a value still waiting there is replaced by a newer value of the
+// same parameter, so the devices keep up with a drag and its last value
+// always goes out. Closing the window waits (briefly) for its last values
+// to go out. Bands that another group sharing a member has switched on are
+// shown locked. While the window is open each tab's meter shows the
+// highest input level any member reports for its channel. Built on the
+// stack for one run of the window; GUI thread only.
 class CtrGroupPEQ : public QObject
 {
     Q_OBJECT
@@ -78,11 +80,11 @@ private:
     // that channel.
     QList<int> bandsUsedElsewhere(int channelIndex) const;
     void showLevel(int channelIndex);
-    // One edit on the group's queue: `send` through every link, then the
-    // 20 ms pause (also without links).
-    void postEdit(std::vector<DeviceLink> links, std::function<void(const DeviceLink&)> send);
-    // Every member's link as it is now.
-    std::vector<DeviceLink> memberLinks() const;
+    // One edit of the parameter (its name within the group's window) to
+    // every member: `send` through the member's link (with its name for the
+    // log), then the 20 ms pause, on the member's device queue.
+    using Send = std::function<void(const DeviceLink& link, const QString& member)>;
+    void postEdit(const QString& parameter, Send send);
 
     std::shared_ptr<ModelGroup> m_model;
     std::vector<std::shared_ptr<CtrDevice>> m_members;

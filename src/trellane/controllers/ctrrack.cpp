@@ -1,7 +1,11 @@
 #include "trellane/controllers/ctrrack.h"
 
+#include "common/forms/userprompts.h"
 #include "common/logging/logger.h"
+#include "trellane/controllers/appcontext.h"
 #include "trellane/controllers/ctrdevice.h"
+#include "trellane/controllers/ctrscene.h"
+#include "trellane/controllers/mainwindowbase.h"
 #include "trellane/controllers/sceneframes.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelrack.h"
@@ -36,6 +40,10 @@ CtrRack::~CtrRack()
     if (m_view)
         m_view->hide();
     deleteSceneFrame(m_view);
+    // Held elsewhere (a run), a controller still never talks to its device
+    // again.
+    for (const auto& device : m_devices)
+        device->retire();
     m_devices.clear();
 }
 
@@ -124,6 +132,15 @@ bool CtrRack::addDroppedDevice(int row, const DeviceInfo& info)
 {
     if (!m_view)
         return false;
+    // One device, one row: two would talk to one amplifier at once.
+    const auto scene = AppContext::scene();
+    const QString holder = scene ? scene->placeOfAddress(info.address, nullptr) : QString();
+    if (!holder.isEmpty()) {
+        LOG_ERROR() << "Device" << info.address << "not placed in rack" << m_model->name() << ": already in" << holder;
+        UserPrompts::showWarning(AppContext::mainWindow(),
+                                 tr("%1 (%2) is already placed in %3.").arg(info.name, info.address, holder));
+        return false;
+    }
     RackDeviceItem* rowWidget = m_view->insertDeviceItem(row, m_viewMode);
     if (!rowWidget)
         return false;
@@ -241,6 +258,9 @@ void CtrRack::onRemoveDevice(int deviceIndex)
         return;
     }
     const std::shared_ptr<CtrDevice> device = *found;
+    // Its work ends first; the records the scene sends on its removal are
+    // the last it gets.
+    device->retire();
     emit deviceRemoved(device->model()->id());
     removeDevice(device);
     updateSize();

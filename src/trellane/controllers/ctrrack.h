@@ -74,7 +74,8 @@ public:
     // A dropped device into an empty row: a new record in the model (ahead
     // of any device a file kept hidden in that row, so it is the one shown
     // again after saving and opening) and a controller; nothing for a row
-    // that is missing or taken.
+    // that is missing or taken, and nothing, with a warning naming the rack
+    // and row that hold it, for a device another row of the scene holds.
     bool addDroppedDevice(int row, const DeviceInfo& info);
     // Frame height: empty units at unitHeight, device rows at the first
     // device row's size hint, plus the title.

@@ -143,7 +143,6 @@ CtrScene::~CtrScene()
     // included). The run's reports still queued find it gone.
     m_applyRun.reset();
     m_work->stop();
-    // Its modal run ends with it (later: the run may be on the stack).
     if (m_busyDialog) {
         m_busyDialog->hide();
         m_busyDialog->deleteLater();
@@ -279,6 +278,15 @@ std::vector<std::shared_ptr<CtrDevice>> CtrScene::findDevicesByIds(const QString
     return found;
 }
 
+QString CtrScene::placeOfAddress(const QString& address, const CtrDevice* except) const
+{
+    for (const auto& rack : m_racks)
+        for (const auto& device : rack->devices())
+            if (device.get() != except && device->model()->ipAddr() == address && device->communicator())
+                return tr("rack \"%1\", row %2").arg(rack->model()->name()).arg(device->model()->indexInRack() + 1);
+    return {};
+}
+
 std::shared_ptr<CtrRack> CtrScene::findRackByName(const QString& name) const
 {
     for (const auto& rack : m_racks)
@@ -367,11 +375,10 @@ void CtrScene::resetDeviceSettings(const QString& deviceId)
     std::vector<std::pair<int, ChannelPEQ>> records;
     for (int channelId = 0; channelId < RESET_CHANNELS; ++channelId)
         records.emplace_back(channelId, makeChannelPEQ(channelId, DEFAULT_BANDS));
-    // Goes on when the device's controller is gone, through its link.
+    std::vector<ApplyRun::Member> members;
     for (const auto& device : findDevicesByIds(QStringList{deviceId}))
-        device->postExchange([records](const DeviceLink& link, const WorkQueues::Job& job) {
-            ApplyRun::sendRecords(link, records, job);
-        });
+        members.push_back({device, records, {}});
+    ApplyRun::post(members, false);
 }
 
 void CtrScene::onAddGroup()
@@ -582,21 +589,10 @@ void CtrScene::onWorkspaceClosed(QString workspace)
 void CtrScene::applyGroupSettingsToDevices(const std::shared_ptr<CtrGroup>& group, const QStringList& ids,
                                            bool loadPresets)
 {
-    if (!group)
-        return;
-    const auto members =
-        ApplyRun::plan({group}, loadPresets, [this, &ids](const CtrGroup&) { return findDevicesByIds(ids); });
-    for (const ApplyRun::Member& member : members) {
-        // The exchange holds what it sends, never the controller: that
-        // belongs to the GUI thread.
-        member.device->postExchange([records = member.records, indexes = member.presetIndexes,
-                                     loadPresets](const DeviceLink& link, const WorkQueues::Job& job) {
-            if (loadPresets)
-                ApplyRun::loadPresets(link, indexes, job);
-            else
-                ApplyRun::sendRecords(link, records, job);
-        });
-    }
+    if (group)
+        ApplyRun::post(ApplyRun::plan({group}, loadPresets,
+                                      [this, &ids](const CtrGroup&) { return findDevicesByIds(ids); }),
+                       loadPresets);
 }
 
 void CtrScene::applyGroupSettings(bool loadPresets)
@@ -607,6 +603,10 @@ void CtrScene::applyGroupSettings(bool loadPresets)
     });
     m_applyRun = std::make_unique<ApplyRun>(loadPresets, std::move(members));
     connect(m_applyRun.get(), &ApplyRun::finished, this, [this](bool error) { emit longOperationFinished(error); });
+    connect(m_applyRun.get(), &ApplyRun::waitingChanged, this, [this](int count) {
+        if (m_busyDialog)
+            m_busyDialog->setWaitingFor(count);
+    });
     emit longOperationStarted(tr("Initializing scene..."));
     m_applyRun->start();
 }
@@ -626,11 +626,14 @@ void CtrScene::onLongOperationStarted(QString title)
     try {
         if (m_busyDialog)
             m_busyDialog->deleteLater();
-        auto* dialog = new FormLongOperation(m_mainWindow);
-        m_busyDialog = dialog;
-        dialog->setTitle(title);
-        // Returns when onLongOperationFinished hides the dialog.
-        UserPrompts::runDialog(*dialog);
+        m_busyDialog = new FormLongOperation(m_mainWindow);
+        m_busyDialog->setTitle(title);
+        if (m_applyRun)
+            m_busyDialog->setWaitingFor(m_applyRun->waitingFor());
+        // Not modal, which would swallow the main window's close button: the
+        // scene's own widgets take no input instead.
+        setSceneEnabled(false);
+        m_busyDialog->show();
     } catch (...) {
         LOG_ERROR() << "CtrScene::onLongOperationStarted";
     }
@@ -639,9 +642,9 @@ void CtrScene::onLongOperationStarted(QString title)
 void CtrScene::onLongOperationFinished(bool error)
 {
     try {
+        setSceneEnabled(true);
         if (m_busyDialog) {
             m_busyDialog->hide();
-            // Later: its modal run may still be on the stack.
             m_busyDialog->deleteLater();
             m_busyDialog = nullptr;
         }
@@ -654,6 +657,12 @@ void CtrScene::onLongOperationFinished(bool error)
     } catch (...) {
         LOG_ERROR() << "CtrScene::onLongOperationFinished";
     }
+}
+
+void CtrScene::setSceneEnabled(bool enabled)
+{
+    m_sceneWidget->setEnabled(enabled);
+    m_controlBar->setEnabled(enabled);
 }
 
 std::vector<ITaggedObject*> CtrScene::taggedObjects() const

@@ -111,6 +111,10 @@ public:
     // The device controllers of every rack whose device id is listed, in
     // rack order, then each rack's device order.
     std::vector<std::shared_ptr<CtrDevice>> findDevicesByIds(const QStringList& ids) const;
+    // Where a placed device other than `except` talks to the address (its
+    // controller has a communicator for it): "rack "R", row N"; empty when
+    // none does. One device, one row.
+    QString placeOfAddress(const QString& address, const CtrDevice* except) const;
     // The first rack with that name; empty when none.
     std::shared_ptr<CtrRack> findRackByName(const QString& name) const;
     // "Rack 1", "Rack 2", ...: the first that no rack is named.
@@ -136,8 +140,10 @@ public:
     // every group, its channel records (loadPresets false) or its members'
     // stored presets (true) go to the members found in the racks, each on
     // its own device queue. What it sends is copied here. The busy dialog
-    // shows while it runs; a warning naming the members not reached
-    // follows when there are any.
+    // shows while it runs, with the number of devices it still waits for,
+    // and the scene's widgets take no input meanwhile; the main window
+    // stays closable (closing the scene cuts the run short). A warning
+    // naming the members not reached follows when there are any.
     void applyGroupSettings(bool loadPresets);
     // Posts one group's part to the listed members' queues without waiting
     // for them (the add-device mode).
@@ -172,7 +178,7 @@ public slots:
     void onInitScene();
     // The members' stored presets.
     void loadScenePresetsToDevices();
-    // Runs the busy dialog modally until the run finishes.
+    // Shows the busy dialog until the run finishes.
     void onLongOperationStarted(QString title);
     void onLongOperationFinished(bool error);
     void onViewModeChanged(tl::SetupViewModes mode);
@@ -211,6 +217,8 @@ private:
     void askApplyScene();
     void threadService();
     void setViewsUpdating(bool updating);
+    // The scene widget and control bar take input, or not (a run shows).
+    void setSceneEnabled(bool enabled);
     // The racks, then the groups.
     std::vector<ITaggedObject*> taggedObjects() const;
 

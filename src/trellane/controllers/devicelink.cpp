@@ -5,8 +5,11 @@
 #include "common/models/modelnodepeq.h"
 #include "common/models/modelpreset.h"
 #include "common/models/presetrecords.h"
+#include "trellane/controllers/devicelinkholder.h"
 #include "trellane/models/channelpeq.h"
 #include "trellane/parts/devicecommunicator.h"
+
+#include <QBuffer>
 
 namespace tl {
 
@@ -18,8 +21,9 @@ constexpr std::chrono::milliseconds RECORD_PAUSE{50};
 constexpr std::chrono::milliseconds PRESET_LOAD_PAUSE{200};
 }  // namespace
 
-DeviceLink::DeviceLink(std::shared_ptr<DeviceCommunicator> comm, std::shared_ptr<kl::models::ModelPreset> preset)
-    : m_comm(std::move(comm)), m_preset(std::move(preset))
+DeviceLink::DeviceLink(std::shared_ptr<DeviceCommunicator> comm, std::shared_ptr<kl::models::ModelPreset> preset,
+                       std::shared_ptr<DeviceLinkHolder> holder, uint64_t generation)
+    : m_comm(std::move(comm)), m_preset(std::move(preset)), m_holder(std::move(holder)), m_generation(generation)
 {
 }
 
@@ -56,9 +60,9 @@ void DeviceLink::setBandParameter(int channelId, int band, int param, float valu
         m_comm->setBandParameter(channelId, NodePEQ, band, param, value);
 }
 
-bool DeviceLink::setChannelPeq(int channelId, const QByteArray& peqNode) const
+bool DeviceLink::setChannelPeq(int channelId, const QByteArray& peqNode, const WorkQueues::Job& job) const
 {
-    return check() && m_comm->setChannelPeq(channelId, peqNode);
+    return check() && m_comm->setChannelPeq(channelId, peqNode, job.stopToken());
 }
 
 bool DeviceLink::setGroup(int groupNumber) const
@@ -71,12 +75,49 @@ bool DeviceLink::takeError() const
     return m_comm && m_comm->takeError();
 }
 
+bool DeviceLink::readPresetsList(const WorkQueues::Job& job) const
+{
+    DeviceCommunicator::PresetsList list;
+    if (!m_comm || !m_comm->getPresetsList(list, job.stopToken()))
+        return false;
+    job.reply([holder = m_holder, generation = m_generation, list] {
+        if (holder)
+            holder->deliverPresetsList(generation, list.names, list.current);
+    });
+    return true;
+}
+
+bool DeviceLink::readPreset(const WorkQueues::Job& job) const
+{
+    QByteArray bytes;
+    if (!m_comm || !m_comm->loadPresetFromDevice(bytes, job.stopToken()).ok)
+        return false;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        LOG_ERROR() << "Failed to open QBuffer device";
+        return false;
+    }
+    // Loaded here, off the window's thread, and published whole.
+    auto loaded = std::make_shared<kl::models::ModelPreset>();
+    if (!loaded->loadFromFile(buffer)) {
+        LOG_ERROR() << "Failed to load preset data";
+        loaded.reset();
+    }
+    if (m_holder)
+        m_holder->publishPreset(m_generation, loaded);
+    job.reply([holder = m_holder, generation = m_generation, loaded] {
+        if (holder)
+            holder->deliverPreset(generation, loaded);
+    });
+    return loaded != nullptr;
+}
+
 bool DeviceLink::loadPreset(int index, const WorkQueues::Job& job) const
 {
-    if (!m_comm || index < 0)
+    if (!m_comm || index < 0 || job.stopping())
         return false;
     m_comm->loadPreset(index);
-    return job.pause(PRESET_LOAD_PAUSE) && m_comm->loadPresetFromDevice();
+    return job.pause(PRESET_LOAD_PAUSE) && readPreset(job);
 }
 
 ChannelApplied applyChannelToDevice(const DeviceLink& link, int channelId, const ChannelPEQ& channel,
@@ -106,7 +147,10 @@ ChannelApplied applyChannelToDevice(const DeviceLink& link, int channelId, const
         peq->setBandParam(band.index, 4, band.gain);
         peq->setBandEnabled(band.index, int(band.mask));
     }
-    if (!link.setChannelPeq(channelId, peq->toByteArray())) {
+    if (!link.setChannelPeq(channelId, peq->toByteArray(), job)) {
+        // What a stop cut short is no failure, and nothing follows it.
+        if (job.stopping())
+            return ChannelApplied::Stopped;
         LOG_ERROR() << "Failed to set channel PEQ";
         return ChannelApplied::PeqNotAcknowledged;
     }

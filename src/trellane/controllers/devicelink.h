@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <memory>
 
 namespace kl::models {
@@ -14,21 +15,27 @@ class ModelPreset;
 namespace tl {
 
 class DeviceCommunicator;
+class DeviceLinkHolder;
 struct ChannelPEQ;
 
-// A placed device as its controller had it when the link was taken: its
-// communicator and the preset last read back from it. The exchanges that
-// run on the scene's work queues act through a link, so they go on when the
-// controller is gone (a device removed from its rack still gets its reset
-// records) and never reach a controller from another thread.
+// A placed device as it was when an exchange with it started: its
+// communicator and the preset last read back from it, taken from its
+// holder (DeviceLinkHolder). The exchanges that run on the scene's work
+// queues act through a link, so they go on when the controller is gone (a
+// device removed from its rack still gets its reset records) and never
+// reach a controller from another thread; what they read back goes to the
+// holder, and home through their job's reply.
 //
-// Threads: any. Commands go out on the caller's thread; the read-back and
-// the channel PEQ block block it (never call them on the GUI thread).
+// Threads: any. Commands go out on the caller's thread; the read-backs and
+// the channel PEQ block block it and take the job (never call them on the
+// GUI thread).
 class DeviceLink
 {
 public:
     DeviceLink() = default;
-    DeviceLink(std::shared_ptr<DeviceCommunicator> comm, std::shared_ptr<kl::models::ModelPreset> preset);
+    // A link with no holder publishes and delivers nothing.
+    DeviceLink(std::shared_ptr<DeviceCommunicator> comm, std::shared_ptr<kl::models::ModelPreset> preset,
+               std::shared_ptr<DeviceLinkHolder> holder = {}, uint64_t generation = 0);
 
     const std::shared_ptr<DeviceCommunicator>& communicator() const { return m_comm; }
     const std::shared_ptr<kl::models::ModelPreset>& preset() const { return m_preset; }
@@ -49,23 +56,37 @@ public:
     // 3 boost, 4 gain, 5 enabled).
     void setBandParameter(int channelId, int band, int param, float value) const;
     // The channel's whole PEQ node, acknowledged by the device; false
-    // without an acknowledgement.
-    bool setChannelPeq(int channelId, const QByteArray& peqNode) const;
+    // without an acknowledgement, or when the job stopped.
+    bool setChannelPeq(int channelId, const QByteArray& peqNode, const WorkQueues::Job& job) const;
     // 0 takes the device out of its group.
     bool setGroup(int groupNumber) const;
     // The communicator's error flag, cleared as it is read; false without
     // a communicator.
     bool takeError() const;
 
+    // The read-backs need the communicator only. Each reports home once,
+    // through the job's reply, to the controller of this link's generation.
+    //
+    // The names of the stored presets and the running preset's index. True
+    // when read; false when it failed or the job stopped (nothing goes
+    // home then).
+    bool readPresetsList(const WorkQueues::Job& job) const;
+    // Reads the running preset back and loads it. What it read (a preset,
+    // or none for bytes that do not load) replaces the holder's preset at
+    // once, so the device's next exchange takes it, and goes home. True when
+    // a preset was read and loaded; false also when the read failed (the
+    // preset is kept) or the job stopped.
+    bool readPreset(const WorkQueues::Job& job) const;
     // Tells the device to run its stored preset `index`, waits the 200 ms
-    // the device takes, then reads the preset back (needs the communicator
-    // only). True when the preset was read back; false also when the job
-    // stopped or the index is below 0 (never sent).
+    // the device takes, then reads the preset back. False also when the
+    // job stopped or the index is below 0 (never sent).
     bool loadPreset(int index, const WorkQueues::Job& job) const;
 
 private:
     std::shared_ptr<DeviceCommunicator> m_comm;
     std::shared_ptr<kl::models::ModelPreset> m_preset;
+    std::shared_ptr<DeviceLinkHolder> m_holder;
+    uint64_t m_generation = 0;
 };
 
 // How one channel record reached a device.
@@ -73,7 +94,7 @@ enum class ChannelApplied {
     Sent,            // gain, delay and PEQ sent (or the device's channel has no PEQ)
     NoChannel,       // the read-back preset has no channel with that id
     PeqNotAcknowledged,
-    Stopped,         // the job stopped in a pause: nothing more was sent
+    Stopped,         // the job stopped: nothing more was sent
 };
 
 // One channel record to one device channel: the gain, 50 ms, the delay,

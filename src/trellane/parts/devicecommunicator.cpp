@@ -117,12 +117,6 @@ bool DeviceCommunicator::takeError()
     return m_error.exchange(false);
 }
 
-QByteArray DeviceCommunicator::presetData() const
-{
-    std::lock_guard<std::mutex> lock(m_presetDataMutex);
-    return m_presetData;
-}
-
 void DeviceCommunicator::identify()
 {
     const CommandSystem command(SYS_COMMAND_IDENTIFY);
@@ -222,7 +216,7 @@ void DeviceCommunicator::onMessage(const std::vector<unsigned char>& data)
     }
 }
 
-bool DeviceCommunicator::setChannelPeq(int channel, const QByteArray& peqData)
+bool DeviceCommunicator::setChannelPeq(int channel, const QByteArray& peqData, const kl::parts::StopToken& stop)
 {
     std::lock_guard<std::mutex> lock(m_acknowledgeMutex);
     bool acknowledged = false;
@@ -230,17 +224,19 @@ bool DeviceCommunicator::setChannelPeq(int channel, const QByteArray& peqData)
         const CommandSetChannelPeq block(static_cast<uint32_t>(channel), peqData);
         kl::parts::CommandExecutor executor(block, true, ACKNOWLEDGE_WAITS, ACKNOWLEDGE_WAIT_MS);
         m_acknowledging = true;
-        acknowledged = executor.execute(this, *m_acknowledgements);
+        acknowledged = executor.execute(this, *m_acknowledgements, stop);
         m_acknowledging = false;
     }
-    if (!acknowledged) {
+    // What a stop cut short is no failure of the device.
+    if (!acknowledged && !stop.stopRequested()) {
         m_error = true;
         LOG_ERROR() << "Channel PEQ of channel" << channel << "not acknowledged by" << m_address;
     }
     return acknowledged;
 }
 
-kl::parts::BlockReader::Result DeviceCommunicator::readBack(kl::parts::BlockReadPolicy policy, QByteArray& data)
+kl::parts::BlockReader::Result DeviceCommunicator::readBack(kl::parts::BlockReadPolicy policy, QByteArray& data,
+                                                            const kl::parts::StopToken& stop)
 {
     // One read-back at a time: a second caller waits here.
     std::lock_guard<std::mutex> lock(m_readBackMutex);
@@ -249,54 +245,43 @@ kl::parts::BlockReader::Result DeviceCommunicator::readBack(kl::parts::BlockRead
     policy.maxRefusedInARow = MAX_REFUSED_CHUNKS;
     m_readBackCode = policy.code;
     kl::parts::BlockReader reader(this, *m_readBackReplies, policy);
-    const kl::parts::BlockReader::Result result = reader.read(data);
+    const kl::parts::BlockReader::Result result = reader.read(data, stop);
     m_readBackCode = 0;
     return result;
 }
 
-bool DeviceCommunicator::loadPresetFromDevice()
+kl::parts::BlockReader::Result DeviceCommunicator::loadPresetFromDevice(QByteArray& preset,
+                                                                        const kl::parts::StopToken& stop)
 {
-    const QString noResponse = QStringLiteral("No response from device");
-    kl::parts::BlockReader::Result result;
+    preset.clear();
     if (!m_replies) {
         // Without the scene's receiver no chunk can come: no point waiting.
         LOG_ERROR() << "Failed to upload preset from device, no receiver for its replies";
-        result.error = noResponse;
+        kl::parts::BlockReader::Result result;
+        result.error = QStringLiteral("No response from device");
+        return result;
     }
-    // Read into a buffer of its own: the GUI thread may be copying the
-    // previous read-back's bytes meanwhile.
-    QByteArray data;
-    if (m_replies) {
-        kl::parts::BlockReadPolicy policy;
-        policy.code = SYS_COMMAND_UPLOAD_PRESET;
-        policy.attempts = PRESET_WAITS;
-        policy.waitPerAttempt = PRESET_WAIT;
-        policy.timeout = {QStringLiteral("Failed to upload preset from device, timeout"), noResponse};
-        policy.maxSize = MAX_PRESET_SIZE;
-        policy.tooLarge = {QStringLiteral("Preset from device exceeds %1 bytes").arg(MAX_PRESET_SIZE),
-                           QStringLiteral("Preset from device is too large")};
-        result = readBack(policy, data);
-    }
-    {
-        std::lock_guard<std::mutex> dataLock(m_presetDataMutex);
-        m_presetData = data;
-    }
-    // Emitted without the read-back lock: a slot that runs at once may
-    // start the next read-back.
-    if (result.ok)
-        emit presetUploaded();
-    else
-        emit presetUploadError(result.error);
-    return result.ok;
+    kl::parts::BlockReadPolicy policy;
+    policy.code = SYS_COMMAND_UPLOAD_PRESET;
+    policy.attempts = PRESET_WAITS;
+    policy.waitPerAttempt = PRESET_WAIT;
+    policy.timeout = {QStringLiteral("Failed to upload preset from device, timeout"),
+                      QStringLiteral("No response from device")};
+    policy.maxSize = MAX_PRESET_SIZE;
+    policy.tooLarge = {QStringLiteral("Preset from device exceeds %1 bytes").arg(MAX_PRESET_SIZE),
+                       QStringLiteral("Preset from device is too large")};
+    return readBack(policy, preset, stop);
 }
 
-void DeviceCommunicator::interrupt()
+void DeviceCommunicator::stopPolling()
 {
-    m_readBackReplies->close();
-    m_acknowledgements->close();
+    if (m_statusJob)
+        m_statusJob->cancel();
+    if (m_levelJob)
+        m_levelJob->cancel();
 }
 
-bool DeviceCommunicator::getPresetsList()
+bool DeviceCommunicator::getPresetsList(PresetsList& list, const kl::parts::StopToken& stop)
 {
     kl::parts::BlockReader::Result result;
     QByteArray block;
@@ -308,15 +293,16 @@ bool DeviceCommunicator::getPresetsList()
         policy.maxSize = MAX_PRESETS_LIST_SIZE;
         policy.tooLarge = {QStringLiteral("Presets list from device exceeds %1 bytes").arg(MAX_PRESETS_LIST_SIZE),
                            QStringLiteral("Presets list from device is too large")};
-        result = readBack(policy, block);
+        result = readBack(policy, block, stop);
     }
+    if (result.stopped)
+        return false;
     if (!result.ok) {
         LOG_ERROR() << "Failed to get presets list from device";
         return false;
     }
-    // Emitted without the read-back lock: the device controller reads the
-    // running preset back from within this signal.
-    emit presetsList(namesFromBlock(block), static_cast<int>(result.finalOffset));
+    list.names = namesFromBlock(block);
+    list.current = static_cast<int>(result.finalOffset);
     return true;
 }
 

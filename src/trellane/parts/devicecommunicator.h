@@ -2,6 +2,7 @@
 
 #include "common/models/presetrecords.h"
 #include "common/parts/blockreader.h"
+#include "common/parts/stoptoken.h"
 #include "common/parts/icommandsender.h"
 #include "trellane/parts/devicelinks.h"
 #include "trellane/parts/pollscheduler.h"
@@ -48,9 +49,10 @@ class CommandSocket;
 // queues, never on the GUI thread; status and level requests on the polling
 // thread); reply handling on the scene receiver's thread. The last
 // reference may go on the GUI thread or on a work queue's thread.
-// Signals come from the polling thread (deviceOnline), the receiver's
-// thread (deviceStatusChanged, channelLevelChanged) or the read-back's
-// caller; receivers on the GUI thread get them queued. Destruction waits at
+// Signals come from the polling thread (deviceOnline) or the receiver's
+// thread (deviceStatusChanged, channelLevelChanged); receivers on the GUI
+// thread get them queued. The read-backs hand what they read to their
+// caller. Destruction waits at
 // most for a reply handler or a periodic send of this communicator that is
 // running; after it none runs on the object. Never destroy a communicator
 // from within its own signals' direct connections.
@@ -111,37 +113,39 @@ public:
     // Sends the channel's PEQ node record (as the preset stores it) as one
     // block and waits up to 10 x 100 ms for the device's acknowledgement,
     // taken from the device's own address only; false (and the error flag
-    // set) without one. One block at a time per communicator: a second
+    // set, with its log line) without one. A stop of `stop` before the send
+    // sends nothing, during the wait ends it; both give false with no error
+    // flag and no log line. One block at a time per communicator: a second
     // caller waits.
-    bool setChannelPeq(int channel, const QByteArray& peqData);
+    bool setChannelPeq(int channel, const QByteArray& peqData, const kl::parts::StopToken& stop = {});
 
     // The read-backs block the calling thread; one runs at a time per
     // communicator (a second caller waits for the first to end). They take
-    // only their own device's chunks, and only at the offset asked for.
+    // only their own device's chunks, and only at the offset asked for. A
+    // stop of `stop` ends them at once, sends nothing more and logs nothing.
     //
-    // Reads the running preset into presetData (up to ten waits of 800 ms
-    // without a chunk), then emits presetUploaded or presetUploadError;
-    // true when the preset was read.
-    bool loadPresetFromDevice();
-    // The bytes of the last preset read-back; on failure what had arrived.
-    // Any thread: a copy taken while no read-back is storing its bytes.
-    QByteArray presetData() const;
-    // Reads the names of the stored presets and the running preset's
-    // index (up to ten waits of 200 ms); on success emits presetsList.
-    bool getPresetsList();
+    // Reads the running preset into `preset` (up to ten waits of 800 ms
+    // without a chunk); on failure `preset` holds what had arrived and the
+    // result the reason.
+    kl::parts::BlockReader::Result loadPresetFromDevice(QByteArray& preset, const kl::parts::StopToken& stop = {});
+    // The names of the stored presets and the index of the running one.
+    struct PresetsList
+    {
+        QStringList names;
+        int current = -1;
+    };
+    // Reads the stored presets' names and the running preset's index (up
+    // to ten waits of 200 ms); false when it failed (logged) or stopped.
+    bool getPresetsList(PresetsList& list, const kl::parts::StopToken& stop = {});
 
-    // Ends the waits of this communicator at once and for good: a read-back
-    // or a channel PEQ block running now or started later fails at once.
-    // Commands are still sent. For an owner that stops all work with the
-    // device (the scene closing). Any thread.
-    void interrupt();
+    // Ends the online checks and the status and level requests for good;
+    // commands and read-backs still work. For a device that leaves the
+    // scene while its last records still go out. GUI thread.
+    void stopPolling();
 
 signals:
     void deviceOnline(bool online);
     void deviceStatusChanged(int status);
-    void presetsList(QStringList list, int current);
-    void presetUploaded();
-    void presetUploadError(QString msg);
     void channelLevelChanged(int channelId, float gain);
 
 private:
@@ -156,7 +160,8 @@ private:
     void pollLevels();
     // Runs a block read with the communicator's read-back rules, one at a
     // time; the device's chunks reach it from onMessage meanwhile.
-    kl::parts::BlockReader::Result readBack(kl::parts::BlockReadPolicy policy, QByteArray& data);
+    kl::parts::BlockReader::Result readBack(kl::parts::BlockReadPolicy policy, QByteArray& data,
+                                            const kl::parts::StopToken& stop);
 
     const QString m_address;
     std::atomic<int> m_lastError{0};
@@ -177,8 +182,6 @@ private:
     std::mutex m_readBackMutex;
     std::atomic<uint32_t> m_readBackCode{0};
     const std::shared_ptr<kl::parts::ReplyMailbox> m_readBackReplies;
-    mutable std::mutex m_presetDataMutex;
-    QByteArray m_presetData;
     // The channel PEQ block waiting for its acknowledgement, and the
     // device's acknowledgements handed to it.
     std::mutex m_acknowledgeMutex;

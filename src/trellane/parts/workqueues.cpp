@@ -2,22 +2,20 @@
 
 #include "common/logging/logger.h"
 
+#include <algorithm>
 #include <exception>
-#include <map>
 #include <memory>
 
 namespace tl {
 
 bool WorkQueues::Job::pause(std::chrono::milliseconds period) const
 {
-    std::unique_lock<std::mutex> lock(m_queues.m_mutex);
-    return !m_queues.m_stopWake.wait_for(lock, period, [this] { return m_queues.m_stopping; });
+    return m_stop.sleepFor(period);
 }
 
 bool WorkQueues::Job::stopping() const
 {
-    std::lock_guard<std::mutex> lock(m_queues.m_mutex);
-    return m_queues.m_stopping;
+    return m_stop.stopRequested();
 }
 
 void WorkQueues::Job::reply(std::function<void()> home) const
@@ -25,7 +23,9 @@ void WorkQueues::Job::reply(std::function<void()> home) const
     m_replies.push_back(std::move(home));
 }
 
-WorkQueues::WorkQueues()
+WorkQueues::WorkQueues(ThreadStarter startThread)
+    : m_startThread(startThread ? std::move(startThread)
+                                : [](std::function<void()> body) { return std::thread(std::move(body)); })
 {
     // Emitted on the queues' threads: the ended work is taken over here,
     // from the event loop, through a signal, whose hand-over is Qt's own.
@@ -38,55 +38,122 @@ WorkQueues::~WorkQueues()
     stop();
 }
 
-void WorkQueues::post(const void* key, Work work, std::function<void()> interrupt)
+void WorkQueues::post(const QString& address, Work work, std::function<void()> dropped)
 {
-    Entry entry{std::move(work), std::move(interrupt), {}};
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_stopping)
-        return;  // `entry` goes with this call
-    const auto found = m_queues.find(key);
-    if (found != m_queues.end()) {
-        // Its thread takes it after the work before it.
-        found->second.waiting.push_back(std::move(entry));
+    Entry entry;
+    entry.work = std::move(work);
+    entry.dropped = std::move(dropped);
+    enqueue(address, std::move(entry));
+}
+
+void WorkQueues::postLatest(const QString& address, const QString& name, const void* owner, Work work)
+{
+    Entry entry;
+    entry.work = std::move(work);
+    entry.name = name;
+    entry.owner = owner;
+    enqueue(address, std::move(entry));
+}
+
+void WorkQueues::enqueue(const QString& address, Entry entry)
+{
+    std::vector<Entry> superseded;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping)
+            return;  // `entry` goes with this call
+        const bool started = m_queues.count(address) > 0;
+        std::deque<Entry>& waiting = m_queues[address].waiting;
+        if (!entry.name.isEmpty()) {
+            const auto older = std::find_if(waiting.begin(), waiting.end(),
+                                            [&entry](const Entry& e) { return e.name == entry.name; });
+            if (older != waiting.end()) {
+                superseded.push_back(std::move(*older));
+                waiting.erase(older);
+                --m_pending;
+            }
+        }
+        waiting.push_back(std::move(entry));
         ++m_pending;
-        return;
+        if (!started) {
+            // Otherwise its thread takes it after the work before it.
+            m_toStart.push_back(address);
+            m_keeperWake.notify_one();
+        }
     }
-    m_queues[key].waiting.push_back(std::move(entry));
-    ++m_pending;
-    m_toStart.push_back(key);
-    m_keeperWake.notify_one();
+    // Released here, on this thread, outside the lock.
+    superseded.clear();
+}
+
+bool WorkQueues::ownerBusy(const void* owner) const
+{
+    for (const auto& [address, queue] : m_queues) {
+        if (queue.running && queue.runningOwner == owner)
+            return true;
+        for (const Entry& entry : queue.waiting)
+            if (entry.owner == owner)
+                return true;
+    }
+    return false;
+}
+
+bool WorkQueues::waitForOwner(const void* owner, std::chrono::milliseconds bound)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_workDone.wait_for(lock, bound, [this, owner] { return m_stopping || !ownerBusy(owner); });
+}
+
+void WorkQueues::cancel(const QString& address)
+{
+    std::vector<Entry> dropped;
+    kl::parts::StopToken running;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping)
+            return;
+        const auto queue = m_queues.find(address);
+        if (queue == m_queues.end())
+            return;
+        for (Entry& entry : queue->second.waiting)
+            dropped.push_back(std::move(entry));
+        m_pending -= queue->second.waiting.size();
+        queue->second.waiting.clear();
+        if (queue->second.running)
+            running = queue->second.runningStop;
+    }
+    m_workDone.notify_all();
+    running.requestStop();
+    for (Entry& entry : dropped) {
+        entry.didNotRun = true;
+        handOver(std::move(entry));
+    }
 }
 
 void WorkQueues::stop()
 {
     std::vector<Entry> dropped;
-    std::vector<std::function<void()>> interrupts;
+    std::vector<kl::parts::StopToken> running;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
-        for (auto& [key, queue] : m_queues) {
+        for (auto& [address, queue] : m_queues) {
             for (Entry& entry : queue.waiting)
                 dropped.push_back(std::move(entry));
             m_pending -= queue.waiting.size();
             queue.waiting.clear();
             if (queue.running)
-                interrupts.push_back(queue.running);
+                running.push_back(queue.runningStop);
         }
     }
-    m_stopWake.notify_all();
+    m_workDone.notify_all();
     m_keeperWake.notify_all();
-    for (const auto& interrupt : interrupts) {
-        try {
-            interrupt();
-        } catch (...) {
-            LOG_ERROR() << "WorkQueues::stop interrupt failed";
-        }
-    }
+    for (const auto& stop : running)
+        stop.requestStop();
     dropped.clear();
     // It joins every queue's thread before it ends.
     if (m_keeper.joinable())
         m_keeper.join();
-    // Released here, their replies and the tasks at home not run.
+    // Released here, their replies, `dropped` and the tasks at home not run.
     m_homeTasks.clear();
     std::vector<Entry> ended;
     std::lock_guard<std::mutex> lock(m_endedMutex);
@@ -114,7 +181,7 @@ void WorkQueues::threadProcKeeping()
             m_keeperWake.wait(lock, [this] { return m_stopping || !m_toStart.empty() || !m_finished.empty(); });
             if (m_stopping)
                 break;
-            const std::vector<const void*> toStart = std::move(m_toStart);
+            const std::vector<QString> toStart = std::move(m_toStart);
             const std::vector<std::thread::id> finished = std::move(m_finished);
             m_toStart.clear();
             m_finished.clear();
@@ -129,24 +196,15 @@ void WorkQueues::threadProcKeeping()
                     threads.erase(found);
                 }
             }
-            for (const void* key : toStart) {
+            for (const QString& address : toStart) {
                 try {
-                    std::thread thread([this, key] { threadProcQueue(key); });
+                    std::thread thread = m_startThread([this, address] { threadProcQueue(address); });
                     const std::thread::id id = thread.get_id();
                     threads.emplace(id, std::move(thread));
                 } catch (const std::exception& e) {
-                    LOG_ERROR() << "WorkQueues: no thread for a queue's work:" << QString::fromLocal8Bit(e.what());
-                    std::vector<Entry> dropped;
-                    std::lock_guard<std::mutex> dropLock(m_mutex);
-                    const auto queue = m_queues.find(key);
-                    if (queue != m_queues.end()) {
-                        m_pending -= queue->second.waiting.size();
-                        for (Entry& entry : queue->second.waiting)
-                            dropped.push_back(std::move(entry));
-                        m_queues.erase(queue);
-                    }
-                    for (Entry& entry : dropped)
-                        handOver(std::move(entry));
+                    LOG_ERROR() << "WorkQueues: no thread for the work of" << address << ":"
+                                << QString::fromLocal8Bit(e.what());
+                    dropQueue(address);
                 }
             }
             lock.lock();
@@ -158,11 +216,31 @@ void WorkQueues::threadProcKeeping()
         thread.join();
 }
 
-void WorkQueues::threadProcQueue(const void* key)
+void WorkQueues::dropQueue(const QString& address)
+{
+    std::vector<Entry> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto queue = m_queues.find(address);
+        if (queue == m_queues.end())
+            return;
+        m_pending -= queue->second.waiting.size();
+        for (Entry& entry : queue->second.waiting)
+            dropped.push_back(std::move(entry));
+        m_queues.erase(queue);
+    }
+    m_workDone.notify_all();
+    for (Entry& entry : dropped) {
+        entry.didNotRun = true;
+        handOver(std::move(entry));
+    }
+}
+
+void WorkQueues::threadProcQueue(const QString& address)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        const auto queue = m_queues.find(key);
+        const auto queue = m_queues.find(address);
         if (m_stopping || queue->second.waiting.empty()) {
             m_queues.erase(queue);
             m_finished.push_back(std::this_thread::get_id());
@@ -171,19 +249,25 @@ void WorkQueues::threadProcQueue(const void* key)
         }
         Entry entry = std::move(queue->second.waiting.front());
         queue->second.waiting.pop_front();
-        queue->second.running = entry.interrupt;
+        queue->second.running = true;
+        queue->second.runningStop = entry.stop;
+        queue->second.runningOwner = entry.owner;
         lock.unlock();
         try {
-            entry.work(Job(*this, entry.replies));
+            entry.work(Job(entry.stop, entry.replies));
         } catch (const std::exception& e) {
             LOG_ERROR() << "WorkQueues::threadProcQueue" << QString::fromLocal8Bit(e.what());
         } catch (...) {
             LOG_ERROR() << "WorkQueues::threadProcQueue unknown exception";
         }
         lock.lock();
-        m_queues[key].running = nullptr;
+        Queue& ran = m_queues[address];
+        ran.running = false;
+        ran.runningStop = kl::parts::StopToken();
+        ran.runningOwner = nullptr;
         --m_pending;
         lock.unlock();
+        m_workDone.notify_all();
         handOver(std::move(entry));
         lock.lock();
     }
@@ -219,8 +303,13 @@ void WorkQueues::onWorkEnded()
         ended.swap(m_ended);
     }
     for (Entry& entry : ended) {
-        for (auto& reply : entry.replies)
-            m_homeTasks.push_back(std::move(reply));
+        if (entry.didNotRun) {
+            if (entry.dropped)
+                m_homeTasks.push_back(std::move(entry.dropped));
+        } else {
+            for (auto& reply : entry.replies)
+                m_homeTasks.push_back(std::move(reply));
+        }
         // What the work held goes after its replies ran.
         m_homeTasks.push_back([released = std::make_shared<Entry>(std::move(entry))] {});
     }

@@ -1,35 +1,46 @@
 #pragma once
 
+#include "common/parts/stoptoken.h"
+
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace tl {
 
 // Runs the exchanges with devices that wait for answers or pause between
-// commands (read-backs, channel records, group PEQ edits) off the GUI
-// thread. Work goes to the queue of a key (one device, one group); a queue
-// runs its work in the order posted, one at a time, on a thread of its own
-// that exists while the queue has work. Queues run side by side, so
-// hundreds of devices take as long as the slowest of them, not the sum,
-// and a device that never answers holds up only its own queue.
+// commands (read-backs, channel records, preset loads, group PEQ edits) off
+// the GUI thread, one queue per device address: whoever asks, one device
+// never has two exchanges at once, and its work runs in the order asked. A
+// queue runs on a thread of its own that exists while the queue has work;
+// queues run side by side, so hundreds of devices take as long as the
+// slowest of them, and a device that never answers holds up only its own
+// queue.
+//
+// Every work gets a stop token: its pauses and its waits for the device
+// (given the token) end at once when it is stopped, by cancel() of its
+// address or by stop(), and it then sends nothing more. Work that never
+// runs (dropped by cancel(), or its queue's thread could not be started)
+// reports through its `dropped` function instead, so whoever waits for it
+// hears back either way.
 //
 // Threads: made, used and destroyed on one thread, the GUI thread in the
 // program, whose event loop must run. Work runs on its queue's thread; it
-// must not block except in Job::pause and in waits that its interrupt
-// ends. Its replies run, and what the work and its interrupt hold (a
-// device's communicator, a QPointer) is released, back on the thread that
-// made the queues, never on a queue's. There replies, and the tasks given
-// to runAtHome, run from the event loop in slices of at most HOME_SLICE,
-// in order: hundreds of devices answering at once never hold the window
-// up longer than that.
+// must not block except in Job::pause and in waits given its token. Its
+// replies and `dropped` functions run, and what the work holds (a device's
+// communicator, a QPointer) is released, back on the thread that made the
+// queues, never on a queue's. There replies, and the tasks given to
+// runAtHome, run from the event loop in slices of at most HOME_SLICE, in
+// order: hundreds of devices answering at once never hold the window up
+// longer than that.
 class WorkQueues : public QObject
 {
     Q_OBJECT
@@ -42,40 +53,58 @@ public:
     class Job
     {
     public:
-        // Waits the period; false, at once, when the queues are stopping:
-        // the work then sends nothing more and returns.
+        // Waits the period; false, at once, when the work is stopped: it
+        // then sends nothing more and returns.
         bool pause(std::chrono::milliseconds period) const;
         bool stopping() const;
+        // For the work's waits on the device.
+        const kl::parts::StopToken& stopToken() const { return m_stop; }
         // Runs `home` on the thread that made the queues once this work has
         // ended, in the order given; never when the queues stopped first.
         void reply(std::function<void()> home) const;
 
     private:
         friend class WorkQueues;
-        Job(WorkQueues& queues, std::vector<std::function<void()>>& replies)
-            : m_queues(queues), m_replies(replies)
+        Job(const kl::parts::StopToken& stop, std::vector<std::function<void()>>& replies)
+            : m_stop(stop), m_replies(replies)
         {
         }
-        WorkQueues& m_queues;
+        const kl::parts::StopToken& m_stop;
         std::vector<std::function<void()>>& m_replies;
     };
     using Work = std::function<void(const Job&)>;
+    // Starts a thread running the function; throws when it cannot.
+    using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
-    WorkQueues();
+    // `startThread` starts the queues' threads (std::thread by default).
+    explicit WorkQueues(ThreadStarter startThread = {});
     // stop().
     ~WorkQueues() override;
     WorkQueues(const WorkQueues&) = delete;
     WorkQueues& operator=(const WorkQueues&) = delete;
 
-    // Appends the work to the queue of `key` (a name only: it is never
-    // dereferenced). `interrupt`, when given, ends the work's own waits at
-    // once (a read-back, an acknowledgement); stop() calls it while the work
-    // runs. After stop() nothing is posted any more.
-    void post(const void* key, Work work, std::function<void()> interrupt = {});
+    // Appends the work to the queue of the device address. `dropped`, when
+    // given, runs at home in its place if the work never runs (cancel(),
+    // no thread for the queue); never after stop(). After stop() nothing is
+    // posted any more.
+    void post(const QString& address, Work work, std::function<void()> dropped = {});
+    // For a value of which only the newest matters (a group PEQ edit): a
+    // work of the same address and name still waiting is dropped, without
+    // a report, and this one goes to the end of the queue. `owner` names
+    // the poster for waitForOwner.
+    void postLatest(const QString& address, const QString& name, const void* owner, Work work);
+    // Blocks until no work of `owner` waits or runs, at most `bound`; true
+    // when none does. For a poster that must not leave work behind it.
+    bool waitForOwner(const void* owner, std::chrono::milliseconds bound);
 
-    // Ends all work for good: waiting work is dropped, pauses end, running
-    // work is interrupted; returns once every queue's thread has ended, with
-    // everything released and no reply run. Safe to call twice.
+    // Stops the address's running work (its pauses and waits end at once)
+    // and drops its waiting work (whose `dropped` then runs at home). Work
+    // posted afterwards runs once the stopped work has ended.
+    void cancel(const QString& address);
+
+    // Ends all work for good: waiting work is dropped without a report,
+    // running work is stopped; returns once every queue's thread has
+    // ended, with everything released and no reply run. Safe to call twice.
     void stop();
 
     // Work posted and not yet ended, over all queues. Any thread.
@@ -92,43 +121,57 @@ signals:
     void workEnded();
 
 private slots:
-    // Takes the work handed over (its replies, then its release, become
-    // tasks at home) and runs the tasks for one slice.
+    // Takes the work handed over (its replies or its `dropped`, then its
+    // release, become tasks at home) and runs the tasks for one slice.
     void onWorkEnded();
 
 private:
     struct Entry
     {
         Work work;
-        std::function<void()> interrupt;
+        std::function<void()> dropped;
+        // postLatest's name and owner; empty and null otherwise.
+        QString name;
+        const void* owner = nullptr;
+        kl::parts::StopToken stop = kl::parts::StopToken::stoppable();
         std::vector<std::function<void()>> replies;
+        // Never ran: `dropped` goes home instead of the replies.
+        bool didNotRun = false;
     };
     struct Queue
     {
         std::deque<Entry> waiting;
-        // The interrupt of the work that runs now.
-        std::function<void()> running;
+        // The token and owner of the work that runs now.
+        bool running = false;
+        kl::parts::StopToken runningStop;
+        const void* runningOwner = nullptr;
     };
 
-    void threadProcQueue(const void* key);
+    void enqueue(const QString& address, Entry entry);
+    bool ownerBusy(const void* owner) const;
+    void threadProcQueue(const QString& address);
     // Starts the queues' threads and joins those whose queues ran dry, off
     // this thread: when a scene opens, hundreds of queues start and end
     // together, and starting or ending a thread takes a while on a busy
     // machine. Owns every queue's thread; joins them all when stopping.
     void threadProcKeeping();
+    // Drops the waiting work of a queue whose thread could not start.
+    void dropQueue(const QString& address);
     bool isStopping() const;
-    // Gives the ended entry to this object's thread; on a queue's thread.
+    // Gives the ended or dropped entry to this object's thread; any thread.
     void handOver(Entry entry);
 
+    const ThreadStarter m_startThread;
     mutable std::mutex m_mutex;
-    std::condition_variable m_stopWake;
     bool m_stopping = false;
-    std::unordered_map<const void*, Queue> m_queues;
+    std::map<QString, Queue> m_queues;
     std::size_t m_pending = 0;
+    // Woken when work ends or is dropped (waitForOwner).
+    std::condition_variable m_workDone;
     // For the keeper: queues that need a thread, threads that have left
     // their loop and only need joining.
     std::condition_variable m_keeperWake;
-    std::vector<const void*> m_toStart;
+    std::vector<QString> m_toStart;
     std::vector<std::thread::id> m_finished;
     std::thread m_keeper;
     // Ended work on its way to this object's thread.

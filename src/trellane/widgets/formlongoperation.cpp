@@ -7,6 +7,7 @@ FormLongOperation::FormLongOperation(QWidget* parent)
 {
     m_ui->setupUi(this);
     m_ui->labelOperationTitle->clear();
+    m_ui->labelWaiting->clear();
     m_ui->buttonCancel->hide();
 }
 
@@ -20,6 +21,21 @@ void FormLongOperation::setTitle(const QString& title)
 QString FormLongOperation::title() const
 {
     return m_ui->labelOperationTitle->text();
+}
+
+void FormLongOperation::setWaitingFor(int devices)
+{
+    if (devices <= 0)
+        m_ui->labelWaiting->clear();
+    else if (devices == 1)
+        m_ui->labelWaiting->setText(tr("Waiting for 1 device"));
+    else
+        m_ui->labelWaiting->setText(tr("Waiting for %1 devices").arg(devices));
+}
+
+QString FormLongOperation::waitingText() const
+{
+    return m_ui->labelWaiting->text();
 }
 
 void FormLongOperation::reject() {}

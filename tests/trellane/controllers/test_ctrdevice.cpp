@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using tl::CtrDevice;
@@ -224,7 +225,14 @@ TEST_F(DeviceControllerTest, TheChannelPeqBlockAndThePresetChoiceReachTheDevice)
     const QByteArray node = peq->toByteArray();
 
     device->resetStats();
-    EXPECT_TRUE(ctr.setChannelPeq(32, node));
+    // On the device's queue, never on the window's thread: it waits for
+    // the device's acknowledgement.
+    std::optional<bool> acknowledged;
+    ASSERT_TRUE(ctr.postExchange([&acknowledged, node](const tl::DeviceLink& link, const tl::WorkQueues::Job& job) {
+        job.reply([&acknowledged, ok = link.setChannelPeq(32, node, job)] { acknowledged = ok; });
+    }));
+    ASSERT_TRUE(waitUntil([&] { return acknowledged.has_value(); }));
+    EXPECT_TRUE(*acknowledged);
     const std::vector<Bytes> sent = commands(*device);
     ASSERT_EQ(sent.size(), 1u);
     const Bytes& block = sent.front();
@@ -316,10 +324,9 @@ TEST_F(DeviceControllerTest, WithoutACommunicatorNothingIsSentAndTheDialogsSaySo
         ctr.setChannelMuted(32, true);
         ctr.restoreMuteStates({});
         ctr.identify();
-        EXPECT_FALSE(ctr.setChannelPeq(32, QByteArray(36, '\0')));
         EXPECT_FALSE(ctr.setGroup(2));
         EXPECT_FALSE(ctr.takeError());
-        EXPECT_EQ(log.messages().filter(QStringLiteral("CtrDevice::checkCommunication _Comm = nullptr")).size(), 8);
+        EXPECT_EQ(log.messages().filter(QStringLiteral("CtrDevice::checkCommunication _Comm = nullptr")).size(), 7);
 
         row.setViewMode(tl::SetupViewModes::Input);
         QTest::mouseClick(namedChild<QPushButton>(&row, "buttonInputMixer1"), Qt::LeftButton);

@@ -219,6 +219,15 @@ void loseChannelPeqBlocks(devsim::SimulatedDevice& target)
     target.addFault(lost);
 }
 
+// The busy dialog showing now; null when none does.
+const FormLongOperation* shownBusyDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (const auto* busy = qobject_cast<const FormLongOperation*>(widget); busy && busy->isVisible())
+            return busy;
+    return nullptr;
+}
+
 bool highlighted(const CtrRack& rack, const CtrDevice& ctr)
 {
     const QListWidgetItem* row = rack.view()->devicesList()->item(ctr.model()->indexInRack());
@@ -556,10 +565,6 @@ TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsO
 {
     const QByteArray xml = sceneOfBothDevices();
     QStringList titles;
-    onDialog = [&](QDialog& dialog) {
-        if (auto* busy = qobject_cast<FormLongOperation*>(&dialog))
-            titles << busy->title();
-    };
     for (const int choice : {int(QMessageBox::Yes), int(QMessageBox::No)}) {
         SCOPED_TRACE(choice == QMessageBox::Yes ? "yes" : "no");
         // The user answers once the devices are up.
@@ -577,7 +582,23 @@ TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsO
         warnings.clear();
         ASSERT_TRUE(AppContext::loadScene(xml));
         const QList<bool>& finished = runEnds();
-        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 15000));
+        // The busy dialog shows while the run lasts, over a window that
+        // stays closable, with the scene's widgets taking no input.
+        bool sawBusy = false;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const FormLongOperation* busy = shownBusyDialog();
+                if (busy && !sawBusy) {
+                    sawBusy = true;
+                    titles << busy->title();
+                    EXPECT_FALSE(busy->isModal());
+                    EXPECT_FALSE(scene()->sceneWidget()->isEnabled());
+                }
+                return !finished.isEmpty();
+            },
+            15000));
+        EXPECT_FALSE(shownBusyDialog());
+        EXPECT_TRUE(scene()->sceneWidget()->isEnabled());
         ASSERT_EQ(questions.size(), 1);
         EXPECT_EQ(questions.front(),
                   QStringLiteral("A new system was loaded.\nWould you like to apply scene settings to the devices?"));

@@ -68,6 +68,20 @@ devsim::Fault fault(devsim::Fault::Kind kind, int skip, int count, uint32_t code
     return f;
 }
 
+// The running preset read back: the read's result and its bytes.
+struct PresetRead
+{
+    kl::parts::BlockReader::Result result;
+    QByteArray bytes;
+};
+
+PresetRead readPreset(DeviceCommunicator& comm, const kl::parts::StopToken& stop = {})
+{
+    PresetRead read;
+    read.result = comm.loadPresetFromDevice(read.bytes, stop);
+    return read;
+}
+
 class ReadBackTest : public DeviceLinkTest
 {
 protected:
@@ -96,9 +110,9 @@ protected:
 
 TEST_F(ReadBackTest, ThePresetArrivesChunkByChunkFromOffsetZero)
 {
-    comm->loadPresetFromDevice();
-    EXPECT_EQ(recorded->uploadEnds(), std::vector<QString>{QString()});
-    EXPECT_EQ(toBytes(comm->presetData()), preset);
+    const PresetRead read = readPreset(*comm);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_EQ(toBytes(read.bytes), preset);
     EXPECT_EQ(requestedOffsets(*device), (std::vector<uint32_t>{0, 1024, 2048, 3072, 4096, 5000}));
     // The first request as the device received it.
     const auto requests = systemPackets(*device, SYS_COMMAND_UPLOAD_PRESET);
@@ -109,9 +123,9 @@ TEST_F(ReadBackTest, ThePresetArrivesChunkByChunkFromOffsetZero)
 TEST_F(ReadBackTest, AnEmptyPresetIsUploadedEmpty)
 {
     device->setCurrentPreset({});
-    comm->loadPresetFromDevice();
-    EXPECT_EQ(recorded->uploadEnds(), std::vector<QString>{QString()});
-    EXPECT_TRUE(comm->presetData().isEmpty());
+    const PresetRead read = readPreset(*comm);
+    EXPECT_TRUE(read.result.ok);
+    EXPECT_TRUE(read.bytes.isEmpty());
 }
 
 TEST_F(ReadBackTest, TenRefusedChunksInARowEndTheReadWithItsError)
@@ -121,11 +135,12 @@ TEST_F(ReadBackTest, TenRefusedChunksInARowEndTheReadWithItsError)
         device->clearFaults();
         device->addFault(fault(kind, 1, -1));
         device->resetStats();
-        comm->loadPresetFromDevice();
-        EXPECT_EQ(recorded->uploadEnds().back(), QStringLiteral("Too many invalid replies from device"));
+        const PresetRead read = readPreset(*comm);
+        EXPECT_FALSE(read.result.ok);
+        EXPECT_EQ(read.result.error, QStringLiteral("Too many invalid replies from device"));
         // The first chunk, then ten refused ones for the second.
         EXPECT_EQ(device->stats().dataRequests.size(), 11u);
-        EXPECT_EQ(comm->presetData().size(), 1024);
+        EXPECT_EQ(read.bytes.size(), 1024);
     }
 }
 
@@ -178,18 +193,14 @@ TEST_F(ReadBackTest, BothReadsRefuseDamagedDuplicatedMisplacedAndForeignChunksAn
     } reads[] = {
         {"preset", *device, SYS_COMMAND_UPLOAD_PRESET,
          [&] {
-             const std::size_t before = recorded->uploadEnds().size();
-             comm->loadPresetFromDevice();
-             const std::vector<QString> ends = recorded->uploadEnds();
-             return ends.size() == before + 1 && ends.back().isEmpty() && toBytes(comm->presetData()) == preset;
+             const PresetRead read = readPreset(*comm);
+             return read.result.ok && toBytes(read.bytes) == preset;
          },
          {0, 1024, 2048, 3072, 4096, 5000}},
         {"list", listing, SYS_COMMAND_PRESETS_LIST,
          [&] {
-             const std::size_t before = lister.presetLists().size();
-             const bool read = lister->getPresetsList();
-             const auto lists = lister.presetLists();
-             return read && lists.size() == before + 1 && lists.back() == std::make_pair(names, 7);
+             DeviceCommunicator::PresetsList list;
+             return lister->getPresetsList(list) && list.names == names && list.current == 7;
          },
          {0, 1024, 2048, 2560}},
     };
@@ -238,12 +249,12 @@ TEST_F(ReadBackTest, AReadBackStartedDuringAnotherWaitsForIt)
 {
     device->setCurrentPreset(randomBytes(20000, 5));
     const Bytes expected = device->currentPreset();
-    auto first = std::async(std::launch::async, [&] { comm->loadPresetFromDevice(); });
-    auto second = std::async(std::launch::async, [&] { comm->loadPresetFromDevice(); });
-    first.get();
-    second.get();
-    EXPECT_EQ(recorded->uploadEnds(), (std::vector<QString>{QString(), QString()}));
-    EXPECT_EQ(toBytes(comm->presetData()), expected);
+    auto first = std::async(std::launch::async, [&] { return readPreset(*comm); });
+    auto second = std::async(std::launch::async, [&] { return readPreset(*comm); });
+    for (const PresetRead& read : {first.get(), second.get()}) {
+        EXPECT_TRUE(read.result.ok);
+        EXPECT_EQ(toBytes(read.bytes), expected);
+    }
     EXPECT_EQ(device->stats().dataRequests.size(), 2u * 21);
 }
 
@@ -252,33 +263,20 @@ TEST_F(ReadBackTest, ThePresetListGivesTheNamesAndTheRunningIndex)
     device->setStoredPreset(0, {"Speech", {}});
     device->setStoredPreset(2, {"Band", {}});
     device->setCurrentPresetIndex(2);
-    EXPECT_TRUE(comm->getPresetsList());
-    const auto lists = recorded->presetLists();
-    ASSERT_EQ(lists.size(), 1u);
-    const auto& [names, current] = lists[0];
-    EXPECT_EQ(names, (QStringList{"Speech", "", "Band", "", "", "", "", ""}));
-    EXPECT_EQ(current, 2);
-}
-
-TEST_F(ReadBackTest, ASlotOfTheListMayReadThePresetBackAtOnce)
-{
-    // The device controller reads the running preset from within the
-    // list's signal, on the thread that read the list.
-    QObject context;
-    QObject::connect(comm, &DeviceCommunicator::presetsList, &context, [this] { comm->loadPresetFromDevice(); },
-                     Qt::DirectConnection);
-    EXPECT_TRUE(comm->getPresetsList());
-    EXPECT_EQ(recorded->uploadEnds(), std::vector<QString>{QString()});
-    EXPECT_EQ(toBytes(comm->presetData()), preset);
+    DeviceCommunicator::PresetsList list;
+    EXPECT_TRUE(comm->getPresetsList(list));
+    EXPECT_EQ(list.names, (QStringList{"Speech", "", "Band", "", "", "", "", ""}));
+    EXPECT_EQ(list.current, 2);
 }
 
 TEST_F(ReadBackTest, ASilentDeviceFailsTheListReadAfterTenWaits)
 {
     LogCapture log;
     device->setSilent(true);
-    EXPECT_FALSE(comm->getPresetsList());
+    DeviceCommunicator::PresetsList list;
+    EXPECT_FALSE(comm->getPresetsList(list));
     EXPECT_TRUE(log.contains("Failed to get presets list from device"));
-    EXPECT_TRUE(recorded->presetLists().empty());
+    EXPECT_TRUE(list.names.isEmpty());
     EXPECT_EQ(systemPackets(*device, SYS_COMMAND_PRESETS_LIST).size(), 10u);
 }
 
@@ -291,24 +289,25 @@ TEST_F(ReadBackTest, ReadBacksAreCappedInSize)
     auto& big = runner.addDevice(config);
     RecordedCommunicator bigComm(QStringLiteral("10.0.0.4"), true, links());
     LogCapture log;
-    EXPECT_FALSE(bigComm->getPresetsList());
+    DeviceCommunicator::PresetsList list;
+    EXPECT_FALSE(bigComm->getPresetsList(list));
     EXPECT_TRUE(log.contains("Failed to get presets list from device"));
 
     // The preset: more than any preset can hold.
     big.setCurrentPreset(Bytes(DeviceCommunicator::MAX_PRESET_SIZE + 1, 0x5A));
-    bigComm->loadPresetFromDevice();
-    EXPECT_EQ(bigComm.uploadEnds(), std::vector<QString>{QStringLiteral("Preset from device is too large")});
-    EXPECT_LE(static_cast<uint32_t>(bigComm->presetData().size()), DeviceCommunicator::MAX_PRESET_SIZE);
+    const PresetRead read = readPreset(*bigComm);
+    EXPECT_EQ(read.result.error, QStringLiteral("Preset from device is too large"));
+    EXPECT_LE(static_cast<uint32_t>(read.bytes.size()), DeviceCommunicator::MAX_PRESET_SIZE);
 }
 
 TEST_F(ReadBackTest, WithoutTheScenesReceiverNothingIsReadOrAcknowledged)
 {
     LogCapture log;
     RecordedCommunicator alone(QStringLiteral("10.0.0.2"), true, tl::DeviceLinks{nullptr, scanner});
-    EXPECT_FALSE(alone->getPresetsList());
+    DeviceCommunicator::PresetsList list;
+    EXPECT_FALSE(alone->getPresetsList(list));
     EXPECT_TRUE(log.contains("Failed to get presets list from device"));
-    alone->loadPresetFromDevice();
-    EXPECT_EQ(alone.uploadEnds(), std::vector<QString>{QStringLiteral("No response from device")});
+    EXPECT_EQ(readPreset(*alone).result.error, QStringLiteral("No response from device"));
     EXPECT_FALSE(alone->setChannelPeq(32, peqNode(10, 300.0f)));
     EXPECT_TRUE(alone->hasError());
     EXPECT_EQ(device->stats().dataRequests.size(), 0u);
@@ -340,12 +339,11 @@ TEST_F(ReadBackTest, AnAcknowledgedChannelPeqBlockReplacesTheChannelsNode)
     EXPECT_EQ(block, expected);
 
     // Read back, the preset holds the new node in channel 32 only.
-    comm->loadPresetFromDevice();
     QByteArray changed = twoOutputPreset();
     const int at = changed.indexOf(peqNode(10, 100.0f));
     ASSERT_GT(at, 0);
     changed.replace(at, node.size(), node);
-    EXPECT_EQ(comm->presetData(), changed);
+    EXPECT_EQ(readPreset(*comm).bytes, changed);
 }
 
 TEST_F(ReadBackTest, AChannelPeqBlockWithoutTheDevicesAcknowledgementFails)
@@ -380,4 +378,56 @@ TEST_F(ReadBackTest, ARefusedChannelPeqBlockFails)
     EXPECT_FALSE(comm->setChannelPeq(32, toByteArray(randomBytes(100, 3))));
     EXPECT_TRUE(comm->hasError());
     EXPECT_TRUE(device->channelPeq(32).empty());
+}
+
+TEST_F(ReadBackTest, AStopEndsEveryWaitAtOnceSendsNothingMoreAndLogsNoFailure)
+{
+    // The device takes every request and never answers: each exchange
+    // would wait its full time but for the stop.
+    device->setSilent(true);
+    const struct
+    {
+        const char* name;
+        uint32_t code;
+        std::function<bool(const kl::parts::StopToken&)> run;
+    } waits[] = {
+        {"preset", SYS_COMMAND_UPLOAD_PRESET,
+         [&](const kl::parts::StopToken& stop) { return readPreset(*comm, stop).result.ok; }},
+        {"list", SYS_COMMAND_PRESETS_LIST,
+         [&](const kl::parts::StopToken& stop) {
+             DeviceCommunicator::PresetsList list;
+             return comm->getPresetsList(list, stop);
+         }},
+        {"channel PEQ", SYS_COMMAND_SET_CHANNEL_PEQ,
+         [&](const kl::parts::StopToken& stop) { return comm->setChannelPeq(32, peqNode(10, 300.0f), stop); }},
+    };
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(wait.name);
+        device->resetStats();
+        LogCapture log;
+        const kl::parts::StopToken stop = kl::parts::StopToken::stoppable();
+        auto running = std::async(std::launch::async, [&] { return wait.run(stop); });
+        ASSERT_TRUE(waitUntil([&] { return !systemPackets(*device, wait.code).empty(); }));
+        const std::size_t sentBeforeStop = systemPackets(*device, wait.code).size();
+        stop.requestStop();
+        ASSERT_EQ(running.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS)), std::future_status::ready);
+        EXPECT_FALSE(running.get());
+        // An identify on the same socket closes what was sent: the device
+        // takes datagrams in order.
+        comm->identify();
+        ASSERT_TRUE(waitUntil([&] { return !systemPackets(*device, SYS_COMMAND_IDENTIFY).empty(); }));
+        // Without the stop a read asks ten times; at most one request was
+        // on its way when the stop came.
+        EXPECT_LE(systemPackets(*device, wait.code).size(), sentBeforeStop + 1);
+        // Without it the wait runs out: logged, and the flag set.
+        EXPECT_FALSE(comm->takeError());
+        EXPECT_FALSE(log.levels().contains(Logger::Error)) << log.messages().join(QLatin1Char('\n')).toStdString();
+
+        // Stopped before it starts, it sends nothing at all.
+        device->resetStats();
+        EXPECT_FALSE(wait.run(stop));
+        comm->identify();
+        ASSERT_TRUE(waitUntil([&] { return !systemPackets(*device, SYS_COMMAND_IDENTIFY).empty(); }));
+        EXPECT_TRUE(systemPackets(*device, wait.code).empty());
+    }
 }

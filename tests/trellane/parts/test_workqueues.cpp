@@ -2,6 +2,7 @@
 // queue, queues side by side, replies and releases on the thread that made
 // the queues, and a stop that cuts everything short.
 #include "tests/support/devicetestsupport.h"
+#include "common/parts/replymailbox.h"
 #include "trellane/parts/workqueues.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <numeric>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,8 +32,8 @@ struct ReleaseWitness
     ~ReleaseWitness() { *releasedOn = std::this_thread::get_id(); }
 };
 
-const int KEY_A = 1;
-const int KEY_B = 2;
+const QString A = QStringLiteral("10.0.0.2");
+const QString B = QStringLiteral("10.0.0.3");
 
 }  // namespace
 
@@ -48,13 +50,13 @@ TEST(WorkQueues, AQueueRunsItsWorkInOrderWhileQueuesRunSideBySide)
     // other, it would wait in vain.
     std::promise<void> bRan;
     std::shared_future<void> bRanFuture = bRan.get_future().share();
-    queues.post(&KEY_A, [&, bRanFuture](const WorkQueues::Job&) {
+    queues.post(A, [&, bRanFuture](const WorkQueues::Job&) {
         const bool ran = bRanFuture.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS)) == std::future_status::ready;
         record(ran ? "a1 after b" : "a1 alone");
     });
     for (const char* name : {"a2", "a3"})
-        queues.post(&KEY_A, [&, name](const WorkQueues::Job&) { record(name); });
-    queues.post(&KEY_B, [&](const WorkQueues::Job&) {
+        queues.post(A, [&, name](const WorkQueues::Job&) { record(name); });
+    queues.post(B, [&](const WorkQueues::Job&) {
         record("b");
         bRan.set_value();
     });
@@ -62,7 +64,7 @@ TEST(WorkQueues, AQueueRunsItsWorkInOrderWhileQueuesRunSideBySide)
     EXPECT_EQ(done, (std::vector<std::string>{"b", "a1 after b", "a2", "a3"}));
 
     // A queue that ran dry starts again on the next post.
-    queues.post(&KEY_A, [&](const WorkQueues::Job&) { record("a4"); });
+    queues.post(A, [&](const WorkQueues::Job&) { record("a4"); });
     ASSERT_TRUE(waitUntil([&] { return queues.pending() == 0; }));
     EXPECT_EQ(done.back(), "a4");
 }
@@ -76,7 +78,7 @@ TEST(WorkQueues, RepliesRunAndCapturesGoOnTheThreadThatMadeTheQueues)
     std::thread::id releasedOn;
     std::vector<int> replies;
     std::shared_ptr<ReleaseWitness> witness(new ReleaseWitness{&releasedOn});
-    queues.post(&KEY_A, [&, witness](const WorkQueues::Job& job) {
+    queues.post(A, [&, witness](const WorkQueues::Job& job) {
         ranOn = std::this_thread::get_id();
         job.reply([&] {
             repliedOn = std::this_thread::get_id();
@@ -92,47 +94,135 @@ TEST(WorkQueues, RepliesRunAndCapturesGoOnTheThreadThatMadeTheQueues)
     EXPECT_EQ(releasedOn, home) << "never on the queue's thread";
 }
 
-TEST(WorkQueues, StopCutsPausesShortInterruptsWaitsDropsWaitingWorkAndRunsNoReply)
+TEST(WorkQueues, StopCutsPausesAndWaitsShortDropsWaitingWorkAndRunsNoReply)
 {
     auto queues = std::make_unique<WorkQueues>();
     std::atomic<bool> paused{false};
     std::atomic<bool> pauseEnded{false};
+    std::atomic<bool> waitEnded{false};
     std::atomic<bool> waitingRan{false};
-    std::atomic<bool> interrupted{false};
     bool replied = false;
-    std::promise<void> interruptedPromise;
-    std::future<void> interruptedFuture = interruptedPromise.get_future();
-    // A pause of an hour, then a wait only the interrupt ends.
-    queues->post(
-        &KEY_A,
-        [&](const WorkQueues::Job& job) {
-            paused = true;
-            const bool fullPause = job.pause(std::chrono::hours(1));
-            pauseEnded = !fullPause && job.stopping();
-            interruptedFuture.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS));
-            job.reply([&] { replied = true; });
-        },
-        [&] {
-            interrupted = true;
-            interruptedPromise.set_value();
-        });
-    queues->post(&KEY_A, [&](const WorkQueues::Job&) { waitingRan = true; });
+    bool reported = false;
+    // A pause of an hour, then a wait for a reply that never comes, which
+    // only the job's token ends.
+    queues->post(A, [&](const WorkQueues::Job& job) {
+        paused = true;
+        pauseEnded = !job.pause(std::chrono::hours(1)) && job.stopping();
+        kl::parts::ReplyMailbox never;
+        std::vector<unsigned char> reply;
+        waitEnded = !never.take(std::chrono::steady_clock::now() + std::chrono::hours(1), reply, job.stopToken());
+        job.reply([&] { replied = true; });
+    });
+    queues->post(A, [&](const WorkQueues::Job&) { waitingRan = true; }, [&] { reported = true; });
     ASSERT_TRUE(waitUntil([&] { return paused.load(); }));
 
-    // Returns, though the work paused for an hour.
+    // Returns, though the work paused and waited for an hour.
     queues->stop();
     EXPECT_TRUE(pauseEnded);
-    EXPECT_TRUE(interrupted);
+    EXPECT_TRUE(waitEnded);
     EXPECT_FALSE(waitingRan);
     EXPECT_EQ(queues->pending(), 0u);
 
-    // Nothing runs after a stop, and the reply of the work that was cut
-    // short never comes.
-    queues->post(&KEY_B, [&](const WorkQueues::Job&) { waitingRan = true; });
+    // Nothing runs after a stop, the reply of the work that was cut short
+    // never comes, and what was dropped is not reported: nobody is left to
+    // hear it.
+    queues->post(B, [&](const WorkQueues::Job&) { waitingRan = true; });
     QCoreApplication::processEvents();
     queues.reset();
     EXPECT_FALSE(waitingRan);
     EXPECT_FALSE(replied);
+    EXPECT_FALSE(reported);
+}
+
+TEST(WorkQueues, CancelCutsOneAddressShortReportsWhatItDropsAndLetsLaterWorkRun)
+{
+    WorkQueues queues;
+    std::atomic<bool> started{false};
+    std::atomic<bool> cutShort{false};
+    std::promise<void> bMayEnd;
+    std::shared_future<void> bMayEndFuture = bMayEnd.get_future().share();
+    std::vector<std::string> home;
+    queues.post(A, [&](const WorkQueues::Job& job) {
+        started = true;
+        cutShort = !job.pause(std::chrono::hours(1));
+        // A cancel is no stop of the queues: the reply goes home.
+        job.reply([&] { home.push_back("a1 replied"); });
+    });
+    queues.post(A, [&](const WorkQueues::Job&) { home.push_back("a2 ran"); }, [&] { home.push_back("a2 dropped"); });
+    std::atomic<bool> bCut{false};
+    queues.post(B, [&, bMayEndFuture](const WorkQueues::Job& job) {
+        bMayEndFuture.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS));
+        bCut = job.stopping();
+    });
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+
+    queues.cancel(A);
+    // Posted after the cancel: runs once the cut work has ended.
+    queues.post(A, [&](const WorkQueues::Job& job) {
+        job.reply([&, stopping = job.stopping()] { home.push_back(stopping ? "a3 stopped" : "a3 ran"); });
+    });
+    bMayEnd.set_value();
+    ASSERT_TRUE(waitUntil([&] { return queues.pending() == 0 && home.size() == 3; }));
+    EXPECT_TRUE(cutShort);
+    EXPECT_EQ(home, (std::vector<std::string>{"a2 dropped", "a1 replied", "a3 ran"}));
+    EXPECT_FALSE(bCut) << "another address goes on";
+}
+
+TEST(WorkQueues, ANewerValueReplacesTheWaitingOneAtTheEndAndTheOwnerWaitsForItsLast)
+{
+    WorkQueues queues;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> blocking{false};
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    const auto record = [&](const std::string& what) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ran.push_back(what);
+    };
+    const int owner = 0;
+    // The device is busy: everything after waits.
+    queues.post(A, [&, released](const WorkQueues::Job&) {
+        blocking = true;
+        released.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS));
+        record("read-back");
+    });
+    ASSERT_TRUE(waitUntil([&] { return blocking.load(); }));
+    for (int value = 1; value <= 150; ++value) {
+        queues.postLatest(A, QStringLiteral("gain"), &owner,
+                          [&, value](const WorkQueues::Job&) { record("gain " + std::to_string(value)); });
+        if (value == 75)
+            queues.post(A, [&](const WorkQueues::Job&) { record("records"); });
+    }
+    queues.postLatest(A, QStringLiteral("delay"), &owner, [&](const WorkQueues::Job&) { record("delay"); });
+    queues.postLatest(B, QStringLiteral("gain"), &owner, [&](const WorkQueues::Job&) { record("b gain"); });
+    EXPECT_EQ(queues.pending(), 5u) << "the read-back, the records and three latest values";
+    EXPECT_FALSE(queues.waitForOwner(&owner, std::chrono::milliseconds(1)));
+
+    release.set_value();
+    EXPECT_TRUE(queues.waitForOwner(&owner, std::chrono::milliseconds(EXPECTED_WITHIN_MS)));
+    std::vector<std::string> onA;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::string& what : ran)
+            if (what != "b gain")
+                onA.push_back(what);
+    }
+    // The last value goes after what was asked before it.
+    EXPECT_EQ(onA, (std::vector<std::string>{"read-back", "records", "gain 150", "delay"}));
+}
+
+TEST(WorkQueues, WorkWhoseThreadCannotStartIsReportedAsDropped)
+{
+    WorkQueues queues([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    std::vector<std::string> home;
+    queues.post(A, [&](const WorkQueues::Job&) { home.push_back("ran"); }, [&] { home.push_back("dropped 1"); });
+    queues.post(A, [&](const WorkQueues::Job&) { home.push_back("ran"); }, [&] { home.push_back("dropped 2"); });
+    ASSERT_TRUE(waitUntil([&] { return home.size() == 2; }));
+    EXPECT_EQ(home, (std::vector<std::string>{"dropped 1", "dropped 2"}));
+    EXPECT_EQ(queues.pending(), 0u);
 }
 
 TEST(WorkQueues, TasksAtHomeRunInOrderASliceAtATimeAndNotAfterStop)

@@ -246,22 +246,6 @@ public:
                              std::lock_guard<std::mutex> lock(records->mutex);
                              records->levels.emplace_back(channel, level);
                          }, direct);
-        QObject::connect(&comm, &DeviceCommunicator::presetsList, &m_context,
-                         [records](QStringList names, int current) {
-                             passGate();
-                             std::lock_guard<std::mutex> lock(records->mutex);
-                             records->lists.emplace_back(names, current);
-                         }, direct);
-        QObject::connect(&comm, &DeviceCommunicator::presetUploaded, &m_context, [records] {
-            passGate();
-            std::lock_guard<std::mutex> lock(records->mutex);
-            records->uploads.push_back(QString());
-        }, direct);
-        QObject::connect(&comm, &DeviceCommunicator::presetUploadError, &m_context, [records](QString message) {
-            passGate();
-            std::lock_guard<std::mutex> lock(records->mutex);
-            records->uploads.push_back(message);
-        }, direct);
     }
 
     ~RecordedCommunicator() { m_comm.reset(); }
@@ -272,10 +256,6 @@ public:
     std::vector<std::pair<bool, Clock::time_point>> online() const { return copy(m_records->online); }
     std::vector<int> statuses() const { return copy(m_records->statuses); }
     std::vector<std::pair<int, float>> levels() const { return copy(m_records->levels); }
-    std::vector<std::pair<QStringList, int>> presetLists() const { return copy(m_records->lists); }
-    // One entry per read-back end: empty for presetUploaded, else the
-    // message of presetUploadError.
-    std::vector<QString> uploadEnds() const { return copy(m_records->uploads); }
 
 private:
     // Qt hands a new connection to threads that already emit (the
@@ -297,8 +277,6 @@ private:
         std::vector<std::pair<bool, Clock::time_point>> online;
         std::vector<int> statuses;
         std::vector<std::pair<int, float>> levels;
-        std::vector<std::pair<QStringList, int>> lists;
-        std::vector<QString> uploads;
     };
 
     template <typename T>

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -321,11 +322,18 @@ TEST(SceneControlWidget, ReplacedTabsStartOnTheFirstWorkspace)
     EXPECT_EQ(bar.currentWorkspace(), QString());
 }
 
-TEST(FormLongOperation, ShowsOnlyTheTitleAndABusyBarAndEndsOnlyWhenItsOwnerHidesOrDestroysIt)
+TEST(FormLongOperation, ShowsTheTitleABusyBarAndTheDevicesWaitedForAndEndsOnlyWhenItsOwnerHidesOrDestroysIt)
 {
     {
         FormLongOperation dialog;
         dialog.setTitle(QStringLiteral("Initializing scene..."));
+        const auto* waiting = namedChild<QLabel>(&dialog, "labelWaiting");
+        for (const auto& [count, text] : {std::pair<int, const char*>{0, ""}, {1, "Waiting for 1 device"},
+                                          {256, "Waiting for 256 devices"}, {-1, ""}}) {
+            dialog.setWaitingFor(count);
+            EXPECT_EQ(waiting->text(), QString::fromLatin1(text));
+        }
+        dialog.setWaitingFor(106);
         dialog.show();
         EXPECT_FALSE(namedChild<QPushButton>(&dialog, "buttonCancel")->isVisible());
         EXPECT_EQ(namedChild<QProgressBar>(&dialog, "progressBar")->maximum(), 0);
@@ -339,6 +347,9 @@ TEST(FormLongOperation, ShowsOnlyTheTitleAndABusyBarAndEndsOnlyWhenItsOwnerHides
         for (int x = 0; x < bar->width(); ++x)
             vivid += isVivid(colorAt(image, &dialog, bar, QPoint(x, bar->height() / 2))) ? 1 : 0;
         EXPECT_GT(vivid, 10);
+        // The count is drawn whole beside the title.
+        EXPECT_GE(waiting->width(), waiting->sizeHint().width());
+        EXPECT_FALSE(waiting->geometry().intersects(namedChild<QLabel>(&dialog, "labelOperationTitle")->geometry()));
         QApplication::setPalette(QPalette());
     }
     {
