@@ -78,8 +78,14 @@ public:
     // sent) and reads it back; 200 ms after each.
     static Outcome loadPresets(const DeviceLink& link, const std::vector<int>& indexes, const WorkQueues::Job& job);
     // Posts each member's part to its device's queue without a run: nobody
-    // waits for them (a device joining a group, a removed device's reset).
+    // waits for them (a device joining a group).
     static void post(const std::vector<Member>& members, bool loadPresets);
+    // The devices' input channels back to the default channel record, the
+    // same way (a device leaving its rack).
+    static void postReset(const std::vector<std::shared_ptr<CtrDevice>>& devices);
+    // The warning after a run that did not reach every member, naming those
+    // it did not when the run (if given) knows them.
+    static QString warning(const ApplyRun* run);
 
     ApplyRun(bool loadPresets, std::vector<Member> members);
     ~ApplyRun() override;

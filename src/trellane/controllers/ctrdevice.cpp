@@ -317,8 +317,8 @@ void CtrDevice::onPresetIndexChanged(int index)
         link.loadPreset(index, job);
         if (job.stopping())
             return;
-        job.reply([self, index] {
-            if (self)
+        job.reply([self, index, generation = link.generation()] {
+            if (self && self->m_holder->generation() == generation)
                 self->m_model->setPresetIndex(index);
         });
     });

@@ -11,7 +11,6 @@
 #include "trellane/controllers/ctrgroup.h"
 #include "trellane/controllers/ctrrack.h"
 #include "trellane/controllers/mainwindowbase.h"
-#include "trellane/models/channelpeq.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelgroup.h"
 #include "trellane/models/modelrack.h"
@@ -57,9 +56,6 @@ constexpr std::chrono::milliseconds PLACE_DEVICES_SLICE{20};
 // The question whether to apply an opened scene waits until its window
 // has settled.
 constexpr int APPLY_QUESTION_DELAY_MS = 1000;
-// A removed device's input channels go back to this record.
-constexpr int RESET_CHANNELS = 2;
-constexpr int DEFAULT_BANDS = 10;
 enum AddDeviceMode { ModeNone = 0, ModeAdd = 1, ModeRemove = 2 };
 
 void scrollTo(QGraphicsView* view, const QPoint& position)
@@ -372,13 +368,7 @@ int CtrScene::nextGroupNumber() const
 
 void CtrScene::resetDeviceSettings(const QString& deviceId)
 {
-    std::vector<std::pair<int, ChannelPEQ>> records;
-    for (int channelId = 0; channelId < RESET_CHANNELS; ++channelId)
-        records.emplace_back(channelId, makeChannelPEQ(channelId, DEFAULT_BANDS));
-    std::vector<ApplyRun::Member> members;
-    for (const auto& device : findDevicesByIds(QStringList{deviceId}))
-        members.push_back({device, records, {}});
-    ApplyRun::post(members, false);
+    ApplyRun::postReset(findDevicesByIds(QStringList{deviceId}));
 }
 
 void CtrScene::onAddGroup()
@@ -648,12 +638,8 @@ void CtrScene::onLongOperationFinished(bool error)
             m_busyDialog->deleteLater();
             m_busyDialog = nullptr;
         }
-        if (error) {
-            QString text = tr("There are some errors while initializing scene.\nPlease, try again");
-            if (m_applyRun && !m_applyRun->notReached().isEmpty())
-                text += QStringLiteral("\n\n") + tr("Not reached:") + QLatin1Char('\n') + m_applyRun->notReachedSummary();
-            UserPrompts::showWarning(m_mainWindow, text);
-        }
+        if (error)
+            UserPrompts::showWarning(m_mainWindow, ApplyRun::warning(m_applyRun.get()));
     } catch (...) {
         LOG_ERROR() << "CtrScene::onLongOperationFinished";
     }

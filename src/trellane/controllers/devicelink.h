@@ -39,6 +39,8 @@ public:
 
     const std::shared_ptr<DeviceCommunicator>& communicator() const { return m_comm; }
     const std::shared_ptr<kl::models::ModelPreset>& preset() const { return m_preset; }
+    // The holder's generation when the link was taken.
+    uint64_t generation() const { return m_generation; }
 
     // Both a communicator and a preset; otherwise logs which is missing
     // ("CtrDevice::checkCommunication _Comm = nullptr" or "... _Preset =

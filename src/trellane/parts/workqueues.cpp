@@ -23,9 +23,8 @@ void WorkQueues::Job::reply(std::function<void()> home) const
     m_replies.push_back(std::move(home));
 }
 
-WorkQueues::WorkQueues(ThreadStarter startThread)
-    : m_startThread(startThread ? std::move(startThread)
-                                : [](std::function<void()> body) { return std::thread(std::move(body)); })
+WorkQueues::WorkQueues()
+    : m_startThread([](const QString&, std::function<void()> body) { return std::thread(std::move(body)); })
 {
     // Emitted on the queues' threads: the ended work is taken over here,
     // from the event loop, through a signal, whose hand-over is Qt's own.
@@ -172,6 +171,12 @@ std::size_t WorkQueues::pending() const
     return m_pending;
 }
 
+void WorkQueues::setThreadStarter(ThreadStarter startThread)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_startThread = std::move(startThread);
+}
+
 void WorkQueues::threadProcKeeping()
 {
     std::map<std::thread::id, std::thread> threads;
@@ -183,6 +188,7 @@ void WorkQueues::threadProcKeeping()
                 break;
             const std::vector<QString> toStart = std::move(m_toStart);
             const std::vector<std::thread::id> finished = std::move(m_finished);
+            const ThreadStarter startThread = m_startThread;
             m_toStart.clear();
             m_finished.clear();
             lock.unlock();
@@ -198,7 +204,7 @@ void WorkQueues::threadProcKeeping()
             }
             for (const QString& address : toStart) {
                 try {
-                    std::thread thread = m_startThread([this, address] { threadProcQueue(address); });
+                    std::thread thread = startThread(address, [this, address] { threadProcQueue(address); });
                     const std::thread::id id = thread.get_id();
                     threads.emplace(id, std::move(thread));
                 } catch (const std::exception& e) {

@@ -73,11 +73,11 @@ public:
         std::vector<std::function<void()>>& m_replies;
     };
     using Work = std::function<void(const Job&)>;
-    // Starts a thread running the function; throws when it cannot.
-    using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+    // Starts the thread of an address's queue, running the function;
+    // throws when it cannot.
+    using ThreadStarter = std::function<std::thread(const QString& address, std::function<void()> body)>;
 
-    // `startThread` starts the queues' threads (std::thread by default).
-    explicit WorkQueues(ThreadStarter startThread = {});
+    WorkQueues();
     // stop().
     ~WorkQueues() override;
     WorkQueues(const WorkQueues&) = delete;
@@ -109,6 +109,10 @@ public:
 
     // Work posted and not yet ended, over all queues. Any thread.
     std::size_t pending() const;
+
+    // Replaces how the queues' threads are started (std::thread by
+    // default), for queues started from now on.
+    void setThreadStarter(ThreadStarter startThread);
 
     // Runs the task on this thread, from the event loop, in turn with the
     // replies of ended work; never after stop(). For what answers from
@@ -161,8 +165,8 @@ private:
     // Gives the ended or dropped entry to this object's thread; any thread.
     void handOver(Entry entry);
 
-    const ThreadStarter m_startThread;
     mutable std::mutex m_mutex;
+    ThreadStarter m_startThread;
     bool m_stopping = false;
     std::map<QString, Queue> m_queues;
     std::size_t m_pending = 0;

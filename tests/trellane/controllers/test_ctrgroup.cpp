@@ -24,6 +24,7 @@
 #include "trellane/models/scenefile.h"
 #include "trellane/parts/devicecommunicator.h"
 #include "trellane/parts/devicelinks.h"
+#include "trellane/parts/workqueues.h"
 #include "trellane/widgets/formlongoperation.h"
 #include "trellane/widgets/framegroup.h"
 #include "trellane/widgets/framerack.h"
@@ -46,6 +47,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <system_error>
+#include <thread>
 
 using tl::CtrDevice;
 using tl::CtrGroup;
@@ -201,6 +206,23 @@ protected:
         return ends;
     }
 
+    // What the devices received since their last reset once an identify sent
+    // now from a communicator of the test has arrived (it goes through the
+    // same socket as every command, and the devices take datagrams in order),
+    // without that identify: nothing sent before it is still on its way.
+    static std::vector<std::vector<unsigned char>> closedCommands(devsim::SimulatedDevice& target, const char* address)
+    {
+        const std::size_t identified = target.receivedSystemCommands(SYS_COMMAND_IDENTIFY).size();
+        tl::DeviceCommunicator marker(QString::fromLatin1(address), true, tl::DeviceLinks{});
+        marker.identify();
+        EXPECT_TRUE(waitUntil([&] { return target.receivedSystemCommands(SYS_COMMAND_IDENTIFY).size() > identified; }));
+        auto packets = commands(target);
+        packets.erase(std::remove_if(packets.begin(), packets.end(),
+                                     [](const auto& p) { return names({p}).front() == "sys 22"; }),
+                      packets.end());
+        return packets;
+    }
+
     QList<bool> ends;
     QStringList questions;
     int answer = QMessageBox::Yes;
@@ -226,6 +248,43 @@ const FormLongOperation* shownBusyDialog()
         if (const auto* busy = qobject_cast<const FormLongOperation*>(widget); busy && busy->isVisible())
             return busy;
     return nullptr;
+}
+
+// The arrival times of the set-parameter commands the device received since
+// its last reset.
+std::vector<std::chrono::steady_clock::time_point> parameterArrivals(devsim::SimulatedDevice& target)
+{
+    std::vector<std::chrono::steady_clock::time_point> times;
+    for (const devsim::LoggedPacket& logged : target.receivedPackets())
+        if (kindOf(logged.bytes) == devsim::KindParameter)
+            times.push_back(logged.time);
+    return times;
+}
+
+QByteArray floatBytes(float value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A thread starter under which the queue of `address` never gets a thread.
+tl::WorkQueues::ThreadStarter withoutThreadFor(const QString& address)
+{
+    return [address](const QString& queue, std::function<void()> body) {
+        if (queue == address)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    };
+}
+
+// The device takes every channel PEQ block from now on, but its
+// acknowledgement is lost on its way back.
+void loseChannelPeqAcknowledgements(devsim::SimulatedDevice& target)
+{
+    devsim::Fault lost;
+    lost.kind = devsim::Fault::Kind::Drop;
+    lost.code = SYS_COMMAND_SET_CHANNEL_PEQ;
+    lost.count = -1;
+    target.addFault(lost);
 }
 
 bool highlighted(const CtrRack& rack, const CtrDevice& ctr)
@@ -800,7 +859,7 @@ TEST_F(GroupTest, ADeviceLeavingItsRackGetsDefaultInputsOncePerGroupAndLeavesEve
     EXPECT_TRUE(commands(*other).empty());
 }
 
-TEST_F(GroupTest, ClosingTheSceneDuringARunReturnsAndTheDevicesReceiveNothingMore)
+TEST_F(GroupTest, ClosingTheSceneDuringAnAcknowledgementWaitSendsNothingMoreAndLogsNoFailure)
 {
     auto rack = placeRack();
     auto group = addGroup(QStringLiteral("Stage"));
@@ -808,7 +867,7 @@ TEST_F(GroupTest, ClosingTheSceneDuringARunReturnsAndTheDevicesReceiveNothingMor
         group->addDevice(ctr->model()->id());
     // The first member's PEQ blocks go unanswered: its part of the run
     // waits a second there.
-    loseChannelPeqBlocks(*device);
+    loseChannelPeqAcknowledgements(*device);
     // The second reads back a preset it never sends (ten waits of 800 ms);
     // its part of the run waits behind that.
     silencePresetReads(*other);
@@ -817,11 +876,13 @@ TEST_F(GroupTest, ClosingTheSceneDuringARunReturnsAndTheDevicesReceiveNothingMor
     rack->devices()[1]->onPresetIndexChanged(0);
     ASSERT_TRUE(waitUntil([&] { return !other->receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).empty(); }));
     scene()->onInitScene();
-    ASSERT_TRUE(waitUntil([&] { return commands(*device).size() >= 2; })) << "gain and delay of input 1";
+    ASSERT_TRUE(waitUntil([&] { return !device->receivedSystemCommands(SYS_COMMAND_SET_CHANNEL_PEQ).empty(); }))
+        << "input 1's gain, delay and PEQ block: the acknowledgement wait runs";
 
     // The scene is the last holder of its racks and groups.
     rack.reset();
     group.reset();
+    LogCapture log;
     const auto closing = std::chrono::steady_clock::now();
     AppContext::closeScene();
     const auto closed = std::chrono::steady_clock::now() - closing;
@@ -829,27 +890,229 @@ TEST_F(GroupTest, ClosingTheSceneDuringARunReturnsAndTheDevicesReceiveNothingMor
     // Far from what the waits in progress had left (the read-back's
     // seconds, the acknowledgement's second), also on a loaded machine.
     EXPECT_LT(closed, std::chrono::seconds(3));
-    const auto deviceHad = commands(*device);
-    const auto otherHad = commands(*other);
-    // An identify sent now arrives after anything sent before it.
-    for (const char* address : {"10.0.0.2", "10.0.0.3"}) {
-        tl::DeviceCommunicator late(QString::fromLatin1(address), true, tl::DeviceLinks{});
-        late.identify();
-    }
-    for (devsim::SimulatedDevice* target : {device, other})
-        ASSERT_TRUE(waitUntil([&] { return !target->receivedSystemCommands(SYS_COMMAND_IDENTIFY).empty(); }));
-    const auto withoutIdentify = [](std::vector<std::vector<unsigned char>> packets) {
-        packets.erase(std::remove_if(packets.begin(), packets.end(),
-                                     [](const auto& p) { return names({p}).front() == "sys 22"; }),
-                      packets.end());
-        return packets;
-    };
-    EXPECT_EQ(withoutIdentify(commands(*device)), deviceHad) << "nothing after the close";
-    EXPECT_EQ(withoutIdentify(commands(*other)), otherHad) << "nothing after the close";
-    EXPECT_EQ(names(deviceHad), (std::vector<std::string>{param(0, NodeGain, 0, 0), param(0, NodeDelay, 0, 0)}));
-    const std::vector<std::string> otherNames = names(otherHad);
-    ASSERT_FALSE(otherNames.empty());
-    EXPECT_EQ(otherNames.front(), "sys " + std::to_string(uint32_t(SYS_COMMAND_LOAD_PRESET)));
-    EXPECT_EQ(std::count(otherNames.begin(), otherNames.end(), param(0, NodeGain, 0, 0)), 0)
+    const std::vector<std::string> deviceHad = names(closedCommands(*device, "10.0.0.2"));
+    const std::vector<std::string> otherHad = names(closedCommands(*other, "10.0.0.3"));
+    // Nothing after the block: not the next record's gain.
+    EXPECT_EQ(deviceHad, (std::vector<std::string>{param(0, NodeGain, 0, 0), param(0, NodeDelay, 0, 0), SET_CHANNEL_PEQ}));
+    EXPECT_FALSE(log.contains(QStringLiteral("Failed to set channel PEQ"))) << "the close cut the wait short";
+    EXPECT_FALSE(log.contains(QStringLiteral("not acknowledged")));
+    ASSERT_FALSE(otherHad.empty());
+    EXPECT_EQ(otherHad.front(), "sys " + std::to_string(uint32_t(SYS_COMMAND_LOAD_PRESET)));
+    EXPECT_EQ(std::count(otherHad.begin(), otherHad.end(), param(0, NodeGain, 0, 0)), 0)
         << "its part of the run never started";
+}
+
+TEST_F(GroupTest, ADragOfOneBandReachesEveryMemberWithItsLastValueAndNothingAfterTheWindowCloses)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    for (const auto& ctr : rack->devices())
+        group->addDevice(ctr->model()->id());
+    constexpr int VALUES = 150;
+    const auto fcOf = [](int i) { return 100.0f + float(i); };
+    onDialog = [&](QDialog& dialog) {
+        auto* editor = qobject_cast<FormEditorPEQ*>(dialog.findChild<QTabWidget*>()->widget(0));
+        ASSERT_TRUE(editor);
+        device->resetStats();
+        other->resetStats();
+        // A fader dragged across 150 values, faster than 20 ms apart.
+        for (int i = 1; i <= VALUES; ++i)
+            emit editor->valueChanged(0, 1, fcOf(i));
+    };
+    group->onEditPEQ();
+    // Closed: what the members have now is all the window sends.
+    std::map<devsim::SimulatedDevice*, std::vector<std::vector<unsigned char>>> atClose;
+    for (devsim::SimulatedDevice* target : {device, other})
+        atClose[target] = commands(*target);
+    EXPECT_EQ(group->model()->channel(0)->bands[0].fc, fcOf(VALUES));
+    for (devsim::SimulatedDevice* target : {device, other}) {
+        SCOPED_TRACE(target == device ? "10.0.0.2" : "10.0.0.3");
+        const auto& sent = atClose[target];
+        ASSERT_FALSE(sent.empty());
+        // Only band 1's Fc, never an older value after a newer one, and
+        // the last value last.
+        std::vector<float> values;
+        for (const auto& packet : sent) {
+            EXPECT_EQ(names({packet}).front(), param(0, NodePEQ, 0, 1));
+            values.push_back(valueOf(packet));
+        }
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+        EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end()) << "no value twice";
+        EXPECT_EQ(values.back(), fcOf(VALUES));
+        EXPECT_EQ(closedCommands(*target, target == device ? "10.0.0.2" : "10.0.0.3"), sent)
+            << "nothing after the window closed";
+    }
+}
+
+TEST_F(GroupTest, EachMemberGetsTheGroupsEditsTwentyMillisecondsApart)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    group->addDevice(rack->devices()[0]->model()->id());
+    int edits = 0;
+    onDialog = [&](QDialog& dialog) {
+        auto* tabs = dialog.findChild<QTabWidget*>();
+        device->resetStats();
+        // Distinct parameters, so none replaces another: the device's two
+        // bands' parameters, gain and delay of both tabs.
+        for (int tab = 0; tab < 2; ++tab) {
+            auto* editor = qobject_cast<FormEditorPEQ*>(tabs->widget(tab));
+            for (int band = 0; band < 2; ++band)
+                for (int parameter = 1; parameter <= 4; ++parameter, ++edits)
+                    emit editor->valueChanged(band, parameter, 1.0f);
+            emit editor->gainChanged(-1.0f);
+            emit editor->delayChanged(1.0f);
+            edits += 2;
+        }
+    };
+    group->onEditPEQ();
+    ASSERT_EQ(closedCommands(*device, "10.0.0.2").size(), size_t(edits));
+    const auto times = parameterArrivals(*device);
+    ASSERT_EQ(times.size(), size_t(edits));
+    std::vector<double> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    // The devices are given 20 ms between edits; a late receive on a busy
+    // machine moves a gap or two, not the median.
+    EXPECT_GE(gaps[gaps.size() / 2], 0.9 * 20.0);
+}
+
+TEST_F(GroupTest, ARunTakesAMembersPresetAsItIsWhenItsTurnComes)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    const auto amp1 = rack->devices()[0];
+    group->addDevice(amp1->model()->id());
+    group->model()->channel(0)->bands[1].fc = 2000.0f;
+    group->model()->channel(0)->bands[1].mask = 1;
+    // Meanwhile the device runs another preset, whose first input's PEQ
+    // node is named "EQX" instead of "PEQ"; its first chunk comes late.
+    QByteArray fresh = devicepresets::mainHall("Fresh");
+    const int at = fresh.indexOf("PEQ");
+    ASSERT_GT(at, 0);
+    fresh.replace(at, 3, "EQX");
+    device->setCurrentPreset(toBytes(fresh));
+    devsim::Fault late;
+    late.kind = devsim::Fault::Kind::Delay;
+    late.code = SYS_COMMAND_UPLOAD_PRESET;
+    late.count = 1;
+    late.delayMs = 300;
+    device->addFault(late);
+
+    // It comes back online with the old preset kept: ready at once, its
+    // read-back queued first.
+    amp1->onDeviceOnline(true);
+    const QList<bool>& finished = runEnds();
+    scene()->onInitScene();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 15000));
+    EXPECT_FALSE(finished.front());
+    const QByteArray block = toByteArray(device->channelPeq(0));
+    // The records write the group's bands into the node they find.
+    EXPECT_TRUE(block.contains("EQX")) << "the preset read back";
+    EXPECT_FALSE(block.contains("PEQ")) << "not the one kept";
+    EXPECT_TRUE(block.contains(floatBytes(2000.0f))) << "with the group's band";
+    EXPECT_TRUE(waitReady(*amp1, QStringLiteral("Fresh")));
+}
+
+TEST_F(GroupTest, AMemberWhoseExchangeCannotStartIsNamedAndTheRunEnds)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    for (const auto& ctr : rack->devices())
+        group->addDevice(ctr->model()->id());
+    scene()->workQueues()->setThreadStarter(withoutThreadFor(QStringLiteral("10.0.0.3")));
+    device->resetStats();
+    other->resetStats();
+    const QList<bool>& finished = runEnds();
+    emit scene()->controlBar()->initSceneClicked();
+    ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 15000));
+    EXPECT_EQ(finished, QList<bool>{true});
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("There are some errors while initializing scene.\nPlease, try again"
+                                                   "\n\nNot reached:\nAmp 2 (10.0.0.3): its exchange could not run")});
+    EXPECT_EQ(received(*device, channelRecords().size()), channelRecords()) << "the other member was served";
+    EXPECT_TRUE(commands(*other).empty());
+}
+
+TEST_F(GroupTest, AMemberTurningReadyAgainDuringARunGetsItsRecordsOnceAndAFinishedRunKeepsNoMember)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    for (const auto& ctr : rack->devices())
+        group->addDevice(ctr->model()->id());
+    auto amp2 = rack->devices()[1];
+    // Its part waits a second for an acknowledgement that never comes.
+    loseChannelPeqAcknowledgements(*other);
+    device->resetStats();
+    other->resetStats();
+    const QList<bool>& finished = runEnds();
+    scene()->onInitScene();
+    ASSERT_TRUE(waitUntil([&] { return !other->receivedSystemCommands(SYS_COMMAND_SET_CHANNEL_PEQ).empty(); }));
+    // Drops out and comes back with its preset while its part runs.
+    amp2->onDeviceOnline(false);
+    amp2->onDeviceOnline(true);
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 15000));
+    EXPECT_TRUE(finished.front());
+    // Its read-back after coming back, and whatever else it was given.
+    ASSERT_TRUE(waitUntil([&] { return scene()->workQueues()->pending() == 0; }, 15000));
+    const std::vector<std::string> sent = names(closedCommands(*other, "10.0.0.3"));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), param(0, NodeGain, 0, 0)), 1) << "its records once";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), SET_CHANNEL_PEQ), 1);
+
+    // The run has ended: a member leaving its rack goes at once.
+    const std::weak_ptr<CtrDevice> left = amp2;
+    amp2.reset();
+    RackDevicesList* list = rack->view()->devicesList();
+    list->setCurrentRow(1);
+    namedChild<QAction>(rack->view(), "actionRemoveDevice")->trigger();
+    EXPECT_TRUE(left.expired());
+}
+
+TEST_F(GroupTest, ARunWaitsTenSecondsForItsMembersAndNamesExactlyThoseItMissed)
+{
+    // Amp 1 is healthy; Amp 2 loses its first seven preset chunks, so its
+    // preset is read back some six seconds after it comes online; Amps 3
+    // to 12 are switched off.
+    devsim::Fault slow;
+    slow.kind = devsim::Fault::Kind::Drop;
+    slow.code = SYS_COMMAND_UPLOAD_PRESET;
+    slow.count = 7;
+    other->addFault(slow);
+    tl::ModelScene model;
+    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 16);
+    auto group = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Stage"));
+    QStringList addresses{QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3")};
+    for (int off = 20; off < 30; ++off)
+        addresses << QStringLiteral("10.0.0.%1").arg(off);
+    for (int unit = 0; unit < addresses.size(); ++unit) {
+        auto placed = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp %1").arg(unit + 1), unit);
+        placed->setIpAddr(addresses[unit]);
+        rack->addDevice(placed);
+        group->addDevice(placed->id());
+    }
+    model.addRack(rack);
+    model.addGroup(group);
+    UserPrompts::setAsker([&](QWidget*, const QString&) { return int(QMessageBox::Yes); });
+    device->resetStats();
+    other->resetStats();
+    ASSERT_TRUE(AppContext::loadScene(tl::SceneFile::toXml(model)));
+    const QList<bool>& finished = runEnds();
+    // While it waits, the busy dialog counts the members not reached yet.
+    ASSERT_TRUE(waitUntil([&] {
+        const FormLongOperation* busy = shownBusyDialog();
+        return busy && busy->waitingText() == QStringLiteral("Waiting for 11 devices");
+    }, 2 * EXPECTED_WITHIN_MS)) << "all but Amp 1";
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 2 * EXPECTED_WITHIN_MS));
+    EXPECT_TRUE(finished.front());
+    // Its list and preset read back, then its part of the run.
+    std::vector<std::string> sent = received(*other, channelRecords().size());
+    sent.erase(sent.begin(), std::find(sent.begin(), sent.end(), param(0, NodeGain, 0, 0)));
+    EXPECT_EQ(sent, channelRecords()) << "Amp 2, ready after six seconds";
+    QStringList missed;
+    for (int unit = 2; unit < addresses.size(); ++unit)
+        missed << QStringLiteral("Amp %1 (%2): offline").arg(unit + 1).arg(addresses[unit]);
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("There are some errors while initializing scene.\nPlease, try again"
+                                                   "\n\nNot reached:\n") +
+                                    missed.join(QLatin1Char('\n'))})
+        << "exactly the ten, and no count of more";
 }

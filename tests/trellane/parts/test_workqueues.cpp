@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -214,14 +215,19 @@ TEST(WorkQueues, ANewerValueReplacesTheWaitingOneAtTheEndAndTheOwnerWaitsForItsL
 
 TEST(WorkQueues, WorkWhoseThreadCannotStartIsReportedAsDropped)
 {
-    WorkQueues queues([](std::function<void()>) -> std::thread {
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    WorkQueues queues;
+    queues.setThreadStarter([](const QString& address, std::function<void()> body) {
+        if (address == A)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
     });
     std::vector<std::string> home;
     queues.post(A, [&](const WorkQueues::Job&) { home.push_back("ran"); }, [&] { home.push_back("dropped 1"); });
     queues.post(A, [&](const WorkQueues::Job&) { home.push_back("ran"); }, [&] { home.push_back("dropped 2"); });
-    ASSERT_TRUE(waitUntil([&] { return home.size() == 2; }));
-    EXPECT_EQ(home, (std::vector<std::string>{"dropped 1", "dropped 2"}));
+    queues.post(B, [&](const WorkQueues::Job& job) { job.reply([&] { home.push_back("b ran"); }); });
+    ASSERT_TRUE(waitUntil([&] { return home.size() == 3; }));
+    std::sort(home.begin(), home.end());
+    EXPECT_EQ(home, (std::vector<std::string>{"b ran", "dropped 1", "dropped 2"}));
     EXPECT_EQ(queues.pending(), 0u);
 }
 
