@@ -18,6 +18,8 @@ namespace tl {
 namespace {
 // Group channel c goes to device input channel c.
 constexpr int APPLIED_CHANNELS = 2;
+// What a reset device's input channels get: ten default bands.
+constexpr int RESET_BANDS = 10;
 // What a device takes to switch to a stored preset, after each member's
 // part of a group when the run loads presets.
 constexpr std::chrono::milliseconds PRESET_PAUSE{200};
@@ -132,6 +134,25 @@ void ApplyRun::post(const std::vector<Member>& members, bool loadPresets)
 {
     for (const Member& member : members)
         member.device->postExchange(exchangeOf(member, loadPresets, nullptr));
+}
+
+void ApplyRun::postReset(const std::vector<std::shared_ptr<CtrDevice>>& devices)
+{
+    std::vector<std::pair<int, ChannelPEQ>> records;
+    for (int channelId = 0; channelId < APPLIED_CHANNELS; ++channelId)
+        records.emplace_back(channelId, makeChannelPEQ(channelId, RESET_BANDS));
+    std::vector<Member> members;
+    for (const auto& device : devices)
+        members.push_back({device, records, {}});
+    post(members, false);
+}
+
+QString ApplyRun::warning(const ApplyRun* run)
+{
+    QString text = tr("There are some errors while initializing scene.\nPlease, try again");
+    if (run && !run->notReached().isEmpty())
+        text += QStringLiteral("\n\n") + tr("Not reached:") + QLatin1Char('\n') + run->notReachedSummary();
+    return text;
 }
 
 ApplyRun::ApplyRun(bool loadPresets, std::vector<Member> members)
