@@ -1043,10 +1043,13 @@ TEST_F(GroupTest, AMemberTurningReadyAgainDuringARunGetsItsRecordsOnceAndAFinish
     auto amp2 = rack->devices()[1];
     // Its part waits a second for an acknowledgement that never comes.
     loseChannelPeqAcknowledgements(*other);
+    // Offline when the run starts: the run waits for it.
+    amp2->onDeviceOnline(false);
     device->resetStats();
     other->resetStats();
     const QList<bool>& finished = runEnds();
     scene()->onInitScene();
+    amp2->onDeviceOnline(true);
     ASSERT_TRUE(waitUntil([&] { return !other->receivedSystemCommands(SYS_COMMAND_SET_CHANNEL_PEQ).empty(); }));
     // Drops out and comes back with its preset while its part runs.
     amp2->onDeviceOnline(false);
