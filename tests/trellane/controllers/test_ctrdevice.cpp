@@ -464,3 +464,73 @@ TEST_F(DeviceControllerTest, CallsFromAnotherThreadStaySafeWhileTheGuiThreadRepl
     EXPECT_TRUE(ctr.communicator());
     EXPECT_TRUE(ctr.preset());
 }
+
+namespace {
+// Preset-block requests the device received since its last reset.
+std::size_t presetRequests(devsim::SimulatedDevice& target)
+{
+    return target.receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).size();
+}
+
+std::size_t levelRequests(devsim::SimulatedDevice& target)
+{
+    return target.receivedSystemCommands(SYS_COMMAND_CHANNEL_RTA).size();
+}
+}  // namespace
+
+TEST_F(DeviceControllerTest, MovingADeviceCutsItsOldAddressesReadBackShort)
+{
+    silencePresetReads(*device);
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    // The read-back after coming online waits ten times 800 ms for chunks
+    // that never come.
+    ASSERT_TRUE(waitUntil([&] { return presetRequests(*device) >= 1; }));
+    ctr.onIpAddrChanged(QStringLiteral("10.0.0.3"));
+    const std::size_t requestedBefore = presetRequests(*device);
+    // The new address's first online check comes two seconds later: the
+    // old read-back, had it gone on, would have asked twice more by then.
+    ASSERT_TRUE(waitReady(ctr, QStringLiteral("Foyer")));
+    EXPECT_LE(presetRequests(*device), requestedBefore + 1) << "at most the one on its way";
+}
+
+TEST_F(DeviceControllerTest, AReadBackThatEndedBeforeAnAddressChangeOrItsControllersEndReachesNothing)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    const auto queues = AppContext::workQueues();
+    // Choosing "Gallery": loaded and read back; the exchange ends and its
+    // replies wait, queued, while the address changes.
+    ctr.onPresetIndexChanged(2);
+    ASSERT_TRUE(waitWithoutEvents([&] { return presetRequests(*device) > 0 && queues->pending() == 0; }));
+    ctr.onIpAddrChanged(QStringLiteral("10.0.0.3"));
+    QCoreApplication::processEvents();
+    EXPECT_NE(rowPreset(*ctr.view()), QStringLiteral("Gallery")) << "the old address's preset";
+    EXPECT_NE(ctr.model()->presetIndex(), 2);
+    ASSERT_TRUE(waitReady(ctr, QStringLiteral("Foyer")));
+    EXPECT_EQ(ctr.model()->presetIndex(), 0);
+
+    // The same with the controller released: its replies find nothing.
+    CtrDevice& second = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(second, QStringLiteral("Gallery"))) << "the device runs what it was told";
+    device->resetStats();
+    second.onPresetIndexChanged(1);
+    ASSERT_TRUE(waitWithoutEvents([&] { return presetRequests(*device) > 0 && queues->pending() == 0; }));
+    controllers.pop_back();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(DeviceControllerTest, ClosingTheSceneEndsADevicesExchangeWhoeverHoldsItsController)
+{
+    silencePresetReads(*device);
+    // Held here, not by a rack of the scene: closing the scene still ends
+    // its exchanges.
+    place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitUntil([&] { return presetRequests(*device) >= 1; }));
+    AppContext::closeScene();
+    const std::size_t requested = presetRequests(*device);
+    // Its communicator still polls: three level requests later more than
+    // 800 ms have passed, in which the read-back would have asked again.
+    const std::size_t levels = levelRequests(*device);
+    ASSERT_TRUE(waitUntil([&] { return levelRequests(*device) >= levels + 3; }));
+    EXPECT_LE(presetRequests(*device), requested + 1) << "at most the one on its way";
+}
