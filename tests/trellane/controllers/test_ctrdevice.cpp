@@ -528,9 +528,9 @@ TEST_F(DeviceControllerTest, ClosingTheSceneEndsADevicesExchangeWhoeverHoldsItsC
     ASSERT_TRUE(waitUntil([&] { return presetRequests(*device) >= 1; }));
     AppContext::closeScene();
     const std::size_t requested = presetRequests(*device);
-    // Its communicator still polls: three level requests later more than
-    // 800 ms have passed, in which the read-back would have asked again.
+    // Its communicator still polls: six level requests later two seconds
+    // have passed, in which the read-back would have asked twice more.
     const std::size_t levels = levelRequests(*device);
-    ASSERT_TRUE(waitUntil([&] { return levelRequests(*device) >= levels + 3; }));
+    ASSERT_TRUE(waitUntil([&] { return levelRequests(*device) >= levels + 6; }));
     EXPECT_LE(presetRequests(*device), requested + 1) << "at most the one on its way";
 }
