@@ -1119,3 +1119,45 @@ TEST_F(GroupTest, ARunWaitsTenSecondsForItsMembersAndNamesExactlyThoseItMissed)
                                     missed.join(QLatin1Char('\n'))})
         << "exactly the ten, and no count of more";
 }
+
+TEST_F(GroupTest, ADeviceRemovedDuringItsReadBackGetsItsResetRecordsAndThenNothing)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    group->addDevice(rack->devices()[0]->model()->id());
+    // A preset chosen: its read-back waits ten times 800 ms for chunks that
+    // never come.
+    silencePresetReads(*device);
+    rack->devices()[0]->onPresetIndexChanged(1);
+    ASSERT_TRUE(waitUntil([&] { return !device->receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).empty(); }));
+    device->resetStats();
+    RackDevicesList* list = rack->view()->devicesList();
+    list->setCurrentRow(0);
+    namedChild<QAction>(rack->view(), "actionRemoveDevice")->trigger();
+    ASSERT_TRUE(rack->devices().size() == 1u);
+    // Its input channels' default records (one group: once) go out. Making
+    // the row current identified the device; a request of the read-back may
+    // have been on its way when it left.
+    const auto records = [&] {
+        std::vector<std::string> sent = names(commands(*device));
+        sent.erase(std::remove_if(sent.begin(), sent.end(),
+                                  [](const std::string& name) {
+                                      return name == "sys 22" ||
+                                             name == "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET));
+                                  }),
+                   sent.end());
+        return sent;
+    };
+    EXPECT_TRUE(waitUntil([&] { return records() == channelRecords(); })) << ::testing::PrintToString(records());
+    // Then nothing: two seconds on (five level requests to the other
+    // device), the read-back would have asked twice more and the device's
+    // polling five times.
+    device->resetStats();
+    other->resetStats();
+    ASSERT_TRUE(waitUntil([&] { return other->receivedSystemCommands(SYS_COMMAND_CHANNEL_RTA).size() >= 6; }));
+    std::vector<std::string> after;
+    for (const devsim::LoggedPacket& logged : device->receivedPackets())
+        if (kindOf(logged.bytes) != devsim::KindPoll)
+            after.push_back(names({logged.bytes}).front());
+    EXPECT_EQ(after, std::vector<std::string>{}) << "no read, no poll, no record";
+}

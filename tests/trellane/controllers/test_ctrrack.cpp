@@ -564,3 +564,81 @@ TEST_F(RackSceneTest, PicturesOfTwoRacksInEveryViewMode)
         }
     }
 }
+
+TEST_F(RackSceneTest, ADeviceHasOneRowADropOrAnAddressChangeOntoAPlacedDeviceIsRefused)
+{
+    QStringList warned;
+    UserPrompts::setWarner([&](QWidget*, const QString& text) { warned << text; });
+    const auto first = addRack(2);
+    const auto second = addRack(2, QStringLiteral("Stage"));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(drop(*first, 1, 0));
+    ASSERT_TRUE(drop(*second, 0, 1));
+    ASSERT_EQ(first->devices().size(), 1u);
+    ASSERT_EQ(second->devices().size(), 1u);
+
+    // The same device onto another row, of another rack or of its own.
+    drop(*second, 1, 0);
+    drop(*first, 0, 0);
+    EXPECT_EQ(first->devices().size(), 1u);
+    EXPECT_EQ(second->devices().size(), 1u);
+    EXPECT_EQ(first->model()->devices().size(), 1u);
+    const QString placedText = QStringLiteral("M33P: Amp 1 (10.0.0.2) is already placed in rack \"Rack 1\", row 2.");
+    EXPECT_EQ(warned, (QStringList{placedText, placedText}));
+
+    // A row's address editor onto the address the other row holds.
+    RackDeviceItem* moved = rowWidget(*second, 0);
+    const auto movedComm = second->devices()[0]->communicator();
+    onDialog = [](QDialog& dialog) {
+        dialog.findChild<IPCtrl*>()->setText(address(0));
+        return int(QDialog::Accepted);
+    };
+    namedChild<QAction>(moved, "actionEditIPAddress")->trigger();
+    EXPECT_EQ(warned.size(), 3);
+    EXPECT_EQ(warned.last(), QStringLiteral("The address 10.0.0.2 is already used by the device in rack \"Rack 1\", row 2."));
+    EXPECT_EQ(second->devices()[0]->model()->ipAddr(), address(1));
+    EXPECT_EQ(second->devices()[0]->communicator(), movedComm) << "it keeps talking to its own device";
+    EXPECT_EQ(namedChild<QLineEdit>(moved, "editIPAddr")->text(), address(1));
+
+    // Once the first row lets its device go, another row may take it.
+    RackDevicesList* list = first->view()->devicesList();
+    list->setCurrentRow(1);
+    namedChild<QAction>(first->view(), "actionRemoveDevice")->trigger();
+    ASSERT_TRUE(drop(*second, 1, 0));
+    EXPECT_EQ(second->devices().size(), 2u);
+    EXPECT_EQ(warned.size(), 3);
+    UserPrompts::setWarner(nullptr);
+}
+
+TEST_F(RackSceneTest, AFileThatPlacesOneDeviceInTwoRowsOpensAsItIsWithTheSecondRowOffline)
+{
+    tl::ModelScene model;
+    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 3);
+    for (const int unit : {0, 2}) {
+        auto placed = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp in unit %1").arg(unit + 1), unit);
+        placed->setIpAddr(address(0));
+        rack->addDevice(placed);
+    }
+    model.addRack(rack);
+    const QByteArray xml = tl::SceneFile::toXml(model);
+    LogCapture log;
+    // Its port goes with it: the opened scene binds it again.
+    scene.reset();
+    ASSERT_TRUE(AppContext::loadScene(xml));
+    scene = AppContext::scene();
+    ASSERT_TRUE(waitUntil([&] { return !scene->placingDevices(); }));
+    const auto opened = scene->racks().front();
+    ASSERT_EQ(opened->devices().size(), 2u);
+    EXPECT_TRUE(waitUntil([&] { return rowReady(opened->devices()[0]->view(), presetName(0)); }));
+    EXPECT_FALSE(opened->devices()[1]->communicator());
+    EXPECT_EQ(rowStatus(*opened->devices()[1]->view()), QStringLiteral("OFFLINE"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Amp in unit 3 at 10.0.0.2 stays offline: its address is held by rack "
+                                            "\"Rack 1\", row 1")));
+    // What the file holds is kept.
+    const auto saved = tl::SceneFile::fromXml(AppContext::sceneXml());
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->racks().size(), 1u);
+    ASSERT_EQ(saved->racks()[0]->devices().size(), 2u);
+    for (const auto& device : saved->racks()[0]->devices())
+        EXPECT_EQ(device->ipAddr(), address(0));
+}
