@@ -121,11 +121,12 @@ void WorkQueues::cancel(const QString& address)
             running = queue->second.runningStop;
     }
     m_workDone.notify_all();
-    running.requestStop();
+    // The reports of what never ran go home before the cut work's replies.
     for (Entry& entry : dropped) {
         entry.didNotRun = true;
         handOver(std::move(entry));
     }
+    running.requestStop();
 }
 
 void WorkQueues::stop()
