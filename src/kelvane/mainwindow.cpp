@@ -362,9 +362,20 @@ void MainWindow::onActionOpenPreset()
     if (path.isEmpty())
         return;
 
+    const auto warnUnreadable = [&path] {
+        kl::Kernel::showWarning(tr("Failed to open the preset file %1.\nIt is damaged, of another kind or "
+                                   "sealed with another pass phrase; the open preset is kept.")
+                                    .arg(QDir::toNativeSeparators(path)));
+    };
     const bool connected = kl::Kernel::deviceComm() != nullptr;
     if (connected) {
+        // Decoded first: only a file that decodes has a device type to
+        // compare, so an unreadable one is told as such, connected or not.
         const int presetType = kl::Kernel::preloadPreset(path);
+        if (presetType < 0) {
+            warnUnreadable();
+            return;
+        }
         if (presetType != kl::Kernel::deviceType()) {
             kl::Kernel::showWarning(tr("You are trying to load incompatible preset type!\n\n") +
                                     tr("Device connected is: ") + kl::Kernel::deviceTypeName() +
@@ -378,9 +389,7 @@ void MainWindow::onActionOpenPreset()
     refreshPresetName();
     updateState();
     if (!loaded) {
-        kl::Kernel::showWarning(tr("Failed to open the preset file %1.\nIt is damaged, of another kind or "
-                                   "sealed with another pass phrase; the open preset is kept.")
-                                    .arg(QDir::toNativeSeparators(path)));
+        warnUnreadable();
         return;
     }
     if (connected)
