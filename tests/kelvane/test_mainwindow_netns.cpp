@@ -14,6 +14,7 @@
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
 #include "kelvane/controllers/controllerdevicestate.h"
+#include "kelvane/forms/formconfig.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
@@ -24,8 +25,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUdpSocket>
@@ -591,6 +594,73 @@ TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
     EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.2");
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_FALSE(Kernel::deviceState()->isPaused());
+}
+
+TEST_F(LiveWindowTest, TheServiceDialogsReadsShowWhatTheDeviceHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    struct Read
+    {
+        const char* address;  // typed into the address field; null: as the dialog opens
+        const char* button;
+    };
+    const Read reads[] = {
+        {"0", "buttonReadFlash"},
+        {"0", "buttonReadFpga"},
+        {nullptr, "buttonReadFlash"},
+        {nullptr, "buttonReadFpga"},
+    };
+    QStringList shown;
+    QStringList dialogWarnings;
+    QString typedSize;
+    UserPrompts::setDialogRunner([&](QDialog& dialog) {
+        auto* config = qobject_cast<FormConfig*>(&dialog);
+        EXPECT_TRUE(config);
+        if (!config)
+            return int(QDialog::Rejected);
+        config->setWarner([&](QWidget*, const QString& text) { dialogWarnings.append(text); });
+        auto* text = config->findChild<QPlainTextEdit*>(QStringLiteral("plainFpga"));
+        auto* address = config->findChild<QLineEdit*>(QStringLiteral("editAddrFrom"));
+        auto* size = config->findChild<QLineEdit*>(QStringLiteral("editSize"));
+        // Only digits reach the size field.
+        QTest::keyClicks(size, QStringLiteral("@2%5^6 "));
+        typedSize = size->text();
+        const QString opened = address->text();
+        for (const Read& read : reads) {
+            address->setText(read.address ? QString::fromLatin1(read.address) : opened);
+            text->clear();
+            QTest::mouseClick(config->findChild<QPushButton*>(QString::fromLatin1(read.button)), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return !text->toPlainText().isEmpty() || !dialogWarnings.isEmpty(); }))
+                << read.button;
+            shown.append(text->toPlainText());
+        }
+        // Past the end of the memory: the device has nothing to send, and
+        // the dialog says so.
+        address->setText(QStringLiteral("FFFFFF00"));
+        QTest::mouseClick(config->findChild<QPushButton*>(QStringLiteral("buttonReadFlash")), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !dialogWarnings.isEmpty(); }));
+        EXPECT_TRUE(text->toPlainText().isEmpty());
+        return int(QDialog::Rejected);
+    });
+    LogCapture log;
+    action("actionConfig")->trigger();
+    EXPECT_EQ(typedSize, QStringLiteral("256"));
+    ASSERT_EQ(shown.size(), 4);
+    // 256 bytes as two upper-case hexadecimal digits each.
+    const QRegularExpression hex(QStringLiteral("^[0-9A-F]{512}$"));
+    for (int i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(hex.match(shown[i]).hasMatch()) << i << ": " << shown[i].toStdString();
+    EXPECT_NE(shown[0], shown[1]) << "flash and FPGA are different memories";
+    const auto requests = device->stats().dataRequests;
+    ASSERT_GE(requests.size(), 5u);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {0u, 256u}, {0u, 256u}, {0xA0000u, 256u}, {0xA0000u, 256u}, {0xFFFFFF00u, 256u}};
+    const std::vector<std::pair<uint32_t, uint32_t>> last(requests.end() - 5, requests.end());
+    EXPECT_EQ(last, expected);
+    ASSERT_EQ(dialogWarnings.size(), 1);
+    EXPECT_TRUE(dialogWarnings[0].startsWith(QStringLiteral("The device returned no data"))) << dialogWarnings[0].toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Reading 256 bytes of flash memory from 0xffffff00")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Read reply holds no data")));
 }
 
 TEST_F(LiveWindowTest, ADeviceThatStopsMidTransferEndsItWithItsMessage)
