@@ -3,7 +3,9 @@
 // preset and editing it live.
 
 #include "common/forms/doublespinex.h"
+#include "common/forms/channelinfo.h"
 #include "common/forms/formdeviceslist.h"
+#include "common/forms/levelindicator.h"
 #include "common/forms/userprompts.h"
 #include "common/forms/valueinput.h"
 #include "common/parts/commandexecutor.h"
@@ -19,6 +21,7 @@
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/snapshot.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -594,6 +597,86 @@ TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
     EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.2");
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_FALSE(Kernel::deviceState()->isPaused());
+}
+
+namespace {
+// The level meters of the strips' headers.
+QList<LevelIndicator*> stripMeters(QWidget* window)
+{
+    QList<LevelIndicator*> meters;
+    for (ChannelInfo* header : window->findChildren<ChannelInfo*>())
+        meters.append(header->findChild<LevelIndicator*>(QStringLiteral("levelIndicator")));
+    return meters;
+}
+
+bool anyLit(const QList<LevelIndicator*>& meters)
+{
+    return std::any_of(meters.begin(), meters.end(), [](const LevelIndicator* m) { return m->value() > 0.0f; });
+}
+
+// An icon drawn in neither green nor red: no strong colour at all.
+bool isGrey(const QIcon& icon, const QSize& size)
+{
+    const QImage image = icon.pixmap(size).toImage();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            if (color.alpha() < 128)
+                continue;
+            ++drawn;
+            if (isVivid(color))
+                return false;
+        }
+    return drawn > 0;
+}
+}  // namespace
+
+TEST_F(LiveWindowTest, ADeviceThatStopsAnsweringIsShownSoUntilItAnswersAgain)
+{
+    const ProgramLook look;
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    window->resize(1185, 602);
+    window->show();
+    auto* state = child<QLabel>("labelState");
+    auto* power = child<QPushButton>("buttonPower");
+    const QList<LevelIndicator*> meters = stripMeters(window.get());
+    ASSERT_FALSE(meters.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready") && anyLit(meters); }));
+    const QImage ready = power->icon().pixmap(power->iconSize()).toImage();
+
+    LogCapture log;
+    device->setSilent(true);
+    // About 2 s after the last status reply, not before.
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer"); }));
+    const auto shown = Clock::now();
+    Clock::time_point lastAnswered{};
+    for (const devsim::LoggedPacket& poll : device->receivedSystemCommands(devsim::CodeStatus))
+        if (poll.time < shown - std::chrono::milliseconds(1900))
+            lastAnswered = poll.time;
+    EXPECT_TRUE(device->receivedSystemCommands(devsim::CodeStatus).front().time < lastAnswered);
+    EXPECT_GE(shown - lastAnswered, std::chrono::milliseconds(1900));
+    EXPECT_TRUE(isGrey(power->icon(), power->iconSize()));
+    for (const LevelIndicator* meter : meters)
+        EXPECT_EQ(meter->value(), 0.0f);
+    QApplication::processEvents();
+    EXPECT_GE(state->width(), state->sizeHint().width()) << "the whole text shows";
+    saveSnapshot(child<QDockWidget>("dockPresetManager"), QStringLiteral("voxtrel"), QStringLiteral("dock-no-answer"));
+    saveSnapshot(window.get(), QStringLiteral("voxtrel"), QStringLiteral("mainwindow-no-answer"));
+
+    // The poller goes on asking as before, and the log says it once.
+    const std::size_t polls = device->receivedSystemCommands(devsim::CodeStatus).size();
+    ASSERT_TRUE(waitUntil([&] { return device->receivedSystemCommands(devsim::CodeStatus).size() >= polls + 3; }));
+    EXPECT_EQ(log.messages().filter(QStringLiteral("The device does not answer")).size(), 1);
+    EXPECT_EQ(state->text(), QStringLiteral("No answer"));
+
+    // The first status reply brings the normal display back.
+    device->setSilent(false);
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready"); }));
+    EXPECT_EQ(power->icon().pixmap(power->iconSize()).toImage(), ready);
+    EXPECT_TRUE(waitUntil([&] { return anyLit(meters); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("The device answers again")));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(LiveWindowTest, TheServiceDialogsReadsShowWhatTheDeviceHolds)
