@@ -741,7 +741,8 @@ TEST_F(LiveWindowTest, TheServiceDialogsReadsShowWhatTheDeviceHolds)
     const std::vector<std::pair<uint32_t, uint32_t>> last(requests.end() - 5, requests.end());
     EXPECT_EQ(last, expected);
     ASSERT_EQ(dialogWarnings.size(), 1);
-    EXPECT_TRUE(dialogWarnings[0].startsWith(QStringLiteral("The device returned no data"))) << dialogWarnings[0].toStdString();
+    EXPECT_TRUE(dialogWarnings[0].startsWith(QStringLiteral("The device returned no data")))
+        << dialogWarnings[0].toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Reading 256 bytes of flash memory from 0xffffff00")));
     EXPECT_TRUE(log.contains(QStringLiteral("Read reply holds no data")));
 }

@@ -24,7 +24,8 @@ FormConfig::FormConfig(QWidget* parent)
     m_ui->editAddrFrom->setText(QStringLiteral("000A0000"));
     // A number of bytes, so that what the field shows is what is read: any
     // other text would read as 0 bytes.
-    m_ui->editSize->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
+    m_ui->editSize->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
     m_controller = std::make_shared<CtrFirmwareUpdate>(this);
 
     connect(m_controller.get(), &CtrFirmwareUpdate::downloadStarted, this, &FormConfig::onDownloadStarted);

@@ -374,6 +374,7 @@ TEST_F(DeviceStateTest, ADeviceSilentForAbout2sIsReportedOnceAndAPauseDoesNotCou
 
         // The next status reply ends it.
         device->setSilent(false);
-        ASSERT_TRUE(waitUntil([&] { return log.messages().filter(QStringLiteral("The device answers again")).size() == round; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return log.messages().filter(QStringLiteral("The device answers again")).size() == round; }));
     }
 }
