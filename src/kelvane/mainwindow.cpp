@@ -94,6 +94,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_redIcon = QIcon(QStringLiteral(":/power-red.png"));
     m_greenIcon = QIcon(QStringLiteral(":/power-green.png"));
+    m_noAnswerIcon = QIcon(m_greenIcon.pixmap(ui->buttonPower->iconSize(), QIcon::Disabled));
 
     ui->labelOverload->hide();
     ui->editPresetName->setMaxLength(PRESET_NAME_MAX_LENGTH);
@@ -127,6 +128,8 @@ MainWindow::MainWindow(QWidget* parent)
         connect(poller.get(), &kl::controllers::ControllerDeviceState::presetList, this, &MainWindow::onPresetsList);
         connect(poller.get(), &kl::controllers::ControllerDeviceState::stateChanged, this,
                 &MainWindow::onDeviceStateChanged);
+        connect(poller.get(), &kl::controllers::ControllerDeviceState::deviceNotAnswering, this,
+                &MainWindow::onDeviceNotAnswering);
         // A change of the device's reset status is shown to the user.
         connect(poller.get(), &kl::controllers::ControllerDeviceState::debugPowerChanged, this,
                 &MainWindow::onDebugPowerChanged);
@@ -280,6 +283,11 @@ void MainWindow::onPresetNameChanged(QString text)
 
 void MainWindow::onDeviceStateChanged(int stateMask)
 {
+    if (m_showingNoAnswer) {
+        m_showingNoAnswer = false;
+        ui->labelState->setText(m_coveredStateText);
+        ui->buttonPower->setIcon(m_coveredPowerIcon);
+    }
     if (!kl::Kernel::deviceComm()) {
         ui->labelState->setText(tr("Not connected"));
         return;
@@ -307,6 +315,19 @@ void MainWindow::onDeviceStateChanged(int stateMask)
     else if (alarms)
         ui->labelOverload->setText(kl::controllers::ControllerDeviceState::stateToString(alarms));
     ui->labelOverload->setVisible(bitSet(stateMask, STATE_OVERLOAD_BIT) || alarms);
+}
+
+void MainWindow::onDeviceNotAnswering()
+{
+    // Queued: the device may have been let go of meanwhile.
+    if (m_showingNoAnswer || !kl::Kernel::deviceComm())
+        return;
+    m_showingNoAnswer = true;
+    m_coveredStateText = ui->labelState->text();
+    m_coveredPowerIcon = ui->buttonPower->icon();
+    ui->labelState->setText(tr("No answer"));
+    ui->buttonPower->setIcon(m_noAnswerIcon);
+    ui->labelOverload->hide();
 }
 
 void MainWindow::onDebugPowerChanged(uint prev, uint curr)
@@ -362,9 +383,20 @@ void MainWindow::onActionOpenPreset()
     if (path.isEmpty())
         return;
 
+    const auto warnUnreadable = [&path] {
+        kl::Kernel::showWarning(tr("Failed to open the preset file %1.\nIt is damaged, of another kind or "
+                                   "sealed with another pass phrase; the open preset is kept.")
+                                    .arg(QDir::toNativeSeparators(path)));
+    };
     const bool connected = kl::Kernel::deviceComm() != nullptr;
     if (connected) {
+        // Decoded first: only a file that decodes has a device type to
+        // compare, so an unreadable one is told as such, connected or not.
         const int presetType = kl::Kernel::preloadPreset(path);
+        if (presetType < 0) {
+            warnUnreadable();
+            return;
+        }
         if (presetType != kl::Kernel::deviceType()) {
             kl::Kernel::showWarning(tr("You are trying to load incompatible preset type!\n\n") +
                                     tr("Device connected is: ") + kl::Kernel::deviceTypeName() +
@@ -378,9 +410,7 @@ void MainWindow::onActionOpenPreset()
     refreshPresetName();
     updateState();
     if (!loaded) {
-        kl::Kernel::showWarning(tr("Failed to open the preset file %1.\nIt is damaged, of another kind or "
-                                   "sealed with another pass phrase; the open preset is kept.")
-                                    .arg(QDir::toNativeSeparators(path)));
+        warnUnreadable();
         return;
     }
     if (connected)

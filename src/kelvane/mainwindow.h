@@ -77,6 +77,9 @@ public slots:
     void onActionDownloadPreset();
     void onPowerClicked();
     void onDeviceStateChanged(int stateMask);
+    // The connected device stopped answering: the dock says so, with the
+    // power icon neither green nor red, until its next state arrives.
+    void onDeviceNotAnswering();
     void onActionRefreshPresetsList();
     void onActionLoadFromIndex();
     void onActionSaveToIndex();
@@ -136,6 +139,13 @@ private:
     QTimer m_downloadTimeout;
     QIcon m_redIcon;
     QIcon m_greenIcon;
+    // The power icon greyed, for a device that does not answer.
+    QIcon m_noAnswerIcon;
+    // While "No answer" shows: the state text and icon it covers, which the
+    // device's next state starts from.
+    bool m_showingNoAnswer = false;
+    QString m_coveredStateText;
+    QIcon m_coveredPowerIcon;
     QWidget* m_overlay = nullptr;
     // The reset-status warning while it is open.
     QPointer<QMessageBox> m_powerWarning;

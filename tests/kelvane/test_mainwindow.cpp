@@ -1,6 +1,7 @@
 #include "common/forms/doublespinex.h"
 #include "common/forms/valueinput.h"
 #include "common/models/appsettings.h"
+#include "common/models/presetcrypto.h"
 #include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "tests/common/models/presetstream.h"
@@ -248,21 +249,50 @@ TEST_F(MainWindowTest, ANameTypedWithoutThePresetExtensionIsSavedWithIt)
     EXPECT_TRUE(warnings.isEmpty());
 }
 
-TEST_F(MainWindowTest, AFileThatFailsToOpenWarnsAndKeepsThePreset)
+TEST_F(MainWindowTest, AnUnreadableFileGivesTheSameWarningConnectedOrNotAndKeepsThePreset)
 {
-    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::stage()));
+    const QByteArray stage = presetfixture::stage();
+    const QByteArray sealed = encryptData(stage);
+    struct Unreadable
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Unreadable files[] = {
+        {"damaged.vxpr", QByteArray("not sealed")},
+        {"cut-envelope.vxpr", sealed.left(sealed.size() / 2)},
+        {"cut-preset.vxpr", encryptData(stage.left(stage.size() / 2))},
+        {"not-a-preset.vxpr", encryptData(QByteArray("a sealed text, not a preset"))},
+        {"other-phrase.vxpr", encryptData(stage, QStringLiteral("another pass phrase"))},
+    };
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(stage));
     const auto open = Kernel::currentPreset();
-    const QString damaged = filePath(QStringLiteral("damaged.vxpr"));
-    QFile file(damaged);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not sealed");
-    file.close();
-    window->setOpenFileAsker([&](QWidget*, const QString&, const QString&, const QString&) { return damaged; });
-    action("actionOpenPreset")->trigger();
-    EXPECT_EQ(Kernel::currentPreset(), open);
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Failed to open the preset file")));
-    EXPECT_TRUE(action("actionSavePreset")->isEnabled());
+    for (const Unreadable& unreadable : files) {
+        SCOPED_TRACE(unreadable.name);
+        const QString path = filePath(QString::fromLatin1(unreadable.name));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(unreadable.bytes);
+        }
+        window->setOpenFileAsker([&](QWidget*, const QString&, const QString&, const QString&) { return path; });
+        const QString expected = QStringLiteral("Failed to open the preset file %1.\nIt is damaged, of another kind "
+                                                "or sealed with another pass phrase; the open preset is kept.")
+                                     .arg(QDir::toNativeSeparators(path));
+        for (const bool connected : {false, true}) {
+            SCOPED_TRACE(connected ? "connected" : "not connected");
+            if (connected)
+                connectNowhere();
+            else
+                Kernel::setDeviceComm(nullptr, -1);
+            window->updateState();
+            warnings.clear();
+            action("actionOpenPreset")->trigger();
+            EXPECT_EQ(warnings, QStringList({expected}));
+            EXPECT_EQ(Kernel::currentPreset(), open);
+            EXPECT_TRUE(action("actionSavePreset")->isEnabled());
+        }
+    }
 }
 
 TEST_F(MainWindowTest, OpeningAnotherDeviceTypesPresetWhileConnectedIsRefused)

@@ -3,7 +3,9 @@
 // preset and editing it live.
 
 #include "common/forms/doublespinex.h"
+#include "common/forms/channelinfo.h"
 #include "common/forms/formdeviceslist.h"
+#include "common/forms/levelindicator.h"
 #include "common/forms/userprompts.h"
 #include "common/forms/valueinput.h"
 #include "common/parts/commandexecutor.h"
@@ -14,18 +16,22 @@
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
 #include "kelvane/controllers/controllerdevicestate.h"
+#include "kelvane/forms/formconfig.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/snapshot.h"
 
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUdpSocket>
@@ -591,6 +597,154 @@ TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
     EXPECT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.2");
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_FALSE(Kernel::deviceState()->isPaused());
+}
+
+namespace {
+// The level meters of the strips' headers.
+QList<LevelIndicator*> stripMeters(QWidget* window)
+{
+    QList<LevelIndicator*> meters;
+    for (ChannelInfo* header : window->findChildren<ChannelInfo*>())
+        meters.append(header->findChild<LevelIndicator*>(QStringLiteral("levelIndicator")));
+    return meters;
+}
+
+bool anyLit(const QList<LevelIndicator*>& meters)
+{
+    return std::any_of(meters.begin(), meters.end(), [](const LevelIndicator* m) { return m->value() > 0.0f; });
+}
+
+// An icon drawn in neither green nor red: no strong colour at all.
+bool isGrey(const QIcon& icon, const QSize& size)
+{
+    const QImage image = icon.pixmap(size).toImage();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            if (color.alpha() < 128)
+                continue;
+            ++drawn;
+            if (isVivid(color))
+                return false;
+        }
+    return drawn > 0;
+}
+}  // namespace
+
+TEST_F(LiveWindowTest, ADeviceThatStopsAnsweringIsShownSoUntilItAnswersAgain)
+{
+    const ProgramLook look;
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    window->resize(1185, 602);
+    window->show();
+    auto* state = child<QLabel>("labelState");
+    auto* power = child<QPushButton>("buttonPower");
+    const QList<LevelIndicator*> meters = stripMeters(window.get());
+    ASSERT_FALSE(meters.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready") && anyLit(meters); }));
+    const QImage ready = power->icon().pixmap(power->iconSize()).toImage();
+
+    LogCapture log;
+    device->setSilent(true);
+    // About 2 s after the last status reply, not before.
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer"); }));
+    const auto shown = Clock::now();
+    Clock::time_point lastAnswered{};
+    for (const devsim::LoggedPacket& poll : device->receivedSystemCommands(devsim::CodeStatus))
+        if (poll.time < shown - std::chrono::milliseconds(1900))
+            lastAnswered = poll.time;
+    EXPECT_TRUE(device->receivedSystemCommands(devsim::CodeStatus).front().time < lastAnswered);
+    EXPECT_GE(shown - lastAnswered, std::chrono::milliseconds(1900));
+    EXPECT_TRUE(isGrey(power->icon(), power->iconSize()));
+    for (const LevelIndicator* meter : meters)
+        EXPECT_EQ(meter->value(), 0.0f);
+    QApplication::processEvents();
+    EXPECT_GE(state->width(), state->sizeHint().width()) << "the whole text shows";
+    saveSnapshot(child<QDockWidget>("dockPresetManager"), QStringLiteral("voxtrel"), QStringLiteral("dock-no-answer"));
+    saveSnapshot(window.get(), QStringLiteral("voxtrel"), QStringLiteral("mainwindow-no-answer"));
+
+    // The poller goes on asking as before, and the log says it once.
+    const std::size_t polls = device->receivedSystemCommands(devsim::CodeStatus).size();
+    ASSERT_TRUE(waitUntil([&] { return device->receivedSystemCommands(devsim::CodeStatus).size() >= polls + 3; }));
+    EXPECT_EQ(log.messages().filter(QStringLiteral("The device does not answer")).size(), 1);
+    EXPECT_EQ(state->text(), QStringLiteral("No answer"));
+
+    // The first status reply brings the normal display back.
+    device->setSilent(false);
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready"); }));
+    EXPECT_EQ(power->icon().pixmap(power->iconSize()).toImage(), ready);
+    EXPECT_TRUE(waitUntil([&] { return anyLit(meters); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("The device answers again")));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LiveWindowTest, TheServiceDialogsReadsShowWhatTheDeviceHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    struct Read
+    {
+        const char* address;  // typed into the address field; null: as the dialog opens
+        const char* button;
+    };
+    const Read reads[] = {
+        {"0", "buttonReadFlash"},
+        {"0", "buttonReadFpga"},
+        {nullptr, "buttonReadFlash"},
+        {nullptr, "buttonReadFpga"},
+    };
+    QStringList shown;
+    QStringList dialogWarnings;
+    QString typedSize;
+    UserPrompts::setDialogRunner([&](QDialog& dialog) {
+        auto* config = qobject_cast<FormConfig*>(&dialog);
+        EXPECT_TRUE(config);
+        if (!config)
+            return int(QDialog::Rejected);
+        config->setWarner([&](QWidget*, const QString& text) { dialogWarnings.append(text); });
+        auto* text = config->findChild<QPlainTextEdit*>(QStringLiteral("plainFpga"));
+        auto* address = config->findChild<QLineEdit*>(QStringLiteral("editAddrFrom"));
+        auto* size = config->findChild<QLineEdit*>(QStringLiteral("editSize"));
+        // Only digits reach the size field.
+        QTest::keyClicks(size, QStringLiteral("@2%5^6 "));
+        typedSize = size->text();
+        const QString opened = address->text();
+        for (const Read& read : reads) {
+            address->setText(read.address ? QString::fromLatin1(read.address) : opened);
+            text->clear();
+            QTest::mouseClick(config->findChild<QPushButton*>(QString::fromLatin1(read.button)), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return !text->toPlainText().isEmpty() || !dialogWarnings.isEmpty(); }))
+                << read.button;
+            shown.append(text->toPlainText());
+        }
+        // Past the end of the memory: the device has nothing to send, and
+        // the dialog says so.
+        address->setText(QStringLiteral("FFFFFF00"));
+        QTest::mouseClick(config->findChild<QPushButton*>(QStringLiteral("buttonReadFlash")), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !dialogWarnings.isEmpty(); }));
+        EXPECT_TRUE(text->toPlainText().isEmpty());
+        return int(QDialog::Rejected);
+    });
+    LogCapture log;
+    action("actionConfig")->trigger();
+    EXPECT_EQ(typedSize, QStringLiteral("256"));
+    ASSERT_EQ(shown.size(), 4);
+    // 256 bytes as two upper-case hexadecimal digits each.
+    const QRegularExpression hex(QStringLiteral("^[0-9A-F]{512}$"));
+    for (int i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(hex.match(shown[i]).hasMatch()) << i << ": " << shown[i].toStdString();
+    EXPECT_NE(shown[0], shown[1]) << "flash and FPGA are different memories";
+    const auto requests = device->stats().dataRequests;
+    ASSERT_GE(requests.size(), 5u);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {0u, 256u}, {0u, 256u}, {0xA0000u, 256u}, {0xA0000u, 256u}, {0xFFFFFF00u, 256u}};
+    const std::vector<std::pair<uint32_t, uint32_t>> last(requests.end() - 5, requests.end());
+    EXPECT_EQ(last, expected);
+    ASSERT_EQ(dialogWarnings.size(), 1);
+    EXPECT_TRUE(dialogWarnings[0].startsWith(QStringLiteral("The device returned no data")))
+        << dialogWarnings[0].toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Reading 256 bytes of flash memory from 0xffffff00")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Read reply holds no data")));
 }
 
 TEST_F(LiveWindowTest, ADeviceThatStopsMidTransferEndsItWithItsMessage)

@@ -49,9 +49,11 @@ constexpr unsigned short ReplyPort = 13105;
 constexpr unsigned short PollReplyPort = 13106;
 
 constexpr std::size_t PresetNameSlot = 64;
-// The memories that the flash and FPGA reads see.
-constexpr std::size_t FlashSize = 0x40000;
-constexpr std::size_t FpgaSize = 0x10000;
+// The memories that the flash and FPGA reads see: large enough for the
+// service dialog's first address (0x000A0000) and the flash library that
+// "Make Lib" reads from 0.
+constexpr std::size_t FlashSize = 0x100000;
+constexpr std::size_t FpgaSize = 0x100000;
 
 // Preset chunk stream: every chunk starts with u32 type and i32 size (the
 // whole chunk); a channel chunk holds its id at 24, a node chunk its node

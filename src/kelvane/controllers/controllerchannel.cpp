@@ -55,9 +55,13 @@ ControllerChannel::ControllerChannel(std::shared_ptr<models::ModelChannel> chann
     else
         container->layout()->addItem(m_rowLayout);
 
-    if (const auto poller = Kernel::deviceState())
+    if (const auto poller = Kernel::deviceState()) {
         connect(poller.get(), &ControllerDeviceState::channelLevelChanged, this,
                 &ControllerChannel::onChannelLevelChanged);
+        // A device that does not answer has no level to show.
+        connect(poller.get(), &ControllerDeviceState::deviceNotAnswering, this,
+                [this] { onChannelLevelChanged(m_channel->id(), 0.0f); });
+    }
 }
 
 ControllerChannel::~ControllerChannel()

@@ -88,14 +88,17 @@ void ControllerDeviceState::threadProcPolling()
         unsigned turn = 0;
         while (wait(TURN)) {
             if (isPaused()) {
+                // A read or a firmware transfer holds the device meanwhile.
+                forgetWatch();
                 if (!wait(PAUSED_TURN, true))
                     break;
                 continue;
             }
-            if (!Kernel::deviceComm())
+            if (!Kernel::deviceComm()) {
+                forgetWatch();
                 continue;
-            if (turn % 2 == 0)
-                sendPoll(SYS_COMMAND_STATUS);
+            }
+            watchAnswer(turn % 2 == 0 && sendPoll(SYS_COMMAND_STATUS));
             if (m_started.load()) {
                 sendPoll(SYS_COMMAND_CHANNEL_RTA);
                 if (!wait(TURN))
@@ -109,6 +112,28 @@ void ControllerDeviceState::threadProcPolling()
     } catch (...) {
         LOG_ERROR() << "ControllerDeviceState::threadProcPolling unknown exception";
     }
+}
+
+void ControllerDeviceState::watchAnswer(bool statusSent)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(m_answerMutex);
+    if (!m_awaitedSince) {
+        if (statusSent)
+            m_awaitedSince = now;
+        return;
+    }
+    if (m_notAnswering || now - *m_awaitedSince < NO_ANSWER_AFTER)
+        return;
+    m_notAnswering = true;
+    LOG_WARNING() << "The device does not answer";
+    emit deviceNotAnswering();
+}
+
+void ControllerDeviceState::forgetWatch()
+{
+    std::lock_guard<std::mutex> lock(m_answerMutex);
+    m_awaitedSince.reset();
 }
 
 bool ControllerDeviceState::sendPoll(uint32_t code)
@@ -153,6 +178,14 @@ void ControllerDeviceState::onResponse(const std::vector<unsigned char>& reply)
         status.code != SYS_COMMAND_STATUS) {
         LOG_ERROR() << "ControllerDeviceState::onResponse Invalid response received on SYS_COMMAND_STATUS";
         return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_answerMutex);
+        m_awaitedSince.reset();
+        if (m_notAnswering) {
+            m_notAnswering = false;
+            LOG_INFO() << "The device answers again";
+        }
     }
     const uint32_t state = status.status & STATE_MASK;
     if (state != m_lastState) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     // A poll whose reply has not come by then is forgotten, so that a
     // silent device leaves no pile of waiting requests.
     static constexpr std::chrono::milliseconds REPLY_TIMEOUT{1000};
+    // A connected device that has answered no status poll for this long is
+    // reported as not answering.
+    static constexpr std::chrono::milliseconds NO_ANSWER_AFTER{2000};
     // The preset-list read: waits per chunk and the largest list taken.
     static constexpr int PRESET_LIST_ATTEMPTS = 10;
     static constexpr int PRESET_LIST_WAIT_MS = 200;
@@ -82,6 +86,11 @@ signals:
     void limiterLevelChanged(int channelId, float gainLinear);
     // The device's reset-status word changed from prev to curr.
     void debugPowerChanged(uint prev, uint curr);
+    // The connected device has answered no status poll for NO_ANSWER_AFTER
+    // (polls sent while paused do not count): its last state and levels are
+    // stale. Emitted once, on the polling thread, and logged; the device's
+    // next status reply ends it, and its stateChanged follows this signal.
+    void deviceNotAnswering();
 
 private:
     // What a reply handler reaches this object through: cleared by the
@@ -98,6 +107,11 @@ private:
     // current communicator; false when there is none.
     bool sendPoll(uint32_t code);
     void sendCommand(uint32_t code);
+    // Polling thread: starts watching for an answer when a status poll went
+    // out and none is awaited, and reports the device once it has waited
+    // NO_ANSWER_AFTER. `forgetWatch` drops the watch (paused, no device).
+    void watchAnswer(bool statusSent);
+    void forgetWatch();
     // Waits for the period, cut short by the destructor (false) and, when
     // `untilResumed`, by the end of a pause.
     bool wait(std::chrono::milliseconds period, bool untilResumed = false);
@@ -110,6 +124,13 @@ private:
     // keeps one at a time (also across a change of communicator).
     uint32_t m_lastResetStatus = 0;
     uint32_t m_lastState = 0;
+    // Since when a status poll has been waiting for its answer, and whether
+    // the device was reported as not answering; guarded by m_answerMutex
+    // (polling thread, status replies), under which deviceNotAnswering is
+    // emitted so that it never overtakes the stateChanged of a reply.
+    std::mutex m_answerMutex;
+    std::optional<std::chrono::steady_clock::time_point> m_awaitedSince;
+    bool m_notAnswering = false;
     // Held while a poll is checked against the pause and sent.
     std::mutex m_sendMutex;
     std::mutex m_waitMutex;

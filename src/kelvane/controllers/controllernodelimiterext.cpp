@@ -19,9 +19,13 @@ QWidget* ControllerNodeLimiterExt::createWidget(QWidget* parent)
 {
     m_frame = new FrameLimiterExt(parent);
     connect(m_frame.data(), &FrameLimiterExt::buttonClicked, this, &ControllerNodeLimiterExt::onButtonClicked);
-    if (const auto poller = Kernel::deviceState())
+    if (const auto poller = Kernel::deviceState()) {
         connect(poller.get(), &ControllerDeviceState::limiterLevelChanged, this,
                 &ControllerNodeLimiterExt::onLimiterLevelChanged);
+        // A device that does not answer limits nothing that could be shown.
+        connect(poller.get(), &ControllerDeviceState::deviceNotAnswering, this,
+                [this] { onLimiterLevelChanged(this->channelId(), 1.0f); });
+    }
     return m_frame;
 }
 

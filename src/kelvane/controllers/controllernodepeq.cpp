@@ -23,9 +23,13 @@ ControllerNodePEQ::ControllerNodePEQ(std::shared_ptr<models::ModelNodePEQ> node,
     m_qRange = settings.paramRange(paramKeyPeqQ, defaultQRange);
     m_boostRange = settings.paramRange(paramKeyPeqBoost, defaultGainRange);
     m_delayRange = delayRange();
-    if (const auto poller = Kernel::deviceState())
+    if (const auto poller = Kernel::deviceState()) {
         connect(poller.get(), &ControllerDeviceState::channelLevelChanged, this,
                 &ControllerNodePEQ::onChannelLevelChanged);
+        // A device that does not answer has no level to show.
+        connect(poller.get(), &ControllerDeviceState::deviceNotAnswering, this,
+                [this] { onChannelLevelChanged(this->channelId(), 0.0f); });
+    }
 }
 
 ControllerNodePEQ::~ControllerNodePEQ()

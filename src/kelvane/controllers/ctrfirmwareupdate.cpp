@@ -252,9 +252,18 @@ void CtrFirmwareUpdate::readFpga(uint32_t offset, uint32_t size)
 
 void CtrFirmwareUpdate::sendReadRequest(uint32_t code, uint32_t offset, uint32_t size, ReadReplyHandler onReply)
 {
+    // Logged, as is its reply: a read that brings nothing must not pass
+    // unnoticed.
+    const QString memory = code == SYS_COMMAND_READ_FLASH ? QStringLiteral("flash") : QStringLiteral("FPGA");
     std::shared_ptr<kl::parts::UdpDeviceComm> comm = kl::Kernel::deviceComm();
-    if (!comm)
+    if (!comm) {
+        LOG_WARNING() << "No device connected:" << memory << "memory not read";
         return;
+    }
+    LOG_INFO() << QStringLiteral("Reading %1 bytes of %2 memory from 0x%3")
+                      .arg(size)
+                      .arg(memory)
+                      .arg(offset, 8, 16, QLatin1Char('0'));
     CommandDataRequest request(code, offset, size);
     comm->sendRequest(&request, [target = m_replyTarget, onReply](const std::vector<unsigned char>& reply) {
         std::lock_guard<std::mutex> lock(target->mutex);
@@ -276,6 +285,10 @@ bool readReplyData(const std::vector<unsigned char>& reply, QByteArray& data)
     if (head.available < head.size)
         LOG_WARNING() << "Read reply announces" << head.size << "bytes, holds" << int(head.available);
     data = QByteArray(reinterpret_cast<const char*>(head.data), int(head.available));
+    if (data.isEmpty())
+        LOG_WARNING() << "Read reply holds no data";
+    else
+        LOG_INFO() << "Read reply holds" << data.size() << "bytes";
     return true;
 }
 }  // namespace

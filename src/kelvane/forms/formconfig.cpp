@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 using kl::controllers::CtrFirmwareUpdate;
 
@@ -20,6 +22,10 @@ FormConfig::FormConfig(QWidget* parent)
 {
     m_ui->setupUi(this);
     m_ui->editAddrFrom->setText(QStringLiteral("000A0000"));
+    // A number of bytes, so that what the field shows is what is read: any
+    // other text would read as 0 bytes.
+    m_ui->editSize->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
     m_controller = std::make_shared<CtrFirmwareUpdate>(this);
 
     connect(m_controller.get(), &CtrFirmwareUpdate::downloadStarted, this, &FormConfig::onDownloadStarted);
@@ -126,6 +132,10 @@ void FormConfig::onReadFpgaClicked()
 void FormConfig::onFlashOrFpgaReaded(QByteArray data)
 {
     m_ui->plainFpga->setPlainText(QString::fromLatin1(data.toHex().toUpper()));
+    // An empty box alone would look as if nothing had happened.
+    if (data.isEmpty())
+        m_warn(this, tr("The device returned no data for this read: the address lies beyond its memory, or the "
+                        "size is 0."));
 }
 
 void FormConfig::on_btnChipErase_clicked()

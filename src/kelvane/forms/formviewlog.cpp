@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QScrollBar>
+#include <QTextCursor>
 
 namespace {
 // The text up to the first zero byte, as Latin-1. The line break that ends
@@ -39,6 +41,14 @@ FormViewLog::FormViewLog(const QString& logPath, QWidget* parent)
 }
 
 FormViewLog::~FormViewLog() = default;
+
+void FormViewLog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ui->plainLog->moveCursor(QTextCursor::End);
+    QScrollBar* bar = ui->plainLog->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
 
 QString FormViewLog::readToEnd(QFile& file) const
 {

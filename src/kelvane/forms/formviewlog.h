@@ -7,6 +7,7 @@
 
 class QFile;
 class QFileSystemWatcher;
+class QShowEvent;
 
 namespace Ui {
 class FormViewLog;
@@ -38,6 +39,11 @@ public slots:
     // Picks up a log file that appeared in the folder (a rotated log's
     // successor, or a log that did not exist yet).
     void onFolderChanged();
+
+protected:
+    // Opens on the newest line: the view is scrolled to its end once it has
+    // its size, and what is appended later keeps it there.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The text from the file's position to its end, at most its last

@@ -334,3 +334,47 @@ TEST_F(DeviceStateTest, PresetListPastItsCapFails)
     expectListReadFails();
     EXPECT_TRUE(log.contains(QStringLiteral("exceeds")));
 }
+
+TEST_F(DeviceStateTest, ADeviceSilentForAbout2sIsReportedOnceAndAPauseDoesNotCount)
+{
+    connect();
+    LogCapture log;
+    QObject receiver;
+    int reports = 0;
+    QObject::connect(poller.get(), &ControllerDeviceState::deviceNotAnswering, &receiver, [&] { ++reports; });
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_STATUS] >= 2; }));
+
+    // Paused longer than that: nothing was asked, so nothing was missed.
+    {
+        const kl::controllers::PollerPause pause;
+        device->setSilent(true);
+        window(2500);
+        device->setSilent(false);
+    }
+    const auto resumed = Clock::now();
+    ASSERT_EQ(nextArrivals(*device, SYS_COMMAND_STATUS, resumed, 8).size(), 8u);
+    EXPECT_EQ(reports, 0);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto silenced = Clock::now();
+        device->setSilent(true);
+        ASSERT_TRUE(waitUntil([&] { return reports == round; }));
+        const auto reported = Clock::now();
+        Clock::time_point lastAnswered{};
+        for (const devsim::LoggedPacket& poll : device->receivedSystemCommands(SYS_COMMAND_STATUS))
+            if (poll.time < silenced)
+                lastAnswered = poll.time;
+        EXPECT_GE(reported - lastAnswered, std::chrono::milliseconds(1950));
+        // Polling goes on as before, without a second report.
+        ASSERT_EQ(nextArrivals(*device, SYS_COMMAND_STATUS, reported, 4).size(), 4u);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reports, round);
+        EXPECT_EQ(log.messages().filter(QStringLiteral("The device does not answer")).size(), round);
+
+        // The next status reply ends it.
+        device->setSilent(false);
+        ASSERT_TRUE(waitUntil(
+            [&] { return log.messages().filter(QStringLiteral("The device answers again")).size() == round; }));
+    }
+}

@@ -284,6 +284,12 @@ TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFlash"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 1; }));
     EXPECT_EQ(device->stats().dataRequests[0], std::make_pair(0xA0000u, 2u));
+    // This device's flash is four bytes long: nothing came back, and the
+    // dialog says so.
+    ASSERT_TRUE(waitFor([&] { return !warnings.isEmpty(); }));
+    EXPECT_EQ(warnings, QStringList{"The device returned no data for this read: the address lies beyond its "
+                                    "memory, or the size is 0."});
+    warnings.clear();
 
     address->setText("00000000");
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFlash"), Qt::LeftButton);
@@ -296,6 +302,10 @@ TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonReadFpga"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return device->stats().dataRequests.size() == 3; }));
     EXPECT_EQ(device->stats().dataRequests[2], std::make_pair(0x800A0010u, 0u));
+    ASSERT_TRUE(waitFor([&] { return !warnings.isEmpty(); }));
+    EXPECT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(flashText->toPlainText().isEmpty());
+    warnings.clear();
 
     // A cancelled file dialog starts nothing.
     QTest::mouseClick(dialog->findChild<QPushButton*>("buttonDownloadFirmware"), Qt::LeftButton);

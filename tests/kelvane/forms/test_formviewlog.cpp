@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +52,28 @@ TEST(FormViewLog, ShowsTheLogAndFollowsItAsItGrows)
     // Four lines of text at the top, nothing below them.
     EXPECT_GT(darkPixels(image, QRect(10, 10, 200, 60)), 100);
     EXPECT_EQ(darkPixels(image, QRect(10, 100, 700, 150)), 0);
+}
+
+TEST(FormViewLog, OpensScrolledToTheNewestLine)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("voxtrel.log"));
+    QByteArray bytes;
+    for (int i = 1; i <= 400; ++i)
+        bytes += "log line " + QByteArray::number(i) + '\n';
+    append(path, bytes);
+    FormViewLog viewer(path);
+    viewer.resize(808, 300);
+    viewer.show();
+    QApplication::processEvents();
+    auto* view = viewer.findChild<QPlainTextEdit*>(QStringLiteral("plainLog"));
+    const QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "more lines than the view holds";
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // The newest line is the one at the bottom of the view.
+    const QPoint bottom(4, view->viewport()->height() - view->fontMetrics().height() / 2);
+    EXPECT_EQ(view->cursorForPosition(bottom).block().text(), QStringLiteral("log line 400"));
+    saveSnapshot(&viewer, QStringLiteral("voxtrel"), QStringLiteral("formviewlog_newest"));
 }
 
 TEST(FormViewLog, AMissingOrShrunkLogIsFollowedByItsReadPosition)
