@@ -265,6 +265,10 @@ TEST_F(MainWindowTest, OnlyAGoodSceneFileReplacesTheOpenScene)
     writeFile(path(QStringLiteral("empty.tlsc")), QByteArray());
     writeFile(path(QStringLiteral("other.tlsc")), "<preset/>");
     writeFile(path(QStringLiteral("cut.tlsc")), richScene().left(500));
+    // Whole and a scene in every other way, but not XML: no name holds "{".
+    QByteArray badName = richScene();
+    badName.replace("<rack ", "<rack mas{=\"1\" ");
+    writeFile(path(QStringLiteral("badname.tlsc")), badName);
     // A good scene padded past the reader's size limit: refused unread.
     writeFile(path(QStringLiteral("huge.tlsc")),
               richScene() + QByteArray(tl::SceneFile::maxFileSize, ' '));
@@ -279,6 +283,7 @@ TEST_F(MainWindowTest, OnlyAGoodSceneFileReplacesTheOpenScene)
         {"empty.tlsc", "The file is empty."},
         {"other.tlsc", "It is not a scene file, or it is damaged."},
         {"cut.tlsc", "It is not a scene file, or it is damaged."},
+        {"badname.tlsc", "It is not a scene file, or it is damaged."},
         {"huge.tlsc", "The file is larger than 8 MiB, more than any scene."},
     };
     for (const auto& r : refused) {
