@@ -46,6 +46,10 @@
 
 namespace {
 
+// The window stores its geometry and working folder: in a folder of this
+// binary's own, so no run starts from another's.
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new TempSettingsEnvironment);
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
