@@ -148,6 +148,15 @@ QString buildDocument(const QByteArray& xml, QDomDocument& document)
         return notWellFormed(reader, reader.errorString());
     return {};
 }
+
+QDomDocument sceneDocument(const ModelScene& scene)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("scene"));
+    document.appendChild(root);
+    scene.save(root);
+    return document;
+}
 } // namespace
 
 std::shared_ptr<ModelScene> SceneFile::fromXml(const QByteArray& xml)
@@ -175,11 +184,28 @@ std::shared_ptr<ModelScene> SceneFile::fromXml(const QByteArray& xml)
 
 QByteArray SceneFile::toXml(const ModelScene& scene)
 {
-    QDomDocument document;
-    QDomElement root = document.createElement(QStringLiteral("scene"));
-    document.appendChild(root);
-    scene.save(root);
-    return document.toByteArray(1);
+    return sceneDocument(scene).toByteArray(1);
+}
+
+QByteArray SceneFile::userContent(const ModelScene& scene)
+{
+    QDomDocument document = sceneDocument(scene);
+    QDomElement root = document.documentElement();
+    for (const char* viewAttribute : {"program_mode", "view_mode", "sys_view_mode", "scroll_pos"})
+        root.removeAttribute(QLatin1String(viewAttribute));
+    root.removeChild(root.firstChildElement(QStringLiteral("geometry")));
+    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        // A frame's size follows what it shows; only its place is the
+        // user's.
+        const QString rect = child.attribute(QStringLiteral("rect"));
+        child.setAttribute(QStringLiteral("rect"), rect.section(QLatin1Char(';'), 0, 1));
+        if (child.tagName() != QLatin1String("group"))
+            continue;
+        for (QDomElement member = child.firstChildElement(QStringLiteral("device")); !member.isNull();
+             member = member.nextSiblingElement(QStringLiteral("device")))
+            member.removeAttribute(QStringLiteral("preset_index"));
+    }
+    return document.toByteArray(-1);
 }
 
 std::shared_ptr<ModelScene> SceneFile::read(const QString& path)
