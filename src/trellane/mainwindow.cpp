@@ -11,11 +11,13 @@
 #include "trellane/models/scenefile.h"
 #include "trellane/widgets/resources.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace {
@@ -81,11 +83,15 @@ void MainWindow::setSaveFileAsker(FileAsker asker)
 
 void MainWindow::onNewSystem()
 {
-    AppContext::newScene();
+    if (sceneMayClose())
+        AppContext::newScene();
 }
 
 void MainWindow::onOpenSystem()
 {
+    // Asked before the file is chosen, as the open scene goes once it is.
+    if (!sceneMayClose())
+        return;
     const QString path = m_askOpenFile(this, tr("Select scene file to open"), AppContext::settings().workingFolder(),
                                        tr("Scene files (*.tlsc)"));
     if (path.isEmpty())
@@ -125,8 +131,13 @@ void MainWindow::onOpenSystem()
 
 void MainWindow::onSaveSystem()
 {
+    saveScene();
+}
+
+bool MainWindow::saveScene()
+{
     if (!AppContext::scene())
-        return;
+        return false;
     // Without its extension the file would not be listed when opening.
     const QString path = SaveFilePath::confirmed(
         this,
@@ -134,24 +145,52 @@ void MainWindow::onSaveSystem()
                       tr("Scene files (*.tlsc)")),
         {QStringLiteral("tlsc")});
     if (path.isEmpty())
-        return;
+        return false;
     AppContext::settings().setWorkingFolder(QFileInfo(path).absolutePath());
     const QByteArray xml = AppContext::sceneXml();
     if (xml.isEmpty()) {
         LOG_ERROR() << "The scene could not be written as XML";
         warnSaveFailed(path, tr("The scene could not be written as XML."));
-        return;
+        return false;
     }
     QString reason;
     if (writeFileReplacing(path, xml, &reason) != FileWriteResult::Written) {
         LOG_ERROR() << "Failed to save scene file" << path << reason;
         warnSaveFailed(path, reason);
+        return false;
     }
+    AppContext::markSceneSaved();
+    return true;
 }
 
 void MainWindow::onCloseSystem()
 {
-    AppContext::closeScene();
+    if (sceneMayClose())
+        AppContext::closeScene();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (sceneMayClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool MainWindow::sceneMayClose()
+{
+    if (!AppContext::sceneChanged())
+        return true;
+    switch (UserPrompts::askSaveChanges(
+        this, tr("The scene has changes that are not saved.\nDo you want to save them before it is closed?"))) {
+    case QMessageBox::Save:
+        return saveScene();
+    case QMessageBox::Discard:
+        LOG_INFO() << "Unsaved changes of the scene discarded";
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MainWindow::warnOpenFailed(const QString& path, const QString& reason)

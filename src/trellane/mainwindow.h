@@ -8,6 +8,7 @@
 #include <memory>
 
 class QAction;
+class QCloseEvent;
 class QLabel;
 
 namespace Ui {
@@ -43,6 +44,9 @@ public:
     void setSaveFileAsker(FileAsker asker);
 
 public slots:
+    // New, Open and Close replace or close the open scene only once it may
+    // go (sceneMayClose): a scene with unsaved work is saved or discarded
+    // as the user says, never dropped unasked.
     void onNewSystem();
     // Reads the chosen file and hands it to the context, which opens it
     // only when it is a scene; a file that cannot be read, is empty or is
@@ -56,7 +60,18 @@ public slots:
     void onSaveSystem();
     void onCloseSystem();
 
+protected:
+    // The window closes only once the open scene may go.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // True when the open scene holds no unsaved work, or the user chose to
+    // discard it, or to save it and the save went through; false when the
+    // user cancelled, in the question or in the save dialog, or the save
+    // failed: the scene then stays open as it is.
+    bool sceneMayClose();
+    // onSaveSystem's work; true when the file was written.
+    bool saveScene();
     // Warnings over this window, naming the file and why it failed.
     void warnOpenFailed(const QString& path, const QString& reason);
     void warnSaveFailed(const QString& path, const QString& reason);

@@ -5,6 +5,7 @@
 #include "common/forms/userprompts.h"
 #include "common/models/appsettings.h"
 #include "trellane/controllers/appcontext.h"
+#include "trellane/controllers/ctrdevice.h"
 #include "trellane/controllers/ctrrack.h"
 #include "trellane/controllers/ctrscene.h"
 #include "trellane/mainwindow.h"
@@ -29,6 +30,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDomDocument>
 #include <QFile>
 #include <QGraphicsProxyWidget>
@@ -45,6 +47,10 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The window stores its geometry and working folder: in a folder of this
+// binary's own, so no run starts from another's.
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new TempSettingsEnvironment);
 
 QByteArray readFile(const QString& path)
 {
@@ -113,6 +119,18 @@ QByteArray withoutGeometry(const QByteArray& xml)
     return document.toByteArray(1);
 }
 
+// The attribute's values on every element of that name, in document order.
+QStringList attributeValues(const QByteArray& xml, const char* element, const char* attribute)
+{
+    QDomDocument document;
+    EXPECT_TRUE(document.setContent(xml));
+    QStringList values;
+    const QDomNodeList elements = document.elementsByTagName(QString::fromLatin1(element));
+    for (int i = 0; i < elements.size(); ++i)
+        values << elements.at(i).toElement().attribute(QString::fromLatin1(attribute));
+    return values;
+}
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
@@ -148,6 +166,8 @@ protected:
         AppContext::shutdown();
         UserPrompts::setAsker(nullptr);
         UserPrompts::setWarner(nullptr);
+        UserPrompts::setChangesAsker(nullptr);
+        UserPrompts::setDialogRunner(nullptr);
         window.reset();
     }
 
@@ -164,6 +184,20 @@ protected:
         return readFile(file);
     }
     std::shared_ptr<tl::CtrScene> scene() const { return AppContext::scene(); }
+    // A rack added as the user adds one.
+    void addRack()
+    {
+        UserPrompts::setDialogRunner([](QDialog&) { return int(QDialog::Accepted); });
+        scene()->onAddRack();
+        UserPrompts::setDialogRunner(nullptr);
+    }
+    // The close event the window system sends; true when the window closes.
+    bool closeWindow()
+    {
+        QCloseEvent event;
+        QApplication::sendEvent(window.get(), &event);
+        return event.isAccepted();
+    }
 
     QTemporaryDir folder;
     std::unique_ptr<MainWindow> window;
@@ -265,6 +299,10 @@ TEST_F(MainWindowTest, OnlyAGoodSceneFileReplacesTheOpenScene)
     writeFile(path(QStringLiteral("empty.tlsc")), QByteArray());
     writeFile(path(QStringLiteral("other.tlsc")), "<preset/>");
     writeFile(path(QStringLiteral("cut.tlsc")), richScene().left(500));
+    // Whole and a scene in every other way, but not XML: no name holds "{".
+    QByteArray badName = richScene();
+    badName.replace("<rack ", "<rack mas{=\"1\" ");
+    writeFile(path(QStringLiteral("badname.tlsc")), badName);
     // A good scene padded past the reader's size limit: refused unread.
     writeFile(path(QStringLiteral("huge.tlsc")),
               richScene() + QByteArray(tl::SceneFile::maxFileSize, ' '));
@@ -279,6 +317,7 @@ TEST_F(MainWindowTest, OnlyAGoodSceneFileReplacesTheOpenScene)
         {"empty.tlsc", "The file is empty."},
         {"other.tlsc", "It is not a scene file, or it is damaged."},
         {"cut.tlsc", "It is not a scene file, or it is damaged."},
+        {"badname.tlsc", "It is not a scene file, or it is damaged."},
         {"huge.tlsc", "The file is larger than 8 MiB, more than any scene."},
     };
     for (const auto& r : refused) {
@@ -461,4 +500,175 @@ TEST_F(MainWindowTest, PicturesOfTheSetupAndSystemPagesWithASceneOpen)
     EXPECT_EQ(framed, QStringList{QStringLiteral("Gain")});
     QApplication::setPalette(QPalette());
     qApp->setStyleSheet(QString());
+}
+
+namespace {
+const QString unsavedQuestion =
+    QStringLiteral("The scene has changes that are not saved.\nDo you want to save them before it is closed?");
+}
+
+// New, Open, Close and closing the window on a scene with unsaved work ask
+// first; Cancel, a cancelled or failed save keep the scene as it is,
+// Discard and a save that went through let it go.
+TEST_F(MainWindowTest, AChangedSceneIsNotDroppedWithoutAsking)
+{
+    const QString other = path(QStringLiteral("other.tlsc"));
+    writeFile(other, richScene());
+    QString saveTo;
+    window->setSaveFileAsker([&](QWidget*, const QString& caption, const QString&, const QString&) {
+        captions << caption;
+        return saveTo;
+    });
+    window->setOpenFileAsker([&](QWidget*, const QString& caption, const QString&, const QString&) {
+        captions << caption;
+        return other;
+    });
+    QStringList asked;
+    int answer = QMessageBox::Cancel;
+    UserPrompts::setChangesAsker([&](QWidget* parent, const QString& text) {
+        EXPECT_EQ(parent, window.get());
+        asked << text;
+        return answer;
+    });
+
+    bool windowClosed = false;
+    const struct
+    {
+        const char* action;
+        std::function<void()> run;
+        // What the action leaves once the scene may go.
+        std::function<void(const std::weak_ptr<tl::CtrScene>& before)> done;
+    } actions[] = {
+        {"New system", [&] { window->onNewSystem(); },
+         [&](const auto& before) {
+             ASSERT_TRUE(scene());
+             EXPECT_TRUE(before.expired());
+             EXPECT_TRUE(scene()->racks().empty());
+         }},
+        {"Open system", [&] { window->onOpenSystem(); },
+         [&](const auto& before) {
+             ASSERT_TRUE(scene());
+             EXPECT_TRUE(before.expired());
+             EXPECT_EQ(scene()->racks().size(), 3u);
+             EXPECT_TRUE(captions.contains(QStringLiteral("Select scene file to open")));
+         }},
+        {"Close system", [&] { window->onCloseSystem(); },
+         [&](const auto& before) {
+             EXPECT_FALSE(scene());
+             EXPECT_TRUE(before.expired());
+         }},
+        {"closing the window", [&] { windowClosed = closeWindow(); }, [&](const auto&) { EXPECT_TRUE(windowClosed); }},
+    };
+    const QString saved = path(QStringLiteral("saved.tlsc"));
+    const struct
+    {
+        const char* answer;
+        int button;
+        QString file;  // the save dialog's answer
+        bool goes;
+    } answers[] = {
+        {"Cancel", QMessageBox::Cancel, {}, false},
+        {"Save, the dialog cancelled", QMessageBox::Save, {}, false},
+        {"Save into a folder that does not exist", QMessageBox::Save, path(QStringLiteral("missing/x.tlsc")), false},
+        {"Discard", QMessageBox::Discard, {}, true},
+        {"Save", QMessageBox::Save, saved, true},
+    };
+    for (const auto& action : actions) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(action.action) + ", " + a.answer);
+            AppContext::newScene();
+            addRack();
+            ASSERT_TRUE(AppContext::sceneChanged());
+            // Not held here: a scene that goes is destroyed at once.
+            const std::weak_ptr<tl::CtrScene> before = scene();
+            QFile::remove(saved);
+            asked.clear();
+            captions.clear();
+            warnings.clear();
+            windowClosed = false;
+            answer = a.button;
+            saveTo = a.file;
+
+            action.run();
+            EXPECT_EQ(asked, QStringList{unsavedQuestion});
+            // Save runs the normal save, with its dialog and its warning.
+            EXPECT_EQ(captions.contains(QStringLiteral("Select file to save scene")), a.button == QMessageBox::Save);
+            EXPECT_EQ(warnings.size(), a.file.contains(QStringLiteral("missing")) ? 1 : 0);
+            if (a.goes) {
+                action.done(before);
+            } else {
+                EXPECT_EQ(scene(), before.lock());
+                EXPECT_TRUE(AppContext::sceneChanged());
+                EXPECT_FALSE(windowClosed);
+                EXPECT_FALSE(captions.contains(QStringLiteral("Select scene file to open")));
+            }
+            if (a.file == saved) {
+                const auto file = tl::SceneFile::fromXml(readFile(saved));
+                ASSERT_TRUE(file);
+                ASSERT_EQ(file->racks().size(), 1u);
+                EXPECT_EQ(file->racks()[0]->name(), QStringLiteral("Rack 1"));
+            }
+        }
+    }
+}
+
+// A scene nobody changed goes without a question: new, just opened (and
+// shown, laid out, scrolled, its page flipped back by the program, its rows
+// placed, a device reporting another preset: all of which the saved bytes
+// show) and just saved.
+TEST_F(MainWindowTest, AnUnchangedSceneGoesWithoutAsking)
+{
+    QStringList asked;
+    UserPrompts::setChangesAsker([&](QWidget*, const QString& text) {
+        asked << text;
+        return int(QMessageBox::Cancel);
+    });
+    // The opened scene's apply run goes on without its modal busy dialog.
+    UserPrompts::setDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+
+    const std::weak_ptr<tl::CtrScene> fresh = scene();
+    window->onNewSystem();
+    EXPECT_TRUE(fresh.expired());
+    EXPECT_TRUE(closeWindow());
+
+    writeFile(path(QStringLiteral("rich.tlsc")), richScene(tl::ProgramMode::System));
+    open(path(QStringLiteral("rich.tlsc")));
+    ASSERT_EQ(scene()->racks().size(), 3u);
+    const QByteArray opened = AppContext::sceneXml();
+    window->show();
+    window->resize(900, 560);
+    QApplication::processEvents();
+    SceneWidget* widget = scene()->sceneWidget();
+    ASSERT_TRUE(waitUntil([&] { return widget->currentIndex() == 0 && !scene()->placingDevices(); }));
+    widget->setupView()->horizontalScrollBar()->setValue(150);
+    widget->setupView()->verticalScrollBar()->setValue(40);
+    scene()->racks()[0]->devices()[0]->onPresetsList({"A", "B", "C", "D"}, 3);
+    // Every workspace looked at, the first one last.
+    auto* workspaces = scene()->controlBar()->findChild<QTabWidget*>(QStringLiteral("tabWorkspaces"));
+    for (int tab = workspaces->count() - 1; tab >= 1; --tab) {
+        workspaces->setCurrentIndex(tab);
+        QApplication::processEvents();
+    }
+    const QByteArray shown = AppContext::sceneXml();
+    for (const auto& [element, attribute] : {std::pair{"scene", "program_mode"}, std::pair{"scene", "scroll_pos"},
+                                             std::pair{"rack", "rect"}, std::pair{"device", "preset_index"}})
+        EXPECT_NE(attributeValues(opened, element, attribute), attributeValues(shown, element, attribute))
+            << element << " " << attribute;
+    EXPECT_FALSE(AppContext::sceneChanged());
+    EXPECT_TRUE(closeWindow());
+
+    // Moving a rack is the user's work, on a shown scene as on any.
+    QWidget* frame = scene()->racks()[0]->view();
+    frame->move(frame->pos() + QPoint(30, 10));
+    EXPECT_TRUE(AppContext::sceneChanged());
+    const std::weak_ptr<tl::CtrScene> moved = scene();
+    window->onCloseSystem();
+    EXPECT_EQ(asked, QStringList{unsavedQuestion});
+    EXPECT_EQ(scene(), moved.lock());
+
+    nextFile = path(QStringLiteral("moved.tlsc"));
+    window->onSaveSystem();
+    window->onCloseSystem();
+    EXPECT_FALSE(scene());
+    EXPECT_EQ(asked.size(), 1) << "just saved";
 }

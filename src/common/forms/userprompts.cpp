@@ -14,6 +14,7 @@ struct Prompts
 {
     UserPrompts::Warner warner;
     UserPrompts::Asker asker;
+    UserPrompts::ChangesAsker changesAsker;
     UserPrompts::TextAsker textAsker;
     UserPrompts::DialogRunner dialogRunner;
     UserPrompts::WarningOpener warningOpener;
@@ -48,6 +49,19 @@ int UserPrompts::askQuestion(QWidget* parent, const QString& text)
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
+int UserPrompts::askSaveChanges(QWidget* parent, const QString& text)
+{
+    const ChangesAsker asker = prompts().changesAsker;
+    if (asker)
+        return asker(parent, text);
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
     return box.exec();
 }
 
@@ -108,6 +122,11 @@ void UserPrompts::setWarner(Warner warner)
 void UserPrompts::setAsker(Asker asker)
 {
     prompts().asker = std::move(asker);
+}
+
+void UserPrompts::setChangesAsker(ChangesAsker asker)
+{
+    prompts().changesAsker = std::move(asker);
 }
 
 void UserPrompts::setTextAsker(TextAsker asker)

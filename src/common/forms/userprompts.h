@@ -19,6 +19,10 @@ public:
     using Warner = std::function<void(QWidget* parent, const QString& text)>;
     // Returns the QMessageBox button pressed (Yes or No; No for Escape).
     using Asker = std::function<int(QWidget* parent, const QString& text)>;
+    // Asks what becomes of unsaved changes: returns the QMessageBox button
+    // pressed (Save, Discard or Cancel; Cancel for Escape and for closing
+    // the box).
+    using ChangesAsker = std::function<int(QWidget* parent, const QString& text)>;
     // Asks for one line of text under the window title, starting from
     // defaultText; empty when the user cancels.
     using TextAsker = std::function<QString(QWidget* parent, const QString& title, const QString& defaultText)>;
@@ -33,6 +37,7 @@ public:
     // The standard boxes show their text as plain text, never as markup.
     static void showWarning(QWidget* parent, const QString& text);
     static int askQuestion(QWidget* parent, const QString& text);
+    static int askSaveChanges(QWidget* parent, const QString& text);
     // The standard dialog (a QInputDialog with an empty label, run through
     // runDialog) is at least widthForTitle(title) wide.
     static QString askText(QWidget* parent, const QString& title, const QString& defaultText);
@@ -45,6 +50,7 @@ public:
 
     static void setWarner(Warner warner);
     static void setAsker(Asker asker);
+    static void setChangesAsker(ChangesAsker asker);
     static void setTextAsker(TextAsker asker);
     static void setDialogRunner(DialogRunner runner);
     static void setWarningOpener(WarningOpener opener);

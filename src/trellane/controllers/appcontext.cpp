@@ -86,6 +86,22 @@ QByteArray AppContext::sceneXml()
     return current ? current->toXml() : QByteArray();
 }
 
+QByteArray AppContext::sceneContent()
+{
+    const auto current = scene();
+    return current ? tl::SceneFile::userContent(*current->sceneModel()) : QByteArray();
+}
+
+bool AppContext::sceneChanged()
+{
+    return scene() && sceneContent() != instance().m_savedContent;
+}
+
+void AppContext::markSceneSaved()
+{
+    instance().m_savedContent = sceneContent();
+}
+
 void AppContext::newScene()
 {
     closeScene();
@@ -105,6 +121,7 @@ bool AppContext::loadScene(const QByteArray& xml)
     // Held by the context from here on, so the device communicators the
     // scene creates find its receiver.
     opened->loadModel(std::move(model));
+    markSceneSaved();
     return true;
 }
 
@@ -144,4 +161,5 @@ void AppContext::replaceScene(std::shared_ptr<tl::CtrScene> scene)
         instance().m_scene = std::move(scene);
     }
     previous.reset();
+    markSceneSaved();
 }

@@ -71,6 +71,15 @@ public:
     // writing it failed. GUI thread.
     static QByteArray sceneXml();
 
+    // Whether the open scene holds work that was not saved: its content
+    // (SceneFile::userContent, which leaves out how it is shown) differs
+    // from what it was when it was made new, opened or last saved. False
+    // without a scene. GUI thread.
+    static bool sceneChanged();
+    // The open scene as it is now counts as saved; call it once its bytes
+    // from sceneXml are in the file. GUI thread.
+    static void markSceneSaved();
+
     // Closes the open scene, then opens a new empty one. GUI thread.
     static void newScene();
     // Parses the bytes first; only a good scene file replaces the open
@@ -95,12 +104,18 @@ public:
 private:
     AppContext() = default;
     static AppContext& instance();
-    // Swaps the held scene under the lock and releases the old one outside.
+    // Swaps the held scene under the lock and releases the old one outside;
+    // what the new scene holds counts as saved.
     static void replaceScene(std::shared_ptr<tl::CtrScene> scene);
+    // The open scene's content; empty without a scene.
+    static QByteArray sceneContent();
 
     mutable std::mutex m_lock;
     tl::MainWindowBase* m_mainWindow = nullptr;
     std::shared_ptr<tl::NetworkScanner> m_networkScanner;
     std::shared_ptr<tl::CtrScene> m_scene;
     NetworkInterfaceInfo m_networkInterface;
+    // The open scene's content when it was last made new, opened or saved.
+    // GUI thread only, so not under the lock.
+    QByteArray m_savedContent;
 };

@@ -36,6 +36,15 @@ public:
     // is (ModelScene), so toXml of the result gives the same scene.
     static std::shared_ptr<ModelScene> fromXml(const QByteArray& xml);
     static QByteArray toXml(const ModelScene& scene);
+    // What toXml writes of the user's work: the same document without how
+    // the scene was looked at (the page and row columns shown, the setup
+    // view's geometry and scroll position), without the frames' sizes
+    // (they follow the rows, the user only moves frames) and without the
+    // group members' preset indexes (the devices report them, and keep
+    // them). Two scenes whose contents are equal differ in nothing a user
+    // made, so a scene whose content is that of its last save holds no
+    // unsaved work.
+    static QByteArray userContent(const ModelScene& scene);
 
     // Reads and parses the file; empty when it cannot be read or is not a
     // scene.

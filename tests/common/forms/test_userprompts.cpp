@@ -1,11 +1,17 @@
 // The standard text question: its dialog, run through the replaceable
-// dialog runner, shows the whole of its title.
+// dialog runner, shows the whole of its title. The standard question about
+// unsaved changes: Enter saves, Escape cancels (never discards).
 
 #include "common/forms/userprompts.h"
+#include "tests/support/qstringprint.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,4 +50,40 @@ TEST(UserPrompts, TheTextDialogIsWideEnoughForItsTitleAndGivesTheTypedText)
     EXPECT_EQ(runs, 2);
     EXPECT_GT(widths[QStringLiteral("Specify new workspace name")], widths[QStringLiteral("Specify group name")])
         << "the width follows the title";
+}
+
+TEST(UserPrompts, TheStandardChangesQuestionSavesOnEnterAndCancelsOnEscape)
+{
+    const struct
+    {
+        Qt::Key key;
+        int button;
+    } cases[] = {{Qt::Key_Return, QMessageBox::Save}, {Qt::Key_Escape, QMessageBox::Cancel}};
+    for (const auto& c : cases) {
+        QStringList buttons;
+        QString shownText;
+        // Pressed once the box runs; tried a bounded number of times.
+        auto tries = std::make_shared<int>(0);
+        auto* press = new QTimer;
+        press->setInterval(10);
+        QObject::connect(press, &QTimer::timeout, [&, tries, press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box && ++*tries < 500)
+                return;
+            press->stop();
+            press->deleteLater();
+            if (!box)
+                return;
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            shownText = box->text();
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            QTest::keyClick(box, c.key);
+        });
+        press->start();
+        EXPECT_EQ(UserPrompts::askSaveChanges(nullptr, QStringLiteral("<b>Changed</b>")), c.button);
+        EXPECT_EQ(shownText, QStringLiteral("<b>Changed</b>"));
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{"Cancel", "Discard", "Save"}));
+    }
 }

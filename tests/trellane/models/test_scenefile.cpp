@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace tl;
 
 namespace
@@ -323,4 +325,63 @@ TEST(SceneFile, FailedSaveReportsFailureAndKeepsTheOldFile)
 
     EXPECT_FALSE(SceneFile::read(dir.filePath(QStringLiteral("missing.tlsc"))));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to open scene file")));
+}
+
+// What the user made of a scene shows in its content; how the scene is
+// shown, the frames' sizes that follow their rows and the preset indexes
+// the devices report do not.
+TEST(SceneFile, ContentFollowsTheUsersWorkAndNotHowTheSceneIsShown)
+{
+    const auto rack = [](ModelScene& s, size_t i) { return s.racks().at(i); };
+    const auto group = [](ModelScene& s, size_t i) { return s.groups().at(i); };
+    const struct
+    {
+        const char* edit;
+        bool counts;
+        std::function<void(ModelScene&)> apply;
+    } cases[] = {
+        {"a rack added", true,
+         [](ModelScene& s) { s.addRack(std::make_shared<ModelRack>(QStringLiteral("Rack 3"), 4)); }},
+        {"a rack removed", true, [&](ModelScene& s) { s.removeRack(rack(s, 1)); }},
+        {"a rack renamed", true, [&](ModelScene& s) { rack(s, 0)->setName(QStringLiteral("Stage")); }},
+        {"a rack moved", true, [&](ModelScene& s) { rack(s, 0)->setRect(QRect(11, 40, 250, 426)); }},
+        {"a rack muted", true, [&](ModelScene& s) { rack(s, 0)->setMuted(true); }},
+        {"a rack in another workspace", true, [&](ModelScene& s) { rack(s, 0)->setTag(QStringLiteral("Stage")); }},
+        {"a device taken out", true, [&](ModelScene& s) { rack(s, 0)->removeDevice(rack(s, 0)->devices().at(0)); }},
+        {"a device given another address", true,
+         [&](ModelScene& s) { rack(s, 0)->devices().at(1)->setIpAddr(QStringLiteral("10.0.0.9")); }},
+        {"a group moved", true, [&](ModelScene& s) { group(s, 0)->setRect(QRect(300, 41, 200, 120)); }},
+        {"a group member added", true,
+         [&](ModelScene& s) { group(s, 1)->addDevice(rack(s, 0)->devices().at(0)->id()); }},
+        {"a group's gain", true, [&](ModelScene& s) { group(s, 0)->channel(1)->gain = 1.0f; }},
+        {"a group's band", true, [&](ModelScene& s) { group(s, 0)->channel(0)->bands[3].fc = 440.0f; }},
+
+        {"the page shown", false, [](ModelScene& s) { s.setProgramMode(ProgramMode::Setup); }},
+        {"the row columns shown", false,
+         [](ModelScene& s) {
+             s.setViewMode(SetupViewModes::IpAddr);
+             s.setSysViewMode(SysViewModes::Gain);
+         }},
+        {"the view scrolled", false, [](ModelScene& s) { s.setScrollPos(QPoint(0, 0)); }},
+        {"the view laid out anew", false, [](ModelScene& s) { s.setGeometry(QByteArray("other geometry")); }},
+        {"a rack's height following its rows", false,
+         [&](ModelScene& s) { rack(s, 0)->setRect(QRect(10, 40, 250, 300)); }},
+        {"a group's size following its frame", false,
+         [&](ModelScene& s) { group(s, 0)->setRect(QRect(300, 40, 260, 150)); }},
+        {"a member reporting another preset", false,
+         [&](ModelScene& s) {
+             rack(s, 0)->devices().at(0)->setPresetIndex(7);
+             rack(s, 1)->devices().at(0)->setPresetIndex(-1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const auto scene = makeFullScene();
+        const QByteArray before = SceneFile::userContent(*scene);
+        const QByteArray savedBefore = SceneFile::toXml(*scene);
+        c.apply(*scene);
+        // Every edit here is one the saved file shows.
+        EXPECT_NE(SceneFile::toXml(*scene), savedBefore);
+        EXPECT_EQ(SceneFile::userContent(*scene) != before, c.counts);
+    }
 }

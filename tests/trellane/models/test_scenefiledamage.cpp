@@ -77,7 +77,31 @@ std::vector<DamageCase> damageCases()
         {"raw control character", "<scene><rack name=\"a\x01\"/></scene>", "not well-formed", {}},
         {"control character by reference", "<scene><rack name=\"a&#1;\"/></scene>", "not well-formed", {}},
         {"undeclared entity", "<scene><rack name=\"&amp;&x;\"/></scene>", "not well-formed", {}},
+        // Not XML, though the stream reader lets each through: names with
+        // characters no name may hold, in any place a name stands.
+        {"attribute name with a brace", "<scene><rack id=\"{r}\" mas{=\"1\"/></scene>", "\"mas{\" is not a name", {}},
+        {"attribute name of the root with a dollar", "<scene program_mode=\"0\" m$s=\"1\"/>", "not well-formed", {}},
+        {"attribute name starting with a middle dot", "<scene><rack \xC2\xB7id=\"{r}\"/></scene>", "not well-formed",
+         {}},
+        {"attribute name with a non-character",
+         "<scene><group id=\"{g}\"><peq><channel gain\xEF\xBF\xBE=\"1\"/></peq></group></scene>",
+         "not well-formed", {}},
+        {"prefixed attribute name with a brace",
+         "<scene xmlns:p=\"urn:p\"><rack p:id{=\"{r}\"/></scene>", "not well-formed", {}},
+        {"namespace prefix with a brace", "<scene xmlns:p{=\"urn:p\"/>", "not well-formed", {}},
+        {"namespace declared twice", "<scene xmlns:p=\"urn:p\" xmlns:p=\"urn:q\"/>", "given twice", {}},
+        {"processing instruction target with a dollar", "<?p$i?><scene/>", "not well-formed", {}},
 
+        {"names of every kind XML allows",
+         "<?pi data?><scene xmlns:p=\"urn:p\" xml:lang=\"en\">"
+         "<rack id=\"{r}\" p:note=\"1\" _x=\"\" \xC3\xA9-x.1\xC2\xB7\xCC\x80=\"\" \xF0\x90\x80\x80=\"\""
+         " a:b=\"\" xmlns:a=\"urn:a\"/>"
+         "<?target-2 x?></scene>",
+         nullptr,
+         [](const ModelScene& s) {
+             ASSERT_EQ(s.racks().size(), 1u);
+             EXPECT_EQ(rack(s, 0).id(), "{r}");
+         }},
         {"group with too few channels",
          "<scene><group id=\"{g}\"><peq><channel channel_id=\"0\"/></peq></group>"
          "<group id=\"{h}\"/></scene>",
