@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -40,6 +41,7 @@
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -160,8 +162,15 @@ MainWindow::~MainWindow()
 void MainWindow::fitStripsWidth()
 {
     QScrollArea* area = ui->scrollAreaStrips;
-    area->setMinimumWidth(ui->stripsContents->minimumSizeHint().width() +
-                          area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
+    const int needed = ui->stripsContents->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width() +
+                       2 * area->frameWidth();
+    // As wide as the strips need, as far as the screen leaves room beside
+    // the rest of the window and its frame; wider strips scroll sideways.
+    const int rest = minimumSizeHint().width() - std::max(area->minimumWidth(), area->minimumSizeHint().width());
+    const int frame = frameGeometry().width() - width();
+    const int room = screen()->availableGeometry().width() - frame - rest;
+    area->setHorizontalScrollBarPolicy(needed > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    area->setMinimumWidth(std::max(std::min(needed, room), area->minimumSizeHint().width()));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
