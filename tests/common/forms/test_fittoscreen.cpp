@@ -3,14 +3,20 @@
 #include "common/forms/doublespinex.h"
 #include "common/forms/formselectnetworkiface.h"
 #include "common/forms/networkinterfaceselector.h"
+#include "common/forms/sidescrollarea.h"
 #include "common/forms/userprompts.h"
 #include "common/forms/valueinputpad.h"
 #include "tests/common/forms/windowfit.h"
+#include "tests/support/devicetestsupport.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -87,4 +93,32 @@ TEST(WindowsFitTheScreen, ThoseOfBothPrograms)
          }},
     };
     windowfit::expectProgramWindowsFit(windowfit::Program::Both, openers);
+}
+
+// A band of controls much wider than a screen, in a side scroll area: the
+// window stays narrow and scrolls sideways, and a row added while it is
+// open gets its room at once (never a vertical scroll bar or a cut row).
+TEST(SideScrollArea, ScrollsSidewaysAndStaysAsTallAsItsRows)
+{
+    QDialog window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* area = new SideScrollArea(&window);
+    auto* contents = new QWidget;
+    auto* grid = new QGridLayout(contents);
+    area->setWidget(contents);
+    layout->addWidget(area);
+    for (int column = 0; column < 60; ++column)
+        grid->addWidget(new QPushButton(QStringLiteral("Band %1").arg(column + 1)), 0, column);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(windowfit::fits(window.minimumSize()));
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(windowfit::controlsCut(window), QStringList());
+    const int oneRow = area->height();
+
+    // The new row's layout request, then the window's, in turn.
+    grid->addWidget(new QPushButton(QStringLiteral("Second row")), 1, 0);
+    EXPECT_TRUE(waitUntil([&] { return area->height() > oneRow; }));
+    EXPECT_EQ(area->viewport()->height(), contents->height());
+    EXPECT_EQ(windowfit::controlsCut(window), QStringList());
 }
