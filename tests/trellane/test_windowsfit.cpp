@@ -1,7 +1,7 @@
 // trellane's windows and dialogs on a 1280 x 800 screen, each opened as the
 // program opens it: from the main window with a scene open, its rack
-// holding a simulated device with its preset read back, and a group of it
-// whose channels hold as many bands as the group PEQ window shows. Inside a
+// holding a simulated device with its preset read back, and a group whose
+// channels hold as many bands as the group PEQ window shows. Inside a
 // private network namespace: the scene binds port 13105.
 #include "common/forms/userprompts.h"
 #include "devsim/broadcastlistener.h"
@@ -53,9 +53,10 @@ QByteArray sceneWithAGroup()
     device->setType(1);
     rack->addDevice(device);
     scene.addRack(rack);
+    // Without members, so that applying the opened scene sends nothing.
     auto group = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Delay towers"));
+    group->setRect(QRect(300, 40, 160, 70));
     group->resetChannels(2, tl::CtrGroupPEQ::MAX_SHOWN_BANDS);
-    group->addDevice(device->id());
     scene.addGroup(group);
     return tl::SceneFile::toXml(scene);
 }
@@ -78,11 +79,24 @@ protected:
         AppContext::setMainWindow(window.get());
         AppContext::setNetworkInterface(testInterface());
         AppContext::init(window.get());
-        UserPrompts::setAsker([](QWidget*, const QString&) { return int(QMessageBox::No); });
         UserPrompts::setWarner([](QWidget*, const QString&) {});
         ASSERT_TRUE(waitUntil([] { return AppContext::scene() != nullptr; }));
+        // The opened scene asks whether to apply its settings and runs its
+        // busy dialog; both are over before any window is opened here.
+        int asked = 0;
+        int busyRuns = 0;
+        UserPrompts::setAsker([&asked](QWidget*, const QString&) {
+            ++asked;
+            return int(QMessageBox::No);
+        });
+        UserPrompts::setDialogRunner([&busyRuns](QDialog& dialog) {
+            busyRuns += qobject_cast<FormLongOperation*>(&dialog) ? 1 : 0;
+            return int(QDialog::Rejected);
+        });
         ASSERT_TRUE(AppContext::loadScene(sceneWithAGroup()));
-        ASSERT_TRUE(waitUntil([] { return !AppContext::scene()->placingDevices(); }));
+        ASSERT_TRUE(waitUntil([&] { return asked == 1 && busyRuns == 1; }));
+        UserPrompts::setDialogRunner(nullptr);
+        UserPrompts::setAsker(nullptr);
         ASSERT_EQ(AppContext::scene()->racks().size(), 1u);
         ASSERT_EQ(AppContext::scene()->racks()[0]->devices().size(), 1u);
         member = AppContext::scene()->racks()[0]->devices()[0];
@@ -97,6 +111,7 @@ protected:
     {
         member.reset();
         AppContext::shutdown();
+        UserPrompts::setDialogRunner(nullptr);
         UserPrompts::setAsker(nullptr);
         UserPrompts::setWarner(nullptr);
         window.reset();
