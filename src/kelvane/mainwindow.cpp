@@ -27,6 +27,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/system/system_error.hpp>
@@ -47,6 +49,9 @@
 
 namespace {
 const QString geometryGroup = QStringLiteral("main_wnd");
+// Room left for the desktop's frame around the window where it is thinner
+// or not known yet (before the window is first shown).
+constexpr int WINDOW_FRAME_WIDTH = 8;
 constexpr int PRESET_NAME_MAX_LENGTH = 63;
 // A stored preset's name slot on the device.
 constexpr int PRESET_NAME_SLOT_BYTES = 64;
@@ -88,8 +93,10 @@ MainWindow::MainWindow(QWidget* parent)
     addAction(ui->actionConfig);
     addAction(ui->actionShowLog);
     // The strips scroll up and down, so that a preset with more channels
-    // never makes the window taller; the area stays as wide as they need.
+    // never makes the window taller; the area stays as wide as they need,
+    // as far as the screen beside the dock allows.
     ui->stripsContents->installEventFilter(this);
+    ui->dockPresetManager->installEventFilter(this);
     fitStripsWidth();
 
     buildBusyOverlay();
@@ -154,6 +161,7 @@ MainWindow::~MainWindow()
 {
     AppSettings::instance().setWindowGeometry(geometryGroup, saveGeometry());
     ui->stripsContents->removeEventFilter(this);
+    ui->dockPresetManager->removeEventFilter(this);
     delete ui;
     // Waits for a running upload thread.
     releaseDownloader();
@@ -165,10 +173,16 @@ void MainWindow::fitStripsWidth()
     const int needed = ui->stripsContents->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width() +
                        2 * area->frameWidth();
     // As wide as the strips need, as far as the screen leaves room beside
-    // the rest of the window and its frame; wider strips scroll sideways.
-    const int rest = minimumSizeHint().width() - std::max(area->minimumWidth(), area->minimumSizeHint().width());
-    const int frame = frameGeometry().width() - width();
-    const int room = screen()->availableGeometry().width() - frame - rest;
+    // the dock, the margins and the window's frame; wider strips scroll
+    // sideways. Measured from those parts, not from the window's own
+    // minimum, which lags behind until its layout has run.
+    const QMargins margins = ui->centralWidget->layout()->contentsMargins();
+    int beside = margins.left() + margins.right();
+    QDockWidget* dock = ui->dockPresetManager;
+    if (!dock->isFloating() && dock->isVisibleTo(this))
+        beside += dock->minimumSizeHint().width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int frame = std::max(frameGeometry().width() - width(), WINDOW_FRAME_WIDTH);
+    const int room = screen()->availableGeometry().width() - frame - beside;
     area->setHorizontalScrollBarPolicy(needed > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     area->setMinimumWidth(std::max(std::min(needed, room), area->minimumSizeHint().width()));
 }
@@ -177,7 +191,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Strips added or removed while the window is shown post a layout
     // request; strips placed before it is shown are measured when it shows.
-    if (watched == ui->stripsContents &&
+    // A change of the dock changes the room the strips have.
+    if ((watched == ui->stripsContents || watched == ui->dockPresetManager) &&
         (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
         fitStripsWidth();
     return MainWindowBase::eventFilter(watched, event);
