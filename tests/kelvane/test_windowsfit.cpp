@@ -71,6 +71,8 @@ TEST_F(WindowsFitTest, EveryWindowOfVoxtrelFitsTheScreen)
     using windowfit::openedBy;
     using windowfit::Opener;
     const std::map<std::string, Opener> openers = {
+        // Its strips take what the screen leaves them (here the offscreen
+        // platform's 800 pixels, under a desktop its own width).
         {"main window", [this](const auto& check) { check(*window); }},
         // As the scan fills it: more devices than it has room for.
         {"devices list",

@@ -76,16 +76,19 @@ inline const std::vector<Window>& allWindows()
     return table;
 }
 
-// The screen, less what a desktop's window frame takes around the window:
-// its title bar and borders.
+// The 1280 x 800 screen, less what a desktop's frame takes around a window:
+// a title bar of 32 pixels and borders of 4 (the same 8 pixels across that
+// voxtrel's main window keeps free).
 inline QSize usableArea()
 {
     const QSize screen(1280, 800);
-    const QSize frame(2 * 4, 32 + 4);
-    return screen - frame;
+    const int border = 4;
+    const int titleBar = 32;
+    return screen - QSize(2 * border, titleBar + border);
 }
 
-// The platform's own font, and the larger one that some desktops set.
+// The platform's own font (12 points under the offscreen platform the tests
+// run on, 9 under a bare X server) and the 11 points that some desktops set.
 inline std::vector<QFont> desktopFonts()
 {
     return {QFontDatabase::systemFont(QFontDatabase::GeneralFont), QFont(QStringLiteral("DejaVu Sans"), 11)};
