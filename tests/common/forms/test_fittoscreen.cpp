@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 class FixedHintWidget : public QWidget
@@ -87,9 +89,8 @@ TEST(WindowsFitTheScreen, ThoseOfBothPrograms)
              for (int i = 0; i < 10; ++i)
                  lines << QStringLiteral("M33P: Delay tower stage left %1 (10.0.0.%2)").arg(i + 1).arg(i + 2);
              lines << QStringLiteral("and 118 more");
-             QMessageBox* box = UserPrompts::openWarning(nullptr, lines.join(QLatin1Char('\n')));
+             std::unique_ptr<QMessageBox> box(UserPrompts::openWarning(nullptr, lines.join(QLatin1Char('\n'))));
              check(*box);
-             box->close();
          }},
     };
     windowfit::expectProgramWindowsFit(windowfit::Program::Both, openers);

@@ -3,7 +3,8 @@
 // unit rows coming online with their presets, removed, moved to another
 // address and identified; rows refused to a second device; a loaded rack's
 // damaged rows; focus, highlights and removal of the selected rack; the
-// scene pictured in every view mode.
+// scene pictured in every view mode; a saved rack opened again holding
+// every row in every mode.
 #include "common/forms/levelindicator.h"
 #include "common/forms/userprompts.h"
 #include "devsim/broadcastlistener.h"
