@@ -27,24 +27,31 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 
 namespace {
 const QString geometryGroup = QStringLiteral("main_wnd");
+// Room left for the desktop's frame around the window where it is thinner
+// or not known yet (before the window is first shown).
+constexpr int WINDOW_FRAME_WIDTH = 8;
 constexpr int PRESET_NAME_MAX_LENGTH = 63;
 // A stored preset's name slot on the device.
 constexpr int PRESET_NAME_SLOT_BYTES = 64;
@@ -86,8 +93,10 @@ MainWindow::MainWindow(QWidget* parent)
     addAction(ui->actionConfig);
     addAction(ui->actionShowLog);
     // The strips scroll up and down, so that a preset with more channels
-    // never makes the window taller; the area stays as wide as they need.
+    // never makes the window taller; the area stays as wide as they need,
+    // as far as the screen beside the dock allows.
     ui->stripsContents->installEventFilter(this);
+    ui->dockPresetManager->installEventFilter(this);
     fitStripsWidth();
 
     buildBusyOverlay();
@@ -155,6 +164,7 @@ MainWindow::~MainWindow()
 {
     AppSettings::instance().setWindowGeometry(geometryGroup, saveGeometry());
     ui->stripsContents->removeEventFilter(this);
+    ui->dockPresetManager->removeEventFilter(this);
     delete ui;
     // Waits for a running upload thread.
     releaseDownloader();
@@ -163,15 +173,29 @@ MainWindow::~MainWindow()
 void MainWindow::fitStripsWidth()
 {
     QScrollArea* area = ui->scrollAreaStrips;
-    area->setMinimumWidth(ui->stripsContents->minimumSizeHint().width() +
-                          area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
+    const int needed = ui->stripsContents->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width() +
+                       2 * area->frameWidth();
+    // As wide as the strips need, as far as the screen leaves room beside
+    // the dock, the margins and the window's frame; wider strips scroll
+    // sideways. Measured from those parts, not from the window's own
+    // minimum, which lags behind until its layout has run.
+    const QMargins margins = ui->centralWidget->layout()->contentsMargins();
+    int beside = margins.left() + margins.right();
+    QDockWidget* dock = ui->dockPresetManager;
+    if (!dock->isFloating() && dock->isVisibleTo(this))
+        beside += dock->minimumSizeHint().width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int frame = std::max(frameGeometry().width() - width(), WINDOW_FRAME_WIDTH);
+    const int room = screen()->availableGeometry().width() - frame - beside;
+    area->setHorizontalScrollBarPolicy(needed > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    area->setMinimumWidth(std::max(std::min(needed, room), area->minimumSizeHint().width()));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Strips added or removed while the window is shown post a layout
     // request; strips placed before it is shown are measured when it shows.
-    if (watched == ui->stripsContents &&
+    // A change of the dock changes the room the strips have.
+    if ((watched == ui->stripsContents || watched == ui->dockPresetManager) &&
         (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
         fitStripsWidth();
     return MainWindowBase::eventFilter(watched, event);

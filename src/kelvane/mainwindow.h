@@ -107,7 +107,9 @@ protected:
 
 private:
     // Keeps the strips' scroll area as wide as the strips and a vertical
-    // scroll bar: it scrolls up and down only.
+    // scroll bar, so it scrolls up and down only, unless the window would
+    // then be wider than its screen: then it is as wide as the screen
+    // leaves and scrolls sideways too.
     void fitStripsWidth();
     // Replacing and releasing the held downloader. Its signals reach the
     // slot given to connectHeld only while it is the one held: a replaced

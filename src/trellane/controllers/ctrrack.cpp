@@ -173,10 +173,14 @@ FrameRack* CtrRack::view() const
     return m_view.data();
 }
 
+// A device row's height depends on the panel its mode shows, so the frame
+// is measured again after every mode change: a rack opened on one page and
+// shown on the other keeps every row in view.
 void CtrRack::setProgramMode(ProgramMode mode)
 {
     if (m_view)
         m_view->setProgramMode(shownProgramMode(mode));
+    updateSize();
 }
 
 void CtrRack::setViewMode(SetupViewModes mode)
@@ -184,12 +188,14 @@ void CtrRack::setViewMode(SetupViewModes mode)
     m_viewMode = shownViewMode(mode);
     if (m_view)
         m_view->setViewMode(m_viewMode);
+    updateSize();
 }
 
 void CtrRack::setSysViewMode(SysViewModes mode)
 {
     if (m_view)
         m_view->setSysViewMode(shownSysViewMode(mode));
+    updateSize();
 }
 
 void CtrRack::highlightDevices(const QStringList& deviceIds)

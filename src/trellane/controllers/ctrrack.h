@@ -78,7 +78,8 @@ public:
     // and row that hold it, for a device another row of the scene holds.
     bool addDroppedDevice(int row, const DeviceInfo& info);
     // Frame height: empty units at unitHeight, device rows at the first
-    // device row's size hint, plus the title.
+    // device row's size hint in the mode shown now, plus the title. Placing
+    // or removing a device and every mode change call it.
     void updateSize();
 
     FrameRack* view() const;

@@ -10,6 +10,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 SceneControlWidget::SceneControlWidget(SceneWidget* sceneWidget, QWidget* parent)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::SceneControlWidget>()),
@@ -26,6 +28,9 @@ SceneControlWidget::SceneControlWidget(SceneWidget* sceneWidget, QWidget* parent
     addWorkspaceTab(tl::parts::WorkspacesManager::defaultWorkspace());
     replaceCloseButton(1, nullptr);
     m_ui->tabWorkspaces->setCurrentIndex(1);
+    // Only the tab bar shows (the pages are empty): the designed height, or
+    // more where the platform's font makes the bar taller, never cutting it.
+    m_ui->tabWorkspaces->setMaximumHeight(std::max(m_ui->tabWorkspaces->maximumHeight(), bar->sizeHint().height()));
 
     connect(m_ui->tabWidget, &QTabWidget::currentChanged, this, &SceneControlWidget::onCurrentTabChanged);
     connect(m_ui->buttonInitScene, &QToolButton::clicked, this, &SceneControlWidget::initSceneClicked);

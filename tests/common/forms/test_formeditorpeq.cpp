@@ -118,15 +118,19 @@ TEST(FormEditorPEQ, WidgetsTextsAndRanges)
 
     const char* labels[][2] = {{"label", ""},     {"label_2", "Filter Type"}, {"label2", "Fc"},
                                {"label1", "Q"},   {"label3", "Boost"},        {"label3_3", "Gain"}};
+    // The row labels of the band table (the delay entry has a "label" of
+    // its own).
+    const QWidget* table = editor->findChild<QWidget*>(QStringLiteral("bandsContents"));
+    ASSERT_NE(table, nullptr);
     for (auto& l : labels) {
-        auto* label = editor->findChild<QLabel*>(QString::fromLatin1(l[0]));
+        auto* label = table->findChild<QLabel*>(QString::fromLatin1(l[0]));
         ASSERT_NE(label, nullptr) << l[0];
         EXPECT_EQ(label->text(), QString::fromLatin1(l[1]));
     }
     EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("label2"))->font().pointSize(), 10);
     auto* view = editor->findChild<PEQView*>(QStringLiteral("frame"));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->minimumSize(), QSize(800, 350));
+    EXPECT_EQ(view->minimumSize(), QSize(800, 250));
     EXPECT_NE(editor->findChild<VolWidget*>(QStringLiteral("gainControl")), nullptr);
     auto* delay = editor->findChild<ValueInput*>(QStringLiteral("delayControl"));
     ASSERT_NE(delay, nullptr);

@@ -3,7 +3,8 @@
 // unit rows coming online with their presets, removed, moved to another
 // address and identified; rows refused to a second device; a loaded rack's
 // damaged rows; focus, highlights and removal of the selected rack; the
-// scene pictured in every view mode.
+// scene pictured in every view mode; a saved rack opened again holding
+// every row in every mode.
 #include "common/forms/levelindicator.h"
 #include "common/forms/userprompts.h"
 #include "devsim/broadcastlistener.h"
@@ -11,6 +12,7 @@
 #include "tests/common/forms/namedchild.h"
 #include "tests/support/devicetestsupport.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programlook.h"
 #include "tests/support/qstringprint.h"
 #include "tests/support/snapshot.h"
 #include "tests/trellane/controllers/devicepresets.h"
@@ -641,4 +643,70 @@ TEST_F(RackSceneTest, AFileThatPlacesOneDeviceInTwoRowsOpensAsItIsWithTheSecondR
     ASSERT_EQ(saved->racks()[0]->devices().size(), 2u);
     for (const auto& device : saved->racks()[0]->devices())
         EXPECT_EQ(device->ipAddr(), address(0));
+
+TEST_F(RackSceneTest, AReopenedRackOfFourDevicesHoldsEveryRowInEveryMode)
+{
+    const ProgramLook look;
+    SceneWidget* widget = scene->sceneWidget();
+    // The rows that the frame's list does not show whole.
+    const auto rowsCut = [](const CtrRack& rack) {
+        RackDevicesList* list = rack.view()->devicesList();
+        QStringList cut;
+        for (int row = 0; row < list->count(); ++row)
+            if (!list->viewport()->rect().contains(list->visualItemRect(list->item(row))))
+                cut << QString::number(row);
+        return cut;
+    };
+    const auto allRowsReady = [](const CtrRack& rack) {
+        for (int i = 0; i < DEVICES; ++i)
+            if (!rowReady(rowWidget(rack, i), presetName(i)))
+                return false;
+        return true;
+    };
+
+    // Built by hand on the Setup page, then saved on the System page, where
+    // the rows are of another height.
+    auto rack = addRack(DEVICES);
+    ASSERT_TRUE(rack);
+    for (int i = 0; i < DEVICES; ++i)
+        ASSERT_TRUE(drop(*rack, i, i));
+    ASSERT_TRUE(waitUntil([&] { return allRowsReady(*rack); }, 10000));
+    QApplication::processEvents();
+    const int builtHeight = rack->view()->height();
+    EXPECT_EQ(rowsCut(*rack), QStringList());
+    widget->setPage(1);
+    const QByteArray saved = AppContext::sceneXml();
+    // The rack's devices hold the scene's reply port until they go.
+    rack.reset();
+    scene.reset();
+    ASSERT_TRUE(AppContext::loadScene(saved));
+    scene = AppContext::scene();
+    widget = scene->sceneWidget();
+    widget->resize(1100, 700);
+    widget->show();
+    ASSERT_TRUE(waitUntil([&] { return !scene->placingDevices(); }));
+    ASSERT_EQ(scene->racks().size(), 1u);
+    const std::shared_ptr<CtrRack> reopened = scene->racks()[0];
+    ASSERT_EQ(reopened->devices().size(), size_t(DEVICES));
+    EXPECT_EQ(rowsCut(*reopened), QStringList()) << "System page";
+
+    // Back on the Setup page the frame is as tall as it was when built.
+    widget->setPage(0);
+    QApplication::processEvents();
+    EXPECT_EQ(reopened->view()->height(), builtHeight);
+    EXPECT_EQ(rowsCut(*reopened), QStringList()) << "Setup page";
+    ASSERT_TRUE(waitUntil([&] { return allRowsReady(*reopened); }, 10000));
+    QApplication::processEvents();
+    const QImage picture = saveSnapshot(widget, QStringLiteral("trellane"), QStringLiteral("rack-reopened"));
+    EXPECT_EQ(picture.size(), widget->size());
+
+    // Every row stays whole whichever panel the rows show.
+    for (int page = 0; page < 2; ++page) {
+        widget->setPage(page);
+        for (QAction* mode : (page == 0 ? widget->viewModeGroup() : widget->sysViewModeGroup())->actions()) {
+            mode->trigger();
+            QApplication::processEvents();
+            EXPECT_EQ(rowsCut(*reopened), QStringList()) << "page " << page << ", " << mode->text().toStdString();
+        }
+    }
 }
