@@ -643,6 +643,7 @@ TEST_F(RackSceneTest, AFileThatPlacesOneDeviceInTwoRowsOpensAsItIsWithTheSecondR
     ASSERT_EQ(saved->racks()[0]->devices().size(), 2u);
     for (const auto& device : saved->racks()[0]->devices())
         EXPECT_EQ(device->ipAddr(), address(0));
+}
 
 TEST_F(RackSceneTest, AReopenedRackOfFourDevicesHoldsEveryRowInEveryMode)
 {
