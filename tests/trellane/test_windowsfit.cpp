@@ -81,21 +81,20 @@ protected:
         AppContext::init(window.get());
         UserPrompts::setWarner([](QWidget*, const QString&) {});
         ASSERT_TRUE(waitUntil([] { return AppContext::scene() != nullptr; }));
-        // The opened scene asks whether to apply its settings and runs its
-        // busy dialog; both are over before any window is opened here.
+        // The opened scene asks whether to apply its settings and shows its
+        // busy dialog while it does; both are over before any window is
+        // opened here.
         int asked = 0;
-        int busyRuns = 0;
+        int runsEnded = 0;
         UserPrompts::setAsker([&asked](QWidget*, const QString&) {
             ++asked;
             return int(QMessageBox::No);
         });
-        UserPrompts::setDialogRunner([&busyRuns](QDialog& dialog) {
-            busyRuns += qobject_cast<FormLongOperation*>(&dialog) ? 1 : 0;
-            return int(QDialog::Rejected);
-        });
         ASSERT_TRUE(AppContext::loadScene(sceneWithAGroup()));
-        ASSERT_TRUE(waitUntil([&] { return asked == 1 && busyRuns == 1; }));
-        UserPrompts::setDialogRunner(nullptr);
+        const QObject listening;
+        QObject::connect(AppContext::scene().get(), &tl::CtrScene::longOperationFinished, &listening,
+                         [&runsEnded] { ++runsEnded; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitUntil([&] { return asked == 1 && runsEnded == 1; }));
         UserPrompts::setAsker(nullptr);
         ASSERT_EQ(AppContext::scene()->racks().size(), 1u);
         ASSERT_EQ(AppContext::scene()->racks()[0]->devices().size(), 1u);
