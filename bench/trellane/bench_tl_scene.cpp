@@ -22,15 +22,25 @@
 //                taken or no preset chunk sent (No), or a channel PEQ block
 //                not taken or not acknowledged (Yes);
 //   mismatched   devices named but reachable, or unreachable but not named;
+//   drag_lag_ms  after the No run, a group of the 32 devices of the first
+//                rack has one band's Fc dragged in its PEQ window for two
+//                seconds (a value every 13 ms), then the window is closed:
+//                from the last value to its arrival at the last member that
+//                can take it (-1: one never got it);
 //   close_ms     the close during the third run (work queues cut short and
 //                joined, receiver thread joined, controllers, frames, rows,
 //                communicators and widgets gone);
+//   after_close  datagrams any device received after the close returned
+//                (discovery polls, which go on, left out), counted over the
+//                next second and a half;
 //   discovered   the rows of the scene's discovered-devices list.
 // Runs itself inside a test namespace with 256 device addresses.
 
 #include "bench/support/testnamespace.h"
 #include "bench/support/widgetbenchmain.h"
+#include "common/forms/formeditorpeq.h"
 #include "common/forms/userprompts.h"
+#include "common/models/presetrecords.h"
 #include "common/parts/packetheader.h"
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
@@ -38,6 +48,7 @@
 #include "tests/trellane/controllers/devicepresets.h"
 #include "trellane/controllers/appcontext.h"
 #include "trellane/controllers/ctrdevice.h"
+#include "trellane/controllers/ctrgroup.h"
 #include "trellane/controllers/ctrrack.h"
 #include "trellane/controllers/ctrscene.h"
 #include "trellane/mainwindow.h"
@@ -56,6 +67,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -64,6 +76,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -76,6 +89,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int DEVICES = 256;
 constexpr int RACKS = 8;
 constexpr int GROUPS = 32;
+// The dragged group: the first rack's devices.
+constexpr int DRAG_MEMBERS = DEVICES / RACKS;
+constexpr std::chrono::seconds DRAG_TIME{2};
+constexpr int DRAG_STEP_MS = 13;
 const uint32_t firstAddress = boost::asio::ip::make_address_v4("10.0.0.2").to_uint();
 
 std::string deviceAddress(int index)
@@ -226,6 +243,24 @@ public:
     ~Venue() { m_runner.stop(); }
 
     Health health(int index) const { return m_health[size_t(index)]; }
+    // The device's stats; empty for a switched-off one.
+    std::optional<devsim::DeviceStats> stats(int index) const
+    {
+        const devsim::SimulatedDevice* device = m_devices[size_t(index)];
+        return device ? std::optional<devsim::DeviceStats>(device->stats()) : std::nullopt;
+    }
+    // Datagrams the devices took, discovery polls left out.
+    long long commandsReceived() const
+    {
+        long long total = 0;
+        for (const devsim::SimulatedDevice* device : m_devices) {
+            if (device) {
+                const devsim::DeviceStats stats = device->stats();
+                total += stats.received - stats.discoveryPolls;
+            }
+        }
+        return total;
+    }
     void resetStats()
     {
         for (devsim::SimulatedDevice* device : m_devices)
@@ -284,6 +319,64 @@ int reachableReady(const tl::CtrScene& scene, const Venue& venue)
     return ready;
 }
 
+// Drags band 1's Fc of the first tab of the group's PEQ window for
+// DRAG_TIME, a value every DRAG_STEP_MS, then closes the window. Gives the
+// last value and when it was given.
+std::pair<float, Clock::time_point> dragFc(tl::CtrGroup& group)
+{
+    float last = 0.0f;
+    Clock::time_point lastAt;
+    UserPrompts::setDialogRunner([&](QDialog& dialog) {
+        auto* tabs = dialog.findChild<QTabWidget*>();
+        auto* editor = qobject_cast<FormEditorPEQ*>(tabs ? tabs->widget(0) : nullptr);
+        if (!editor)
+            return int(QDialog::Rejected);
+        const auto until = Clock::now() + DRAG_TIME;
+        for (int i = 1; Clock::now() < until; ++i) {
+            last = 100.0f + float(i);
+            lastAt = Clock::now();
+            emit editor->valueChanged(0, 1, last);
+            runEventLoopFor(DRAG_STEP_MS);
+        }
+        return int(QDialog::Accepted);
+    });
+    group.onEditPEQ();
+    UserPrompts::setDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    return {last, lastAt};
+}
+
+// From the last value to its arrival at the last member that can take it
+// (online with its preset read back); -1 when one never got it.
+double dragLagMs(const Venue& venue, float last, Clock::time_point lastAt)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &last, sizeof bits);
+    const uint32_t address = makeParameterAddress(1, 0, NodePEQ, 0, 1);
+    const auto arrivedAt = [&](int index) -> std::optional<Clock::time_point> {
+        const auto stats = venue.stats(index);
+        if (!stats || !stats->lastParameter || stats->lastParameter->address != address ||
+            stats->lastParameter->valueBits != bits)
+            return std::nullopt;
+        return stats->lastParameter->time;
+    };
+    const auto takes = [&venue](int index) {
+        return venue.health(index) == Health::Healthy || venue.health(index) == Health::Lossy;
+    };
+    const auto allArrived = [&] {
+        for (int i = 0; i < DRAG_MEMBERS; ++i)
+            if (takes(i) && !arrivedAt(i))
+                return false;
+        return true;
+    };
+    if (!runUntil(allArrived, std::chrono::seconds(5)))
+        return -1.0;
+    Clock::time_point latest = lastAt;
+    for (int i = 0; i < DRAG_MEMBERS; ++i)
+        if (takes(i))
+            latest = std::max(latest, *arrivedAt(i));
+    return std::chrono::duration<double, std::milli>(latest - lastAt).count();
+}
+
 int reachableCount(const Venue& venue)
 {
     int count = 0;
@@ -333,8 +426,9 @@ void BM_Scene(benchmark::State& state, bool faulty)
     // The window's own first scene comes 500 ms after the loop starts.
     runEventLoopFor(700);
 
-    double parseMs = 0, openMs = 0, onlineMs = 0, yesMs = 0, noMs = 0, closeMs = 0;
+    double parseMs = 0, openMs = 0, onlineMs = 0, yesMs = 0, noMs = 0, closeMs = 0, dragLag = 0;
     int warned = 0, unreachable = 0, mismatched = 0, discovered = 0;
+    long long afterClose = 0;
     StallMeter stall;
     for (auto _ : state) {
         const auto parsing = Clock::now();
@@ -384,6 +478,14 @@ void BM_Scene(benchmark::State& state, bool faulty)
         mismatched += symmetricDifference(named, missed);
         discovered = scene->sceneWidget()->devicesList()->count();
 
+        {
+            const auto dragged = scene->groups().front();
+            for (const auto& device : scene->racks().front()->devices())
+                dragged->addDevice(device->model()->id());
+            const auto [last, lastAt] = dragFc(*dragged);
+            dragLag = dragLagMs(venue, last, lastAt);
+        }
+
         // Closed while the stored presets are being loaded and read back.
         scene->loadScenePresetsToDevices();
         runEventLoopFor(300);
@@ -393,6 +495,9 @@ void BM_Scene(benchmark::State& state, bool faulty)
         const auto closing = Clock::now();
         AppContext::closeScene();
         closeMs = msSince(closing);
+        const long long atClose = venue.commandsReceived();
+        runEventLoopFor(1500);
+        afterClose = venue.commandsReceived() - atClose;
         state.SetIterationTime((openMs + closeMs) / 1000.0);
     }
     state.counters["parse_ms"] = parseMs;
@@ -404,7 +509,9 @@ void BM_Scene(benchmark::State& state, bool faulty)
     state.counters["warned"] = warned;
     state.counters["unreachable"] = unreachable;
     state.counters["mismatched"] = mismatched;
+    state.counters["drag_lag_ms"] = dragLag;
     state.counters["close_ms"] = closeMs;
+    state.counters["after_close"] = double(afterClose);
     state.counters["discovered"] = discovered;
     AppContext::shutdown();
     UserPrompts::setAsker(nullptr);

@@ -172,6 +172,7 @@ void SimulatedDevice::handleDatagram(const uint8_t* data, std::size_t size, cons
                 return;
             }
         }
+        ++m_stats.received;
         if (!m_config.scaleMode)
             m_stats.requestIds.push_back(get32(data + 10));
         if (!m_config.scaleMode && m_config.packetLogSize > 0) {
@@ -229,6 +230,7 @@ void SimulatedDevice::onParameter(const uint8_t* p, std::size_t n, const udp::en
     if (n < 26)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_stats.lastParameter = DeviceStats::Parameter{get32(p + 18), get32(p + 22), std::chrono::steady_clock::now()};
     if (!m_config.scaleMode)
         m_stats.parameters.emplace_back(get32(p + 18), get32(p + 22));
 }

@@ -93,6 +93,18 @@ struct DeviceStats
     std::map<uint32_t, int> systemRepliesSent;
     // Packets addressed to another group, ignored.
     int otherGroupPackets = 0;
+    // Every datagram taken (of the device's group, not lost by a fault),
+    // discovery polls included; counted in scale mode too.
+    int received = 0;
+    // The last set-parameter command and when it arrived; kept in scale
+    // mode too.
+    struct Parameter
+    {
+        uint32_t address = 0;
+        uint32_t valueBits = 0;
+        std::chrono::steady_clock::time_point time;
+    };
+    std::optional<Parameter> lastParameter;
 };
 
 struct StoredPreset
