@@ -7,6 +7,7 @@
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/snapshot.h"
+#include "tests/support/testprinters.h"
 
 #include <QAction>
 #include <QDir>

@@ -16,8 +16,10 @@
 #include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "tests/kelvane/windowfixture.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -261,10 +263,10 @@ std::string hexOf(const std::vector<uint8_t>& bytes)
 
 // What the device received for a flow: everything but keep-alives and the
 // poller's status and level requests.
-std::vector<std::vector<uint8_t>> flowPackets(const devsim::SimulatedDevice& device)
+std::vector<std::vector<uint8_t>> flowPackets(const std::vector<devsim::LoggedPacket>& logged)
 {
     std::vector<std::vector<uint8_t>> packets;
-    for (const devsim::LoggedPacket& packet : device.receivedPackets()) {
+    for (const devsim::LoggedPacket& packet : logged) {
         const auto& b = packet.bytes;
         const uint32_t kind = devsim::get32(&b[6]) & 0xFFFF;
         if (kind == devsim::KindPoll)
@@ -276,6 +278,11 @@ std::vector<std::vector<uint8_t>> flowPackets(const devsim::SimulatedDevice& dev
         packets.push_back(b);
     }
     return packets;
+}
+
+std::vector<std::vector<uint8_t>> flowPackets(const devsim::SimulatedDevice& device)
+{
+    return flowPackets(device.receivedPackets());
 }
 
 // The device's answers to a pull of `data` (request id 0xFFFFFFFE), chunk
@@ -379,7 +386,7 @@ protected:
         ASSERT_TRUE(Kernel::currentPreset());
     }
 
-    // The device received exactly these packets since its last reset.
+    // The device received exactly these packets since the last barrier.
     void expectFlow(const char* name, const std::vector<std::string>& expected)
     {
         SCOPED_TRACE(name);
@@ -392,12 +399,12 @@ protected:
         // handled the device's last answers.
         ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
         ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
-        const auto packets = flowPackets(*device);
+        // The next flow starts at the barrier.
+        const auto packets = flowPackets(settleDevice(*device));
         ASSERT_EQ(packets.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_TRUE(matches(packets[i], expected[i]))
                 << "packet " << i << "\n   got " << hexOf(packets[i]) << "\nexpected " << expected[i];
-        device->resetStats();
     }
 
     devsim::DeviceRunner runner;
@@ -498,7 +505,7 @@ TEST_F(LiveWindowTest, EveryDeviceActionSendsTheProtocolsPackets)
     // Power: the device is ready, so the button switches it off, then on.
     auto* state = child<QLabel>("labelState");
     ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready"); }));
-    device->resetStats();
+    settleDevice(*device);
     QTest::mouseClick(child<QPushButton>("buttonPower"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Unpowered"); }));
     expectFlow("power off", {systemCommand(3)});
@@ -682,7 +689,7 @@ TEST_F(LiveWindowTest, AddressChangeTakesOnlyAUnicastAddressAndTheDevicesAnswer)
 TEST_F(LiveWindowTest, StoreNeedsAPulledPresetAndIndexActionsASelection)
 {
     connectToDevice();
-    device->resetStats();
+    settleDevice(*device);
     presets()->clearSelection();
     for (const char* name : {"actionLoadFromIndex", "actionSaveToIndex", "actionEraseIndex"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
@@ -799,7 +806,7 @@ TEST_F(LiveWindowTest, AReplacedDownloadersLateSignalsAreIgnored)
     ASSERT_NO_FATAL_FAILURE(connectToDevice());
     // A first upload finishes on its worker while the window handles no
     // event, so its end waits in the queue...
-    device->resetStats();
+    settleDevice(*device);
     action("actionUploadPreset")->trigger();
     waitWithoutEvents([&] { return flowPackets(*device).size() >= presetReadFlow(preset.size()).size(); });
     // The device's last reply has reached the worker once the answer to a

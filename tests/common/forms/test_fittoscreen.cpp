@@ -1,4 +1,5 @@
 #include "common/forms/fittoscreen.h"
+#include "tests/support/testprinters.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

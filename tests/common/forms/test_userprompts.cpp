@@ -2,6 +2,7 @@
 // dialog runner, shows the whole of its title.
 
 #include "common/forms/userprompts.h"
+#include "tests/support/testprinters.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -5,6 +5,7 @@
 #include "tests/support/logcapture.h"
 #include "common/parts/packetheader.h"
 #include "kelvane/parts/presetdownloader.h"
+#include "tests/support/testprinters.h"
 
 using kl::parts::BinaryDownloader;
 using kl::parts::PresetDownloader;

@@ -4,6 +4,7 @@
 #include "common/models/presetrecords.h"
 #include "common/models/utilities.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 
 #include <algorithm>
@@ -122,6 +123,7 @@ TEST_F(ReadBackTest, TenRefusedChunksInARowEndTheReadWithItsError)
         device->addFault(fault(kind, 1, -1));
         device->resetStats();
         comm->loadPresetFromDevice();
+        ASSERT_FALSE(recorded->uploadEnds().empty());
         EXPECT_EQ(recorded->uploadEnds().back(), QStringLiteral("Too many invalid replies from device"));
         // The first chunk, then ten refused ones for the second.
         EXPECT_EQ(device->stats().dataRequests.size(), 11u);

@@ -2,6 +2,7 @@
 // queue, queues side by side, replies and releases on the thread that made
 // the queues, and a stop that cuts everything short.
 #include "tests/support/devicetestsupport.h"
+#include "tests/support/testprinters.h"
 #include "trellane/parts/workqueues.h"
 
 #include <QCoreApplication>
@@ -64,6 +65,7 @@ TEST(WorkQueues, AQueueRunsItsWorkInOrderWhileQueuesRunSideBySide)
     // A queue that ran dry starts again on the next post.
     queues.post(&KEY_A, [&](const WorkQueues::Job&) { record("a4"); });
     ASSERT_TRUE(waitUntil([&] { return queues.pending() == 0; }));
+    ASSERT_FALSE(done.empty());
     EXPECT_EQ(done.back(), "a4");
 }
 

@@ -4,7 +4,7 @@
 #include "common/forms/userprompts.h"
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/common/forms/namedchild.h"
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 #include "trellane/widgets/formipeditor.h"
 #include "trellane/widgets/ipctrl.h"
 #include "trellane/widgets/rackdeviceitem.h"
@@ -156,6 +156,7 @@ TEST(RackDeviceItem, EachViewModeShowsItsOwnPanelAndTheMutesAlways)
                 lit.push_back(vividPixels(picture, areaOf(&row, namedChild<QWidget>(&row, meter.arg(i).toLatin1()))));
             if (c.mode == 2)
                 std::reverse(lit.begin(), lit.end());  // input 1 is the higher
+            ASSERT_FALSE(lit.empty()) << c.panel;
             EXPECT_GT(lit.front(), 0) << c.panel;
             EXPECT_TRUE(std::is_sorted(lit.begin(), lit.end()) && lit.front() < lit.back()) << c.panel;
         }
@@ -285,9 +286,11 @@ TEST(RackDeviceItem, ClicksReportWhatWasClicked)
     row.setSysViewMode(tl::SysViewModes::Polarity);
     QToolButton* third = panelButtons(row, "panelSysPolarity")[2];
     QTest::mouseClick(third, Qt::LeftButton);
+    ASSERT_EQ(polarity.count(), 1);
     EXPECT_EQ(polarity.last(), QVariantList({2, true}));
     EXPECT_EQ(third->text(), QStringLiteral("-"));
     QTest::mouseClick(third, Qt::LeftButton);
+    ASSERT_EQ(polarity.count(), 2);
     EXPECT_EQ(polarity.last(), QVariantList({2, false}));
     EXPECT_EQ(third->text(), QStringLiteral("+"));
 
@@ -300,23 +303,27 @@ TEST(RackDeviceItem, ClicksReportWhatWasClicked)
     QTest::mouseClick(panelButtons(row, "panelSysGain")[4], Qt::LeftButton);
     row.setSysViewMode(tl::SysViewModes::Delay);
     QTest::mouseClick(panelButtons(row, "panelSysDelay")[1], Qt::LeftButton);
+    ASSERT_EQ(gain.count(), 1);
+    ASSERT_EQ(delay.count(), 1);
     EXPECT_EQ(gain.last(), QVariantList({4}));
     EXPECT_EQ(delay.last(), QVariantList({1}));
-    EXPECT_EQ(gain.count() + delay.count(), 2);
 
     row.setViewMode(tl::SetupViewModes::Input);
     QTest::mouseClick(namedChild<QPushButton>(&row, "buttonInputMixer2"), Qt::LeftButton);
     QTest::mouseClick(namedChild<QPushButton>(&row, "buttonInputMixer1"), Qt::LeftButton);
+    ASSERT_EQ(mixer.count(), 2);
     EXPECT_EQ(mixer.at(0), QVariantList({1}));
     EXPECT_EQ(mixer.at(1), QVariantList({0}));
 
     row.setViewMode(tl::SetupViewModes::Status);
     QTest::mouseClick(namedChild<QToolButton>(&row, "buttonPower"), Qt::LeftButton);
+    ASSERT_EQ(power.count(), 1);
     EXPECT_EQ(power.last(), QVariantList({true}));
 
     row.setViewMode(tl::SetupViewModes::Preset);
     row.setPresets({"A", "B"}, 0);
     namedChild<QComboBox>(&row, "comboPreset")->setCurrentIndex(1);
+    ASSERT_EQ(preset.count(), 1);
     EXPECT_EQ(preset.last(), QVariantList({1}));
 }
 
