@@ -145,7 +145,10 @@ TEST_F(MainWindowTest, ContextMenuOnlyOverAnItem)
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             ++menus;
-            EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Lock preset"));
+            // Checked without returning early: the menu must close.
+            EXPECT_FALSE(menu->actions().isEmpty());
+            if (!menu->actions().isEmpty())
+                EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Lock preset"));
             menu->close();
         }
     });

@@ -129,7 +129,7 @@ TEST_F(NetnsWindowTest, ScanConnectUploadAndEditLive)
     ASSERT_TRUE(waitUntil([] { return Kernel::currentPreset() != nullptr; }));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(strips(window->inputGroupBox()).size(), 2);
-    EXPECT_EQ(strips(window->outputGroupBox()).size(), 4);
+    ASSERT_EQ(strips(window->outputGroupBox()).size(), 4);
     EXPECT_EQ(child<QLineEdit>("editPresetName")->text(), QStringLiteral("Demo"));
 
     // Gain of output 2: the model first, then the device.
@@ -725,6 +725,8 @@ TEST_F(LiveWindowTest, NoPollWhileATransferRuns)
     action("actionDownloadPreset")->trigger();
     waitIdle();
     device->clearFaults();
+    // What the transfers sent, and then two level polls sent after them.
+    const std::vector<devsim::LoggedPacket> sent = settleDevice(*device);
     ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[devsim::CodeChannelRta] >= 2; }))
         << "polling resumed";
 
@@ -733,7 +735,7 @@ TEST_F(LiveWindowTest, NoPollWhileATransferRuns)
     std::vector<std::pair<Clock::time_point, Clock::time_point>> transfers;
     std::vector<Clock::time_point> polls;
     Clock::time_point begun{};
-    for (const devsim::LoggedPacket& packet : device->receivedPackets()) {
+    for (const devsim::LoggedPacket& packet : sent) {
         const auto& b = packet.bytes;
         if (b.size() < 22 || devsim::get32(&b[6]) != devsim::KindSystem)
             continue;
@@ -765,6 +767,8 @@ TEST_F(LiveWindowTest, NoPollWhileATransferRuns)
 TEST_F(LiveWindowTest, ClosingTheWindowWhileConnectedAndBusyReturnsAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    // The upload's requests, not those of the read when connecting.
+    settleDevice(*device);
     device->addFault({devsim::Fault::Kind::Delay, devsim::CodeUploadPreset, 0, -1, 3000});
     action("actionUploadPreset")->trigger();
     ASSERT_TRUE(busy());

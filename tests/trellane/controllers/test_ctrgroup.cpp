@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 using tl::CtrDevice;
 using tl::CtrGroup;
@@ -66,7 +67,10 @@ std::vector<std::string> names(const std::vector<std::vector<unsigned char>>& pa
     std::vector<std::string> out;
     for (const auto& packet : packets) {
         char text[40];
-        if (kindOf(packet) == devsim::KindParameter)
+        // A packet too short to hold the field is named by its length.
+        if (packet.size() < 22)
+            std::snprintf(text, sizeof text, "%zu bytes", packet.size());
+        else if (kindOf(packet) == devsim::KindParameter)
             std::snprintf(text, sizeof text, "param %08X", devsim::get32(&packet[18]));
         else
             std::snprintf(text, sizeof text, "sys %u", unsigned(devsim::get32(&packet[18])));
@@ -75,10 +79,12 @@ std::vector<std::string> names(const std::vector<std::vector<unsigned char>>& pa
     return out;
 }
 
+// The value of a set-parameter; NaN for a packet too short to hold one.
 float valueOf(const std::vector<unsigned char>& packet)
 {
-    float value = 0.0f;
-    std::memcpy(&value, &packet[22], sizeof value);
+    float value = std::numeric_limits<float>::quiet_NaN();
+    if (packet.size() >= 26)
+        std::memcpy(&value, &packet[22], sizeof value);
     return value;
 }
 

@@ -296,7 +296,7 @@ TEST(SceneFile, OtherElementsAreSkippedAndLaterOnesStillRead)
     const auto& group = *scene->groups()[0];
     EXPECT_EQ(group.deviceIds(), QStringList{"{d}"});
     ASSERT_EQ(group.channelsCount(), 2) << "every peq element adds its channels";
-    EXPECT_EQ(group.channel(0)->bands.size(), 1u);
+    ASSERT_EQ(group.channel(0)->bands.size(), 1u);
     EXPECT_EQ(group.channel(0)->bands[0].fc, 100.0f);
     EXPECT_TRUE(group.channel(1)->bands.empty());
     EXPECT_EQ(scene->racks()[0]->rect(), QRect()) << "absent rect reads as null";

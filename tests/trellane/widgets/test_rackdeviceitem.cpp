@@ -231,6 +231,8 @@ TEST(RackDeviceItem, ShowsWhatItsControllerGivesIt)
 
     const QList<QToolButton*> gains = panelButtons(row, "panelSysGain");
     const QList<QToolButton*> delays = panelButtons(row, "panelSysDelay");
+    ASSERT_EQ(gains.size(), RackDeviceItem::outputCount);
+    ASSERT_EQ(delays.size(), RackDeviceItem::outputCount);
     EXPECT_EQ(gains[0]->text(), QStringLiteral("0.0"));
     EXPECT_EQ(delays[0]->text(), QStringLiteral("0.00"));
     row.setOutputGain(0, -3.5f);
@@ -284,6 +286,7 @@ TEST(RackDeviceItem, ClicksReportWhatWasClicked)
     }
 
     row.setSysViewMode(tl::SysViewModes::Polarity);
+    ASSERT_EQ(panelButtons(row, "panelSysPolarity").size(), RackDeviceItem::outputCount);
     QToolButton* third = panelButtons(row, "panelSysPolarity")[2];
     QTest::mouseClick(third, Qt::LeftButton);
     ASSERT_EQ(polarity.count(), 1);
@@ -300,6 +303,8 @@ TEST(RackDeviceItem, ClicksReportWhatWasClicked)
     EXPECT_EQ(routing.count(), RackDeviceItem::outputCount);
 
     row.setSysViewMode(tl::SysViewModes::Gain);
+    ASSERT_EQ(panelButtons(row, "panelSysGain").size(), RackDeviceItem::outputCount);
+    ASSERT_EQ(panelButtons(row, "panelSysDelay").size(), RackDeviceItem::outputCount);
     QTest::mouseClick(panelButtons(row, "panelSysGain")[4], Qt::LeftButton);
     row.setSysViewMode(tl::SysViewModes::Delay);
     QTest::mouseClick(panelButtons(row, "panelSysDelay")[1], Qt::LeftButton);
@@ -336,6 +341,7 @@ TEST(RackDeviceItem, APolarityTheControllerPutsBackStays)
     // device's state again while the click is reported.
     QObject::connect(&row, &RackDeviceItem::sysPolarityChanged, &row,
                      [&row](int index, bool) { row.setSysPolarity(index, false); });
+    ASSERT_FALSE(panelButtons(row, "panelSysPolarity").isEmpty());
     QToolButton* first = panelButtons(row, "panelSysPolarity")[0];
     QTest::mouseClick(first, Qt::LeftButton);
     EXPECT_FALSE(first->isChecked());
