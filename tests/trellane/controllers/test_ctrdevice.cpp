@@ -197,8 +197,10 @@ TEST_F(DeviceControllerTest, EverySetterSendsItsPacketsByteForByte)
          },
          {system("02 00 00 00", false)}},
     };
+    // Each case's commands are those after the barrier that closed the one
+    // before: a late packet of a case shows in the next.
+    settleDevice(*device);
     for (const auto& c : cases) {
-        settleDevice(*device);
         c.act();
         std::vector<Bytes> expected;
         for (const std::string& packet : c.packets)

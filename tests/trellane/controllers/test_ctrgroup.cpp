@@ -23,8 +23,6 @@
 #include "trellane/models/modelrack.h"
 #include "trellane/models/modelscene.h"
 #include "trellane/models/scenefile.h"
-#include "trellane/parts/devicecommunicator.h"
-#include "trellane/parts/devicelinks.h"
 #include "trellane/widgets/formlongoperation.h"
 #include "trellane/widgets/framegroup.h"
 #include "trellane/widgets/framerack.h"
@@ -455,11 +453,10 @@ TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
         // Each edit is followed by one of the first tab's gain, a marker:
         // the members get a window's edits in order, so once the marker is
         // there the edit's commands are too, and an edit that sends nothing
-        // is seen to have sent nothing, wherever the window sends from.
+        // is seen to have sent nothing, wherever the window sends from. Each
+        // case's record starts at the barrier that closed the one before.
         const std::string marker = param(0, NodeGain, 0, 0);
         for (const auto& c : cases) {
-            settleDevice(*device);
-            settleDevice(*other);
             c.act(first, second);
             emit first->gainChanged(-1.0f);
             std::vector<std::string> expected = c.packets;
