@@ -2,6 +2,7 @@
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
 #include "kelvane/controllers/pollerpause.h"
+#include "tests/support/testprinters.h"
 
 #include <atomic>
 

@@ -8,6 +8,7 @@
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/snapshot.h"
+#include "tests/support/testprinters.h"
 
 #include <QAction>
 #include <QDir>
@@ -145,7 +146,10 @@ TEST_F(MainWindowTest, ContextMenuOnlyOverAnItem)
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             ++menus;
-            EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Lock preset"));
+            // Checked without returning early: the menu must close.
+            EXPECT_FALSE(menu->actions().isEmpty());
+            if (!menu->actions().isEmpty())
+                EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Lock preset"));
             menu->close();
         }
     });

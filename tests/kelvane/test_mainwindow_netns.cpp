@@ -19,9 +19,11 @@
 #include "kelvane/forms/formconfig.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "tests/kelvane/windowfixture.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/snapshot.h"
+#include "tests/support/testprinters.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -133,7 +135,7 @@ TEST_F(NetnsWindowTest, ScanConnectUploadAndEditLive)
     ASSERT_TRUE(waitUntil([] { return Kernel::currentPreset() != nullptr; }));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(strips(window->inputGroupBox()).size(), 2);
-    EXPECT_EQ(strips(window->outputGroupBox()).size(), 4);
+    ASSERT_EQ(strips(window->outputGroupBox()).size(), 4);
     EXPECT_EQ(child<QLineEdit>("editPresetName")->text(), QStringLiteral("Demo"));
 
     // Gain of output 2: the model first, then the device.
@@ -267,10 +269,10 @@ std::string hexOf(const std::vector<uint8_t>& bytes)
 
 // What the device received for a flow: everything but keep-alives and the
 // poller's status and level requests.
-std::vector<std::vector<uint8_t>> flowPackets(const devsim::SimulatedDevice& device)
+std::vector<std::vector<uint8_t>> flowPackets(const std::vector<devsim::LoggedPacket>& logged)
 {
     std::vector<std::vector<uint8_t>> packets;
-    for (const devsim::LoggedPacket& packet : device.receivedPackets()) {
+    for (const devsim::LoggedPacket& packet : logged) {
         const auto& b = packet.bytes;
         const uint32_t kind = devsim::get32(&b[6]) & 0xFFFF;
         if (kind == devsim::KindPoll)
@@ -282,6 +284,11 @@ std::vector<std::vector<uint8_t>> flowPackets(const devsim::SimulatedDevice& dev
         packets.push_back(b);
     }
     return packets;
+}
+
+std::vector<std::vector<uint8_t>> flowPackets(const devsim::SimulatedDevice& device)
+{
+    return flowPackets(device.receivedPackets());
 }
 
 // The device's answers to a pull of `data` (request id 0xFFFFFFFE), chunk
@@ -385,7 +392,7 @@ protected:
         ASSERT_TRUE(Kernel::currentPreset());
     }
 
-    // The device received exactly these packets since its last reset.
+    // The device received exactly these packets since the last barrier.
     void expectFlow(const char* name, const std::vector<std::string>& expected)
     {
         SCOPED_TRACE(name);
@@ -398,12 +405,12 @@ protected:
         // handled the device's last answers.
         ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
         ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
-        const auto packets = flowPackets(*device);
+        // The next flow starts at the barrier.
+        const auto packets = flowPackets(settleDevice(*device));
         ASSERT_EQ(packets.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_TRUE(matches(packets[i], expected[i]))
                 << "packet " << i << "\n   got " << hexOf(packets[i]) << "\nexpected " << expected[i];
-        device->resetStats();
     }
 
     devsim::DeviceRunner runner;
@@ -504,7 +511,7 @@ TEST_F(LiveWindowTest, EveryDeviceActionSendsTheProtocolsPackets)
     // Power: the device is ready, so the button switches it off, then on.
     auto* state = child<QLabel>("labelState");
     ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready"); }));
-    device->resetStats();
+    settleDevice(*device);
     QTest::mouseClick(child<QPushButton>("buttonPower"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Unpowered"); }));
     expectFlow("power off", {systemCommand(3)});
@@ -836,7 +843,7 @@ TEST_F(LiveWindowTest, AddressChangeTakesOnlyAUnicastAddressAndTheDevicesAnswer)
 TEST_F(LiveWindowTest, StoreNeedsAPulledPresetAndIndexActionsASelection)
 {
     connectToDevice();
-    device->resetStats();
+    settleDevice(*device);
     presets()->clearSelection();
     for (const char* name : {"actionLoadFromIndex", "actionSaveToIndex", "actionEraseIndex"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
@@ -872,6 +879,8 @@ TEST_F(LiveWindowTest, NoPollWhileATransferRuns)
     action("actionDownloadPreset")->trigger();
     waitIdle();
     device->clearFaults();
+    // What the transfers sent, and then two level polls sent after them.
+    const std::vector<devsim::LoggedPacket> sent = settleDevice(*device);
     ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[devsim::CodeChannelRta] >= 2; }))
         << "polling resumed";
 
@@ -880,7 +889,7 @@ TEST_F(LiveWindowTest, NoPollWhileATransferRuns)
     std::vector<std::pair<Clock::time_point, Clock::time_point>> transfers;
     std::vector<Clock::time_point> polls;
     Clock::time_point begun{};
-    for (const devsim::LoggedPacket& packet : device->receivedPackets()) {
+    for (const devsim::LoggedPacket& packet : sent) {
         const auto& b = packet.bytes;
         if (b.size() < 22 || devsim::get32(&b[6]) != devsim::KindSystem)
             continue;
@@ -912,6 +921,8 @@ TEST_F(LiveWindowTest, NoPollWhileATransferRuns)
 TEST_F(LiveWindowTest, ClosingTheWindowWhileConnectedAndBusyReturnsAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    // The upload's requests, not those of the read when connecting.
+    settleDevice(*device);
     device->addFault({devsim::Fault::Kind::Delay, devsim::CodeUploadPreset, 0, -1, 3000});
     action("actionUploadPreset")->trigger();
     ASSERT_TRUE(busy());
@@ -953,7 +964,7 @@ TEST_F(LiveWindowTest, AReplacedDownloadersLateSignalsAreIgnored)
     ASSERT_NO_FATAL_FAILURE(connectToDevice());
     // A first upload finishes on its worker while the window handles no
     // event, so its end waits in the queue...
-    device->resetStats();
+    settleDevice(*device);
     action("actionUploadPreset")->trigger();
     waitWithoutEvents([&] { return flowPackets(*device).size() >= presetReadFlow(preset.size()).size(); });
     // The device's last reply has reached the worker once the answer to a

@@ -8,8 +8,8 @@
 #include "kelvane/mainwindow.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "kelvane/voxtrel.h"
-#include "tests/support/qstringprint.h"
 #include "tests/support/startuptestsupport.h"
+#include "tests/support/testprinters.h"
 
 #include <QApplication>
 #include <QDir>
@@ -112,6 +112,11 @@ TEST(Startup, TwoRunsRotateTheLogAndShutdownEndsWithTheExitLine)
     EXPECT_TRUE(messages[2].startsWith(QStringLiteral("Logical screen DPI ")));
     EXPECT_EQ(messages.last(), QStringLiteral("Voxtrel exited with code 0"));
     EXPECT_EQ(logMessages(logPath() + QStringLiteral(".bak")).last(), QStringLiteral("Voxtrel exited with code 0"));
+}
+
+TEST(Startup, TheRunningLogIsRotatedWhenItReachesTenMiB)
+{
+    EXPECT_EQ(run(acceptAndThen([](MainWindow&) { expectLogRotatedAtTenMiB(logPath()); })), 0);
 }
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include "tests/kelvane/controllers/presetfixture.h"
 #include "tests/support/programlook.h"
 #include "tests/support/tempsettings.h"
+#include "tests/support/testprinters.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/testprinters.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QColor>

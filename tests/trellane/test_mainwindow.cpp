@@ -4,6 +4,7 @@
 
 #include "common/forms/userprompts.h"
 #include "common/models/appsettings.h"
+#include "tests/support/testprinters.h"
 #include "trellane/controllers/appcontext.h"
 #include "trellane/controllers/ctrdevice.h"
 #include "trellane/controllers/ctrrack.h"
@@ -278,6 +279,7 @@ TEST_F(MainWindowTest, AFullSceneSavedReopenedAndSavedAgainKeepsEveryIdAndValue)
     writeFile(path(QStringLiteral("rich.tlsc")), original);
     open(path(QStringLiteral("rich.tlsc")));
     ASSERT_TRUE(scene());
+    ASSERT_FALSE(captions.isEmpty());
     EXPECT_EQ(captions.first(), QStringLiteral("Select scene file to open|Scene files (*.tlsc)"));
     EXPECT_EQ(scene()->racks().size(), 3u);
     EXPECT_EQ(scene()->groups().size(), 2u);

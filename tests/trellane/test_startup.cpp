@@ -12,7 +12,7 @@
 #include "trellane/mainwindow.h"
 #include "trellane/parts/networkscanner.h"
 #include "trellane/trellane.h"
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 #include "tests/support/startuptestsupport.h"
 
 #include <QApplication>
@@ -179,6 +179,11 @@ TEST(TrellaneStartup, AnExceptionInStartUpOrTheLoopIsLoggedAndEndsWithOne)
     EXPECT_TRUE(order.scannerBeforeWindow);
     EXPECT_FALSE(AppContext::scene());
     EXPECT_FALSE(AppContext::networkScanner());
+}
+
+TEST(TrellaneStartup, TheRunningLogIsRotatedWhenItReachesTenMiB)
+{
+    EXPECT_EQ(run(acceptAndThen([](MainWindow&) { expectLogRotatedAtTenMiB(logPath()); })), 0);
 }
 
 int main(int argc, char** argv)

@@ -40,6 +40,10 @@ constexpr uint32_t CodeSetChannelPeq = 27;
 constexpr uint32_t CodeLimiterRta = 32;
 constexpr uint32_t CodeSetGroup = 0xFF00001D;
 
+// The parameter address of a test's marker (see SimulatedDevice::
+// lastMarker): the programs' addresses never have both access bits set.
+constexpr uint32_t MarkerParameter = 0xFFFFFFFF;
+
 constexpr uint32_t IdDevicePull = 0xFFFFFFFE;
 constexpr uint32_t IdChunkedRead = 0xFFFFFFFF;
 constexpr uint32_t KindWordPullNotice = 0x00150000;

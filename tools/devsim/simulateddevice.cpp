@@ -159,6 +159,13 @@ void SimulatedDevice::handleDatagram(const uint8_t* data, std::size_t size, cons
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (size >= 26 && (get32(data + 6) & 0xFFFF) == KindParameter && get32(data + 18) == MarkerParameter) {
+            m_markedPackets.assign(m_packets.begin(), m_packets.end());
+            m_packets.clear();
+            m_stats = DeviceStats();
+            m_lastMarker = get32(data + 22);
+            return;
+        }
         if (data[0] != 0 && data[0] != (m_group & 0xFF)) {
             ++m_stats.otherGroupPackets;
             return;
@@ -809,6 +816,18 @@ void SimulatedDevice::resetStats()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stats = DeviceStats();
     m_packets.clear();
+}
+
+uint32_t SimulatedDevice::lastMarker() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastMarker;
+}
+
+std::vector<LoggedPacket> SimulatedDevice::markedPackets() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_markedPackets;
 }
 
 }  // namespace devsim

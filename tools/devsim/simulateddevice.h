@@ -177,6 +177,14 @@ public:
     std::vector<LoggedPacket> receivedSystemCommands(uint32_t code) const;
     // Also empties the packet log.
     void resetStats();
+    // A test's barrier: a set-parameter datagram at MarkerParameter is a
+    // marker, which the device handles in turn with the others: it closes
+    // the record there. The packets logged before it become markedPackets(),
+    // the stats and the packet log start afresh after it (the marker itself
+    // is in neither), and its value becomes lastMarker() (0: none yet).
+    // Faults, groups and silence never touch a marker.
+    uint32_t lastMarker() const;
+    std::vector<LoggedPacket> markedPackets() const;
 
     // Sends raw bytes from the device's socket to the host's reply port.
     void sendRaw(const std::vector<uint8_t>& datagram, const std::string& hostAddress);
@@ -266,6 +274,8 @@ private:
     std::vector<int> m_faultMatches;
     std::mt19937 m_random;
     std::deque<LoggedPacket> m_packets;
+    std::vector<LoggedPacket> m_markedPackets;
+    uint32_t m_lastMarker = 0;
     std::string m_address;
     int m_corruptReceived = 0;
     DeviceStats m_stats;

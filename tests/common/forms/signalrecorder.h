@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
+#include <type_traits>
 
 // Records the signals of a form as text lines in the order they came, so a
 // test can compare a whole sequence at once.
@@ -37,9 +37,3 @@ private:
 
     QStringList m_lines;
 };
-
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}

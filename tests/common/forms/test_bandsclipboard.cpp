@@ -6,6 +6,7 @@
 #include "tests/common/forms/payloadbuilder.h"
 #include "common/forms/peqbandsclipboard.h"
 #include "common/forms/xoverbandsclipboard.h"
+#include "tests/support/testprinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "common/forms/formdeviceslist.h"
 #include "tests/support/tempsettings.h"
+#include "tests/support/testprinters.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -120,6 +121,7 @@ TEST_F(DevicesListTest, RenameStoresTheNameAndResetDropsIt)
         rename(form, "Front fill ");
         rename(form, " Delay tower");
         EXPECT_EQ(column(form, 0), QStringList{" Delay tower"});
+        ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked.last(), "Front fill ");
     }
     EXPECT_EQ(metaFile().value("10.0.0.4").toString(), " Delay tower");

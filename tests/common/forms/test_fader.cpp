@@ -8,6 +8,7 @@
 #include "common/forms/volindicatorwidget.h"
 #include "common/forms/volwidget.h"
 #include "tests/common/forms/namedchild.h"
+#include "tests/support/testprinters.h"
 
 #include <QApplication>
 #include <QImage>

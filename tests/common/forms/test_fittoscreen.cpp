@@ -1,4 +1,5 @@
 #include "common/forms/fittoscreen.h"
+#include "tests/support/testprinters.h"
 
 #include "common/forms/doublespinex.h"
 #include "common/forms/formselectnetworkiface.h"

@@ -12,6 +12,7 @@
 #include "tests/common/forms/signalrecorder.h"
 #include "common/forms/valueinput.h"
 #include "common/forms/volwidget.h"
+#include "tests/support/testprinters.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,6 +8,7 @@
 #include "tests/common/forms/payloadbuilder.h"
 #include "tests/common/forms/signalrecorder.h"
 #include "common/forms/xoverview.h"
+#include "tests/support/testprinters.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,6 +7,7 @@
 #include "common/forms/framelimiterext.h"
 #include "tests/common/forms/signalrecorder.h"
 #include "common/forms/volwidget.h"
+#include "tests/support/testprinters.h"
 
 #include <QImage>
 #include <QLabel>

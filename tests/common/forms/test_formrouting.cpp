@@ -4,6 +4,7 @@
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlook.h"
+#include "tests/support/testprinters.h"
 
 #include <QGridLayout>
 #include <QLabel>

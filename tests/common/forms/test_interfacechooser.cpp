@@ -3,6 +3,7 @@
 #include "common/forms/networkinterfaceselector.h"
 #include "tests/support/snapshot.h"
 #include "tests/support/tempsettings.h"
+#include "tests/support/testprinters.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,6 +4,7 @@
 #include "common/forms/appstartup.h"
 #include "tests/support/programlook.h"
 #include "tests/support/snapshot.h"
+#include "tests/support/testprinters.h"
 
 #include <QGridLayout>
 #include <QLineEdit>

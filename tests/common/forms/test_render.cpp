@@ -12,6 +12,7 @@
 #include "common/forms/valueinputpad.h"
 #include "common/forms/volwidget.h"
 #include "common/forms/xoverview.h"
+#include "tests/support/testprinters.h"
 
 #include "tests/support/snapshot.h"
 

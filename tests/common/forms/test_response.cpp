@@ -3,6 +3,7 @@
 #include "common/forms/responseaxis.h"
 #include "common/models/tables.h"
 #include "common/forms/xoverview.h"
+#include "tests/support/testprinters.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,7 +3,7 @@
 // unsaved changes: Enter saves, Escape cancels (never discards).
 
 #include "common/forms/userprompts.h"
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,6 +2,7 @@
 #include "common/models/tables.h"
 #include "common/forms/valueinput.h"
 #include "common/forms/valueinputpad.h"
+#include "tests/support/testprinters.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

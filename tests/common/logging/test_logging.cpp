@@ -2,7 +2,9 @@
 #include "common/logging/runlog.h"
 #include "tests/support/logcapture.h"
 #include "common/logging/logger.h"
+#include "tests/support/testprinters.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -160,7 +162,9 @@ TEST(Logging, RunLogRotatesAtStartAndWhenTheFileReachesItsLimit)
             written << QStringLiteral("line %1 ").arg(i);
         }
     }
-    EXPECT_FALSE(QFile::exists(backup(RunLog::BACKUP_COUNT)));
+    // Three backups are kept.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{"app.log", "app.log.bak", "app.log.bak.1", "app.log.bak.2"}));
 
     // Oldest first, the files hold the newest lines in order, each file
     // ending with the line that brought it to the limit.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 
 #include "common/models/presetrecords.h"
 

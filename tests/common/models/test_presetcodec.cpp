@@ -6,6 +6,7 @@
 #include "common/models/modelnodexover.h"
 #include "common/models/modelpreset.h"
 #include "tests/common/models/presetstream.h"
+#include "tests/support/testprinters.h"
 
 #include <QBuffer>
 
@@ -347,6 +348,7 @@ TEST(PresetCodec, WriteFailuresAreReported)
     {
         LogCapture capture;
         EXPECT_FALSE(preset.save(closed));
+        ASSERT_FALSE(capture.messages().isEmpty());
         EXPECT_EQ(capture.messages().last(), QStringLiteral("Failed to write PRESET_HEADER "));
     }
 

@@ -5,6 +5,7 @@
 #include "common/models/modelpreset.h"
 #include "common/models/presetcrypto.h"
 #include "tests/common/models/presetstream.h"
+#include "tests/support/testprinters.h"
 
 #include <QBuffer>
 #include <QSettings>

@@ -6,6 +6,7 @@
 #include "common/models/modelnodexover.h"
 #include "common/models/modelpreset.h"
 #include "tests/common/models/presetstream.h"
+#include "tests/support/testprinters.h"
 
 #include <QBuffer>
 
@@ -197,7 +198,7 @@ TEST_F(PresetFixture, PeqAccessorsAndIndexChecks)
     }
     EXPECT_EQ(peq.toByteArray(), before);
     EXPECT_EQ(saved().right(before.size()), before);
-    EXPECT_EQ(capture.messages().size(), 15);
+    ASSERT_EQ(capture.messages().size(), 15);
     EXPECT_EQ(capture.messages().at(5), QStringLiteral("Refused PEQ band index 2 of 2 "));
 }
 
@@ -230,7 +231,7 @@ TEST_F(PresetFixture, CrossoverAccessorsAndIndexChecks)
         EXPECT_EQ(xover.band(i), nullptr);
     }
     EXPECT_EQ(xover.toByteArray(), before);
-    EXPECT_EQ(capture.messages().size(), 8);
+    ASSERT_EQ(capture.messages().size(), 8);
     EXPECT_EQ(capture.messages().at(0), QStringLiteral("Refused crossover band index -1 of 3 "));
 }
 
@@ -259,7 +260,7 @@ TEST_F(PresetFixture, MixerAccessorsAndIndexChecks)
         EXPECT_EQ(m.inputName(i), QString());
     }
     EXPECT_EQ(m.toByteArray(), before);
-    EXPECT_EQ(capture.messages().size(), 12);
+    ASSERT_EQ(capture.messages().size(), 12);
     EXPECT_EQ(capture.messages().at(6), QStringLiteral("Refused mixer input index 4 of 4 "));
 }
 

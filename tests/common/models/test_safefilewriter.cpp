@@ -1,6 +1,7 @@
 #include "common/models/safefilewriter.h"
 #include "tests/support/filepermissions.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/testprinters.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "common/models/appsettings.h"
 #include "common/models/tables.h"
+#include "tests/support/testprinters.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

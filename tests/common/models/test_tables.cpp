@@ -1,4 +1,5 @@
 #include "common/models/tables.h"
+#include "tests/support/testprinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "common/models/utilities.h"
+#include "tests/support/testprinters.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "tests/support/logcapture.h"
 #include "common/parts/packetheader.h"
 #include "common/models/utilities.h"
+#include "tests/support/testprinters.h"
 
 using kl::parts::BinaryUploader;
 

@@ -5,6 +5,7 @@
 #include "common/parts/packetheader.h"
 #include "common/parts/replymailbox.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "common/parts/commandsimplepacket.h"
 #include "tests/support/linktestsupport.h"
 #include "common/parts/packetheader.h"
+#include "tests/support/testprinters.h"
 
 using kl::parts::CommandExecutor;
 

@@ -8,6 +8,7 @@
 #include "common/parts/devicereplies.h"
 #include "common/parts/packetheader.h"
 #include "tests/support/devicetestsupport.h"
+#include "tests/support/testprinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
 #include "common/parts/udpserver.h"
+#include "tests/support/testprinters.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/udp.hpp>

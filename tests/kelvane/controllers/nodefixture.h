@@ -16,6 +16,7 @@
 #include "kelvane/parts/udpdevicecomm.h"
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
+#include "tests/support/testprinters.h"
 
 #include <QBuffer>
 #include <QDialog>
@@ -71,43 +72,50 @@ public:
     CaptureSocket() { socket.bind(QHostAddress(QHostAddress::LocalHost), 0); }
     quint16 port() const { return socket.localPort(); }
 
-    // The parameter packets received since the last call: at least
-    // `expected`, and every one that the connected communicator sent
-    // before this call. A marker sent through it arrives behind those (one
-    // socket, in order), so an unexpected extra packet shows up too.
+    // The parameter packets received since the last call: the `expected`
+    // first, then every one that the connected communicator sent before
+    // them. A marker numbered per call, sent through it behind those (one
+    // socket, in order), closes them, so an unexpected extra packet shows up
+    // too; what arrives after the marker is left for the next call.
     QList<QByteArray> take(int expected)
     {
-        CommandSystem marker(SYS_COMMAND_STATUS);
-        marker.setRequestId(MARKER_REQUEST_ID);
-        const QByteArray markerBytes(reinterpret_cast<const char*>(marker.buffer()), int(marker.bufferSize()));
-        bool markerSeen = false;
-        kl::Kernel::deviceComm()->sendCommand(&marker);
         waitUntil([&] {
-            collect(markerBytes, markerSeen);
-            return markerSeen && received.size() >= expected;
+            collect(QByteArray());
+            return received.size() >= expected;
         });
+        CommandSystem marker(SYS_COMMAND_STATUS);
+        marker.setRequestId(MARKER_REQUEST_ID_FIRST + ++markersSent);
+        const QByteArray markerBytes(reinterpret_cast<const char*>(marker.buffer()), int(marker.bufferSize()));
+        kl::Kernel::deviceComm()->sendCommand(&marker);
+        EXPECT_TRUE(waitUntil([&] { return collect(markerBytes); })) << "the marker closing the packets";
         QList<QByteArray> result = received;
         received.clear();
         return result;
     }
 
 private:
-    static constexpr uint32_t MARKER_REQUEST_ID = 0x7E57;
+    // Far above the communicator's own request ids and below where the
+    // command executor's would reach in a test.
+    static constexpr uint32_t MARKER_REQUEST_ID_FIRST = 0x7E570000;
 
-    void collect(const QByteArray& marker, bool& markerSeen)
+    // Reads the datagrams that have arrived, up to the marker when it comes;
+    // true once the marker was read.
+    bool collect(const QByteArray& marker)
     {
         while (socket.hasPendingDatagrams()) {
             QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
             socket.readDatagram(datagram.data(), datagram.size());
-            if (datagram == marker)
-                markerSeen = true;
-            else if (datagram.size() > 6 && datagram.at(6) == char(0x06))
+            if (!marker.isEmpty() && datagram == marker)
+                return true;
+            if (datagram.size() > 6 && datagram.at(6) == char(0x06))
                 received.append(datagram);
         }
+        return false;
     }
 
     QUdpSocket socket;
     QList<QByteArray> received;
+    uint32_t markersSent = 0;
 };
 
 // Runs every editor dialog opened from now on with `act` in place of the

@@ -7,6 +7,7 @@
 #include "kelvane/controllers/pollerpause.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 
 #include <QSignalSpy>
 

@@ -12,6 +12,7 @@
 #include "tests/support/snapshot.h"
 #include "kelvane/parts/udpdevicecomm.h"
 #include "common/parts/udpserver.h"
+#include "tests/support/testprinters.h"
 
 #include <QElapsedTimer>
 #include <QFile>

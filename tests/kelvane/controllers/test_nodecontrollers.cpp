@@ -11,6 +11,7 @@
 #include "kelvane/controllers/controllernode.h"
 #include "tests/kelvane/controllers/nodefixture.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -22,6 +22,7 @@
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/kelvane/controllers/nodefixture.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 
 #include <QAction>
 #include <QClipboard>

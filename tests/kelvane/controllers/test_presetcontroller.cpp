@@ -8,6 +8,7 @@
 #include "tests/support/filesizelimit.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 
 #include <QFile>
 #include <QLineEdit>

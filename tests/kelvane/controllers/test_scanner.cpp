@@ -6,6 +6,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/snapshot.h"
 #include "tests/support/tempsettings.h"
+#include "tests/support/testprinters.h"
 
 #include <boost/asio/ip/udp.hpp>
 
@@ -199,6 +200,7 @@ TEST_F(ScannerTest, LimitedBroadcastReachesTheDevicesThroughTheChosenInterface)
     });
     EXPECT_FALSE(scanner.selectDevice());
     EXPECT_EQ(shown, (QStringList{"Stage", "Main R", "Sub-Bass-Array-1"}));
+    ASSERT_FALSE(listener->pollSenders().empty());
     EXPECT_EQ(listener->pollSenders().front(), "10.0.0.1");
 }
 

@@ -3,6 +3,7 @@
 #include "tests/kelvane/windowfixture.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/snapshot.h"
+#include "tests/support/testprinters.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "tests/support/logcapture.h"
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
+#include "tests/support/testprinters.h"
 
 #include <boost/asio/ip/udp.hpp>
 

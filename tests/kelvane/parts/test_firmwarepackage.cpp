@@ -1,4 +1,5 @@
 #include "kelvane/parts/firmwarepackage.h"
+#include "tests/support/testprinters.h"
 
 #include <QtEndian>
 

@@ -6,6 +6,7 @@
 #include "tests/support/logcapture.h"
 #include "common/parts/packetheader.h"
 #include "kelvane/parts/presetdownloader.h"
+#include "tests/support/testprinters.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,5 @@
 #include "kelvane/parts/tcpclient.h"
+#include "tests/support/testprinters.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>

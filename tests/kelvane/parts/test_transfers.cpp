@@ -1,10 +1,12 @@
 #include "kelvane/parts/binarydownloader.h"
 #include "kelvane/parts/binaryuploadernew.h"
 #include "common/parts/commandsystem.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
 #include "common/parts/packetheader.h"
 #include "kelvane/parts/presetdownloader.h"
+#include "tests/support/testprinters.h"
 
 using kl::parts::BinaryDownloader;
 using kl::parts::PresetDownloader;
@@ -101,9 +103,11 @@ TEST_F(TransferTest, UploadFailuresEndWithTheirMessage)
     {
         // After a duplicate nothing is sent; without a further reply the
         // upload times out.
+        // The first upload's last request may still be on its way: it meets
+        // the first upload's fault, and is not counted below.
+        settleDevice(*device);
         log.events.clear();
         device->clearFaults();
-        device->resetStats();
         device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_UPLOAD_PRESET, 0, 1});
         device->addFault({devsim::Fault::Kind::Drop, SYS_COMMAND_UPLOAD_PRESET, 1, -1});
         PresetDownloader transfer(3, 30);

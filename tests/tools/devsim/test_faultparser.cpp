@@ -5,6 +5,7 @@
 #include "devsim/devsimprotocol.h"
 #include "devsim/faultparser.h"
 #include "tests/support/linktestsupport.h"
+#include "tests/support/testprinters.h"
 
 #include <boost/asio/ip/udp.hpp>
 

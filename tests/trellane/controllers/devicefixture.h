@@ -4,9 +4,10 @@
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
 #include "tests/common/forms/namedchild.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/devicetestsupport.h"
 #include "tests/support/logcapture.h"
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/controllers/devicepresets.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 #include "trellane/controllers/appcontext.h"
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -106,13 +106,13 @@ protected:
             });
     }
 
-    // What the device received since its last reset but discovery polls
-    // and the controller's own periodic status and level requests.
-    static std::vector<Bytes> commands(devsim::SimulatedDevice& target)
+    // Of the packets logged, the commands but discovery polls and the
+    // controller's own periodic status and level requests.
+    static std::vector<Bytes> commands(const std::vector<devsim::LoggedPacket>& logged)
     {
         std::vector<Bytes> packets;
-        for (const devsim::LoggedPacket& logged : target.receivedPackets()) {
-            const Bytes& packet = logged.bytes;
+        for (const devsim::LoggedPacket& entry : logged) {
+            const Bytes& packet = entry.bytes;
             const uint32_t kind = devsim::get32(&packet[6]);
             if (kind == devsim::KindPoll)
                 continue;
@@ -125,38 +125,17 @@ protected:
         }
         return packets;
     }
+    // The commands the device received since the last barrier.
+    static std::vector<Bytes> commands(devsim::SimulatedDevice& target) { return commands(target.receivedPackets()); }
 
-    // What `target` received from `ctr` once the `expected` first commands
-    // are there and everything sent so far has arrived: an identify request
-    // follows on the same socket and the simulated device takes datagrams in
-    // order, so once it is there nothing sent before it is still on its way.
-    // That identify is left out. A controller without a communicator sends
-    // nothing: its device's list is taken as it stands.
-    static std::vector<Bytes> settledCommands(tl::CtrDevice& ctr, devsim::SimulatedDevice& target,
-                                              std::size_t expected = 0)
+    // The commands `target` received since the last barrier, once the
+    // `expected` first are there and everything sent so far has arrived
+    // (settleDevice, which starts the next record).
+    static std::vector<Bytes> settledCommands(devsim::SimulatedDevice& target, std::size_t expected = 0)
     {
-        EXPECT_TRUE(waitUntil([&] { return commands(target).size() >= expected; }));
-        if (!ctr.communicator())
-            return commands(target);
-        const auto isIdentify = [](const Bytes& packet) {
-            return devsim::get32(&packet[6]) == devsim::KindSystem && packet.size() >= 22 &&
-                   devsim::get32(&packet[18]) == SYS_COMMAND_IDENTIFY;
-        };
-        const auto before = static_cast<std::ptrdiff_t>(commands(target).size());
-        ctr.identify();
-        std::vector<Bytes> received;
-        std::vector<Bytes>::iterator marker;
-        const bool arrived = waitUntil(
-            [&] {
-                received = commands(target);
-                marker = std::find_if(received.begin() + std::min<std::ptrdiff_t>(before, received.size()),
-                                      received.end(), isIdentify);
-                return marker != received.end();
-            });
-        EXPECT_TRUE(arrived) << "the identify request that closes the exchange";
-        if (arrived)
-            received.erase(marker);
-        return received;
+        EXPECT_TRUE(waitUntil([&] { return commands(target).size() >= expected; }))
+            << commands(target).size() << " of " << expected << " commands arrived";
+        return commands(settleDevice(target));
     }
 
     devsim::DeviceRunner runner;

@@ -3,6 +3,7 @@
 
 #include "common/parts/packetheader.h"
 #include "common/parts/udpserver.h"
+#include "tests/support/testprinters.h"
 #include "trellane/controllers/appcontext.h"
 #include "trellane/controllers/ctrscene.h"
 #include "trellane/models/modelrack.h"

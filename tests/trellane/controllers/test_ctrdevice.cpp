@@ -7,6 +7,7 @@
 #include "common/models/modelnode.h"
 #include "common/models/modelpreset.h"
 #include "tests/common/forms/formsnapshot.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/controllers/devicefixture.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/parts/devicecommunicator.h"
@@ -197,13 +198,15 @@ TEST_F(DeviceControllerTest, EverySetterSendsItsPacketsByteForByte)
          },
          {system("02 00 00 00", false)}},
     };
+    // Each case's commands are those after the barrier that closed the one
+    // before: a late packet of a case shows in the next.
+    settleDevice(*device);
     for (const auto& c : cases) {
-        device->resetStats();
         c.act();
         std::vector<Bytes> expected;
         for (const std::string& packet : c.packets)
             expected.push_back(hex(packet));
-        EXPECT_EQ(settledCommands(ctr, *device, expected.size()), expected) << c.name;
+        EXPECT_EQ(settledCommands(*device, expected.size()), expected) << c.name;
     }
     EXPECT_EQ(device->group(), 3u);
     // Refused clicks show the device's state again.
@@ -224,7 +227,7 @@ TEST_F(DeviceControllerTest, TheChannelPeqBlockAndThePresetChoiceReachTheDevice)
     ASSERT_TRUE(peq);
     const QByteArray node = peq->toByteArray();
 
-    device->resetStats();
+    settleDevice(*device);
     // On the device's queue, never on the window's thread: it waits for
     // the device's acknowledgement.
     std::optional<bool> acknowledged;
@@ -247,7 +250,7 @@ TEST_F(DeviceControllerTest, TheChannelPeqBlockAndThePresetChoiceReachTheDevice)
     EXPECT_EQ(device->channelPeq(32), toBytes(node));
 
     // Choosing a stored preset loads it, then reads it back.
-    device->resetStats();
+    settleDevice(*device);
     auto* combo = namedChild<QComboBox>(ctr.view(), "comboPreset");
     combo->setCurrentIndex(2);
     ASSERT_TRUE(waitReady(ctr, QStringLiteral("Gallery")));
@@ -265,13 +268,13 @@ TEST_F(DeviceControllerTest, APresetIndexBelowZeroIsNeverSent)
     ASSERT_TRUE(waitReady(ctr));
     auto* combo = namedChild<QComboBox>(ctr.view(), "comboPreset");
     LogCapture log;
-    device->resetStats();
+    settleDevice(*device);
     {
         const QSignalBlocker blocker(combo);
         combo->setCurrentIndex(1);
     }
     ctr.onPresetIndexChanged(-1);
-    EXPECT_TRUE(settledCommands(ctr, *device).empty());
+    EXPECT_TRUE(settledCommands(*device).empty());
     EXPECT_EQ(combo->currentIndex(), 0) << "the row shows the device's preset again";
     EXPECT_EQ(ctr.model()->presetIndex(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("Preset index -1 not loaded")));
@@ -309,8 +312,8 @@ TEST_F(DeviceControllerTest, WithoutACommunicatorNothingIsSentAndTheDialogsSaySo
     for (const QString& address : {QString(), QStringLiteral("10.0.0.300")}) {
         SCOPED_TRACE(address.toStdString());
         warnings.clear();
-        device->resetStats();
-        other->resetStats();
+        settleDevice(*device);
+        settleDevice(*other);
         CtrDevice& ctr = place(address);
         RackDeviceItem& row = *ctr.view();
         EXPECT_FALSE(ctr.communicator());
@@ -347,8 +350,8 @@ TEST_F(DeviceControllerTest, WithoutACommunicatorNothingIsSentAndTheDialogsSaySo
         QTest::mouseClick(button(row, "buttonPolarity1"), Qt::LeftButton);
         EXPECT_EQ(button(row, "buttonPolarity1")->text(), QStringLiteral("+"));
 
-        EXPECT_TRUE(settledCommands(ctr, *device).empty());
-        EXPECT_TRUE(settledCommands(ctr, *other).empty());
+        EXPECT_TRUE(settledCommands(*device).empty());
+        EXPECT_TRUE(settledCommands(*other).empty());
     }
 }
 
@@ -362,7 +365,7 @@ TEST_F(DeviceControllerTest, WithoutAReadBackPresetTheSettersLogAndTheDialogsSay
     ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Failed to load preset data")); }));
     EXPECT_FALSE(ctr.preset());
 
-    other->resetStats();
+    settleDevice(*other);
     log.clear();
     ctr.setChannelGain(32, -6.0f);
     ctr.setMuted(true);
@@ -374,7 +377,7 @@ TEST_F(DeviceControllerTest, WithoutAReadBackPresetTheSettersLogAndTheDialogsSay
     EXPECT_EQ(warnings, QStringList({"Preset was not loaded from the device.", "Preset was not loaded from the device.",
                                      "Preset was not loaded from the device."}));
     EXPECT_EQ(dialogsRun, 0);
-    EXPECT_TRUE(settledCommands(ctr, *other).empty());
+    EXPECT_TRUE(settledCommands(*other).empty());
 }
 
 TEST_F(DeviceControllerTest, ARowWhoseDeviceLosesItsCommunicatorShowsOffline)
@@ -512,7 +515,7 @@ TEST_F(DeviceControllerTest, AReadBackThatEndedBeforeAnAddressChangeOrItsControl
     // The same with the controller released: its replies find nothing.
     CtrDevice& second = place(QStringLiteral("10.0.0.2"));
     ASSERT_TRUE(waitReady(second, QStringLiteral("Gallery"))) << "the device runs what it was told";
-    device->resetStats();
+    settleDevice(*device);
     second.onPresetIndexChanged(1);
     ASSERT_TRUE(waitWithoutEvents([&] { return presetRequests(*device) > 0 && queues->pending() == 0; }));
     controllers.pop_back();

@@ -11,6 +11,7 @@
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlook.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/controllers/devicefixture.h"
 #include "trellane/controllers/ctrgroup.h"
 #include "trellane/controllers/ctrgrouppeq.h"
@@ -48,6 +49,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -70,7 +72,10 @@ std::vector<std::string> names(const std::vector<std::vector<unsigned char>>& pa
     std::vector<std::string> out;
     for (const auto& packet : packets) {
         char text[40];
-        if (kindOf(packet) == devsim::KindParameter)
+        // A packet too short to hold the field is named by its length.
+        if (packet.size() < 22)
+            std::snprintf(text, sizeof text, "%zu bytes", packet.size());
+        else if (kindOf(packet) == devsim::KindParameter)
             std::snprintf(text, sizeof text, "param %08X", devsim::get32(&packet[18]));
         else
             std::snprintf(text, sizeof text, "sys %u", unsigned(devsim::get32(&packet[18])));
@@ -79,10 +84,12 @@ std::vector<std::string> names(const std::vector<std::vector<unsigned char>>& pa
     return out;
 }
 
+// The value of a set-parameter; NaN for a packet too short to hold one.
 float valueOf(const std::vector<unsigned char>& packet)
 {
-    float value = 0.0f;
-    std::memcpy(&value, &packet[22], sizeof value);
+    float value = std::numeric_limits<float>::quiet_NaN();
+    if (packet.size() >= 26)
+        std::memcpy(&value, &packet[22], sizeof value);
     return value;
 }
 
@@ -155,7 +162,6 @@ protected:
         scene()->sceneModel()->addRack(model);
         scene()->addRackView(rack);
         rack->loadDevices();
-        EXPECT_EQ(rack->devices().size(), 2u);
         for (const auto& ctr : rack->devices())
             EXPECT_TRUE(waitReady(*ctr, ctr == rack->devices().front() ? QStringLiteral("Main Hall")
                                                                          : QStringLiteral("Foyer")));
@@ -181,18 +187,12 @@ protected:
         QTest::mouseClick(group.view()->addDeviceButton(), Qt::LeftButton);
     }
 
-    // The commands at the simulated device once the count expected are
-    // there and nothing sent before is still on its way (see
-    // settledCommands), through its controller in the open scene.
-    std::vector<std::string> received(devsim::SimulatedDevice& target, size_t count)
+    // The names of the commands at the simulated device since the last
+    // barrier, once the count expected are there and nothing sent before is
+    // still on its way (settledCommands).
+    static std::vector<std::string> received(devsim::SimulatedDevice& target, size_t count)
     {
-        const QString address = QString::fromLatin1(&target == device ? "10.0.0.2" : "10.0.0.3");
-        for (const auto& rack : scene()->racks())
-            for (const auto& ctr : rack->devices())
-                if (ctr->model()->ipAddr() == address)
-                    return names(settledCommands(*ctr, target, count));
-        ADD_FAILURE() << "no controller of " << address.toStdString();
-        return {};
+        return names(settledCommands(target, count));
     }
 
     // The error flags of the open scene's apply runs as they end, taken on
@@ -204,23 +204,6 @@ protected:
             scene().get(), &tl::CtrScene::longOperationFinished, scene().get(), [this](bool error) { ends << error; },
             Qt::QueuedConnection);
         return ends;
-    }
-
-    // What the devices received since their last reset once an identify sent
-    // now from a communicator of the test has arrived (it goes through the
-    // same socket as every command, and the devices take datagrams in order),
-    // without that identify: nothing sent before it is still on its way.
-    static std::vector<std::vector<unsigned char>> closedCommands(devsim::SimulatedDevice& target, const char* address)
-    {
-        const std::size_t identified = target.receivedSystemCommands(SYS_COMMAND_IDENTIFY).size();
-        tl::DeviceCommunicator marker(QString::fromLatin1(address), true, tl::DeviceLinks{});
-        marker.identify();
-        EXPECT_TRUE(waitUntil([&] { return target.receivedSystemCommands(SYS_COMMAND_IDENTIFY).size() > identified; }));
-        auto packets = commands(target);
-        packets.erase(std::remove_if(packets.begin(), packets.end(),
-                                     [](const auto& p) { return names({p}).front() == "sys 22"; }),
-                      packets.end());
-        return packets;
     }
 
     QList<bool> ends;
@@ -250,12 +233,11 @@ const FormLongOperation* shownBusyDialog()
     return nullptr;
 }
 
-// The arrival times of the set-parameter commands the device received since
-// its last reset.
-std::vector<std::chrono::steady_clock::time_point> parameterArrivals(devsim::SimulatedDevice& target)
+// The arrival times of the set-parameter commands among the packets.
+std::vector<std::chrono::steady_clock::time_point> parameterArrivals(const std::vector<devsim::LoggedPacket>& packets)
 {
     std::vector<std::chrono::steady_clock::time_point> times;
-    for (const devsim::LoggedPacket& logged : target.receivedPackets())
+    for (const devsim::LoggedPacket& logged : packets)
         if (kindOf(logged.bytes) == devsim::KindParameter)
             times.push_back(logged.time);
     return times;
@@ -298,7 +280,9 @@ bool highlighted(const CtrRack& rack, const CtrDevice& ctr)
 TEST_F(GroupTest, TheAddModeSendsTheGroupNumberAndChannelRecordsAndTheRemoveModeTakesTheDeviceOut)
 {
     const auto rack = placeRack();
+    ASSERT_EQ(rack->devices().size(), 2u);
     const auto first = addGroup(QStringLiteral("Stage"));
+    ASSERT_FALSE(questions.isEmpty());
     EXPECT_EQ(questions.back(), QStringLiteral("Specify group name|Group 1"));
     EXPECT_EQ(first->model()->number(), 1);
     EXPECT_EQ(first->view()->name(), QStringLiteral("Stage"));
@@ -314,21 +298,23 @@ TEST_F(GroupTest, TheAddModeSendsTheGroupNumberAndChannelRecordsAndTheRemoveMode
     const auto amp2 = rack->devices()[1];
 
     // Out of the mode a click identifies the device.
-    device->resetStats();
+    settleDevice(*device);
     emit rack->deviceActivated(amp1->model()->id());
     EXPECT_EQ(received(*device, 1), std::vector<std::string>{"sys 22"});
 
     QTest::mouseClick(group->view()->addDeviceButton(), Qt::LeftButton);
-    device->resetStats();
-    other->resetStats();
+    settleDevice(*device);
+    settleDevice(*other);
     emit rack->deviceActivated(amp1->model()->id());
     std::vector<std::string> expected{SET_GROUP};
     for (const std::string& command : channelRecords())
         expected.push_back(command);
-    EXPECT_EQ(received(*device, expected.size()), expected);
-    EXPECT_TRUE(commands(*other).empty());
+    const std::vector<Bytes> records = settledCommands(*device, expected.size());
+    EXPECT_EQ(names(records), expected);
+    EXPECT_TRUE(received(*other, 0).empty());
     EXPECT_EQ(device->group(), 2u);
-    EXPECT_EQ(valueOf(commands(*device)[1]), -4.0f) << "the group's gain";
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(valueOf(records[1]), -4.0f) << "the group's gain";
     // The block carries the group's band in the device's own PEQ, whose
     // other bands the record's extra bands leave alone.
     const auto peq = std::dynamic_pointer_cast<kl::models::ModelNodePEQ>(amp1->findChannel(0)->nodeByType(NodePEQ));
@@ -341,7 +327,7 @@ TEST_F(GroupTest, TheAddModeSendsTheGroupNumberAndChannelRecordsAndTheRemoveMode
     EXPECT_FALSE(highlighted(*rack, *amp2));
 
     // Again: the records go out again, the members stay.
-    device->resetStats();
+    settleDevice(*device);
     emit rack->deviceActivated(amp1->model()->id());
     EXPECT_EQ(received(*device, expected.size()), expected);
     EXPECT_EQ(group->model()->deviceIds().size(), 1);
@@ -349,7 +335,7 @@ TEST_F(GroupTest, TheAddModeSendsTheGroupNumberAndChannelRecordsAndTheRemoveMode
     // The remove button ends the add mode; a click takes the device out.
     QTest::mouseClick(group->view()->removeDeviceButton(), Qt::LeftButton);
     EXPECT_FALSE(group->view()->addDeviceButton()->isChecked());
-    device->resetStats();
+    settleDevice(*device);
     emit rack->deviceActivated(amp1->model()->id());
     EXPECT_EQ(received(*device, 1), std::vector<std::string>{SET_GROUP});
     EXPECT_EQ(device->group(), 0u);
@@ -362,7 +348,7 @@ TEST_F(GroupTest, TheAddModeSendsTheGroupNumberAndChannelRecordsAndTheRemoveMode
     scene()->onFocusItemChanged(first->view()->graphicsProxyWidget(), nullptr, Qt::MouseFocusReason);
     EXPECT_FALSE(group->view()->removeDeviceButton()->isChecked());
     EXPECT_TRUE(highlighted(*rack, *amp2));
-    device->resetStats();
+    settleDevice(*device);
     emit rack->deviceActivated(amp1->model()->id());
     EXPECT_EQ(received(*device, 1), std::vector<std::string>{"sys 22"}) << "identified, not removed";
 }
@@ -370,6 +356,7 @@ TEST_F(GroupTest, TheAddModeSendsTheGroupNumberAndChannelRecordsAndTheRemoveMode
 TEST_F(GroupTest, MuteAndUnmutePutBackEachMembersOwnMutes)
 {
     const auto rack = placeRack();
+    ASSERT_EQ(rack->devices().size(), 2u);
     const auto group = addGroup(QStringLiteral("Stage"));
     const auto amp1 = rack->devices()[0];
     const auto amp2 = rack->devices()[1];
@@ -381,15 +368,16 @@ TEST_F(GroupTest, MuteAndUnmutePutBackEachMembersOwnMutes)
 
     // No: nothing changes, nothing is sent.
     answer = QMessageBox::No;
-    device->resetStats();
+    settleDevice(*device);
     QTest::mouseClick(mute, Qt::LeftButton);
+    ASSERT_FALSE(questions.isEmpty());
     EXPECT_EQ(questions.back(), QStringLiteral("Are you really want to mute whole group devices?"));
     EXPECT_FALSE(mute->isChecked());
     EXPECT_FALSE(group->model()->isMuted());
     EXPECT_TRUE(received(*device, 0).empty());
 
     answer = QMessageBox::Yes;
-    device->resetStats();
+    settleDevice(*device);
     QTest::mouseClick(mute, Qt::LeftButton);
     EXPECT_TRUE(mute->isChecked());
     EXPECT_TRUE(group->model()->isMuted());
@@ -398,34 +386,36 @@ TEST_F(GroupTest, MuteAndUnmutePutBackEachMembersOwnMutes)
 
     // A member that joins while muted has nothing saved: unmuting clears
     // all its outputs; the first member gets back exactly what it had.
-    other->resetStats();
+    settleDevice(*other);
     group->addDevice(amp2->model()->id());
     amp2->setChannelMuted(33, true);
-    device->resetStats();
+    settleDevice(*device);
     QTest::mouseClick(mute, Qt::LeftButton);
     EXPECT_FALSE(mute->isChecked());
     EXPECT_FALSE(group->model()->isMuted());
-    ASSERT_EQ(received(*device, 7).size(), 7u);
+    const std::vector<Bytes> unmutes = settledCommands(*device, 7);
+    ASSERT_EQ(unmutes.size(), 7u);
     EXPECT_EQ(amp1->muteStates(), before);
     EXPECT_EQ(amp2->muteStates(), std::vector<int>(7, 0));
-    EXPECT_EQ(valueOf(commands(*device)[1]), 1.0f) << "output 2 muted again";
-    EXPECT_EQ(valueOf(commands(*device)[0]), 0.0f);
+    EXPECT_EQ(valueOf(unmutes[1]), 1.0f) << "output 2 muted again";
+    EXPECT_EQ(valueOf(unmutes[0]), 0.0f);
 
     // A group without members in the scene changes only itself.
     const auto empty = addGroup(QStringLiteral("Nobody"));
     empty->addDevice(QStringLiteral("{not-placed}"));
-    device->resetStats();
-    other->resetStats();
+    settleDevice(*device);
+    settleDevice(*other);
     QTest::mouseClick(empty->view()->muteButton(), Qt::LeftButton);
     EXPECT_TRUE(empty->model()->isMuted());
     EXPECT_TRUE(received(*device, 0).empty());
-    EXPECT_TRUE(commands(*other).empty());
+    EXPECT_TRUE(received(*other, 0).empty());
 }
 
 TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
 {
     const ProgramLook look;
     const auto rack = placeRack();
+    ASSERT_EQ(rack->devices().size(), 2u);
     const auto group = addGroup(QStringLiteral("Stage"));
     for (const auto& ctr : rack->devices())
         group->addDevice(ctr->model()->id());
@@ -439,12 +429,14 @@ TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
     bands[0].flags = 2;
     bands[0].fc = 1000.0f;
     bands[0].boost = 6.0f;
-    // Another group sharing a member uses band 3 of the first channel:
-    // shown third here.
+    // Another group sharing a member uses band 3 of the first channel,
+    // second in its own list (where band 1 is fourth): shown third here.
     const auto neighbour = addGroup(QStringLiteral("Neighbour"));
     neighbour->addDevice(rack->devices()[1]->model()->id());
-    neighbour->model()->channel(0)->bands[3].flags = 2;
-    neighbour->model()->channel(0)->bands[3].mask = 1;
+    auto& neighbourBands = neighbour->model()->channel(0)->bands;
+    std::swap(neighbourBands[1].index, neighbourBands[3].index);
+    neighbourBands[1].flags = 2;
+    neighbourBands[1].mask = 1;
 
     const struct
     {
@@ -484,8 +476,9 @@ TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
         EXPECT_EQ(first->bandCount(), 10);
         // Opening sent nothing.
         EXPECT_TRUE(received(*device, 0).empty());
-        EXPECT_TRUE(commands(*other).empty());
+        EXPECT_TRUE(received(*other, 0).empty());
         EXPECT_FALSE(bandButton(first, 2)->isEnabled()) << "band 3, used by the neighbour";
+        EXPECT_TRUE(bandButton(first, 0)->isEnabled()) << "band 1";
         EXPECT_TRUE(bandButton(first, 3)->isEnabled()) << "band 2";
         EXPECT_TRUE(bandButton(second, 2)->isEnabled()) << "the neighbour's second channel uses none";
 
@@ -512,11 +505,10 @@ TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
         // Each edit is followed by one of the first tab's gain, a marker:
         // the members get a window's edits in order, so once the marker is
         // there the edit's commands are too, and an edit that sends nothing
-        // is seen to have sent nothing, wherever the window sends from.
+        // is seen to have sent nothing, wherever the window sends from. Each
+        // case's record starts at the barrier that closed the one before.
         const std::string marker = param(0, NodeGain, 0, 0);
         for (const auto& c : cases) {
-            device->resetStats();
-            other->resetStats();
             c.act(first, second);
             emit first->gainChanged(-1.0f);
             std::vector<std::string> expected = c.packets;
@@ -526,8 +518,8 @@ TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
         }
     };
     LogCapture log;
-    device->resetStats();
-    other->resetStats();
+    settleDevice(*device);
+    settleDevice(*other);
     group->onEditPEQ();
     EXPECT_EQ(dialogsRun, 1);
     EXPECT_EQ(tabs, 2);
@@ -546,6 +538,7 @@ TEST_F(GroupTest, AGroupPeqEditReachesEveryMemberAtTheBandsOwnNumber)
 TEST_F(GroupTest, AGroupFromADamagedFileShowsOnlyTheChannelsAndBandsItCanHold)
 {
     const auto rack = placeRack();
+    ASSERT_EQ(rack->devices().size(), 2u);
     const auto group = addGroup(QStringLiteral("Stage"));
     group->addDevice(rack->devices()[0]->model()->id());
     group->model()->resetChannels(1, 40);
@@ -557,7 +550,7 @@ TEST_F(GroupTest, AGroupFromADamagedFileShowsOnlyTheChannelsAndBandsItCanHold)
         auto* editor = qobject_cast<FormEditorPEQ*>(tabWidget->widget(0));
         bandsShown = editor->bandCount();
         // Band 33 stays in the model; an edit of the last shown one works.
-        device->resetStats();
+        settleDevice(*device);
         emit editor->valueChanged(31, 1, 500.0f);
         emit editor->valueChanged(35, 1, 500.0f);
     };
@@ -570,7 +563,7 @@ TEST_F(GroupTest, AGroupFromADamagedFileShowsOnlyTheChannelsAndBandsItCanHold)
     EXPECT_NE(group->model()->channel(0)->bands[35].fc, 500.0f);
 
     // Applying the group skips its missing second channel.
-    device->resetStats();
+    settleDevice(*device);
     scene()->applyGroupSettingsToDevices(group, group->model()->deviceIds(), false);
     EXPECT_EQ(received(*device, 3),
               (std::vector<std::string>{param(0, NodeGain, 0, 0), param(0, NodeDelay, 0, 0), SET_CHANNEL_PEQ}));
@@ -633,8 +626,8 @@ TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsO
             for (const auto& ctr : current->racks().front()->devices())
                 EXPECT_TRUE(waitReady(*ctr, ctr->model()->ipAddr().endsWith(QLatin1Char('2')) ? QStringLiteral("Main Hall")
                                                                                                : QStringLiteral("Foyer")));
-            device->resetStats();
-            other->resetStats();
+            settleDevice(*device);
+            settleDevice(*other);
             return choice;
         });
         questions.clear();
@@ -664,19 +657,24 @@ TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsO
         EXPECT_FALSE(finished.front());
         EXPECT_TRUE(warnings.isEmpty());
         if (choice == QMessageBox::Yes) {
-            for (devsim::SimulatedDevice* target : {device, other})
-                EXPECT_EQ(received(*target, channelRecords().size()), channelRecords());
-            EXPECT_EQ(valueOf(commands(*device)[0]), -6.0f);
-            EXPECT_EQ(valueOf(commands(*other)[4]), 3.0f);
+            const std::vector<Bytes> deviceRecords = settledCommands(*device, channelRecords().size());
+            const std::vector<Bytes> otherRecords = settledCommands(*other, channelRecords().size());
+            EXPECT_EQ(names(deviceRecords), channelRecords());
+            EXPECT_EQ(names(otherRecords), channelRecords());
+            ASSERT_EQ(deviceRecords.size(), channelRecords().size());
+            ASSERT_EQ(otherRecords.size(), channelRecords().size());
+            EXPECT_EQ(valueOf(deviceRecords[0]), -6.0f);
+            EXPECT_EQ(valueOf(otherRecords[4]), 3.0f);
         } else {
             // Each device gets the index saved with its own identity: the
             // first a load of preset 2, then the read-back; the second,
             // saved on none, nothing.
-            const std::vector<std::string> sent = received(*device, 2);
+            const std::vector<Bytes> sent = settledCommands(*device, 2);
             ASSERT_GE(sent.size(), 2u);
-            EXPECT_EQ(sent[0], "sys " + std::to_string(uint32_t(SYS_COMMAND_LOAD_PRESET)));
-            EXPECT_EQ(devsim::get32(&commands(*device)[0][22]), 2u) << "the stored index";
-            EXPECT_EQ(sent[1], "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET))) << "then the read-back";
+            EXPECT_EQ(names(sent)[0], "sys " + std::to_string(uint32_t(SYS_COMMAND_LOAD_PRESET)));
+            ASSERT_GE(sent[0].size(), 26u);
+            EXPECT_EQ(devsim::get32(&sent[0][22]), 2u) << "the stored index";
+            EXPECT_EQ(names(sent)[1], "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET))) << "then the read-back";
             EXPECT_TRUE(received(*other, 0).empty()) << "no stored index: nothing";
         }
     }
@@ -712,8 +710,8 @@ TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesThe
         return int(QMessageBox::Yes);
     });
     LogCapture log;
-    device->resetStats();
-    other->resetStats();
+    settleDevice(*device);
+    settleDevice(*other);
     ASSERT_TRUE(AppContext::loadScene(tl::SceneFile::toXml(model)));
     const QList<bool>& finished = runEnds();
     // Ten seconds for the members to come up, then the others are skipped.
@@ -721,14 +719,16 @@ TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesThe
     EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(finished.front());
     // After its list and preset were read back, the records.
-    std::vector<std::string> sent = received(*device, channelRecords().size());
+    const std::vector<Bytes> packets = settledCommands(*device, channelRecords().size());
+    const std::vector<std::string> sent = names(packets);
     const auto readBack = [](const std::string& name) {
         return name == "sys " + std::to_string(uint32_t(SYS_COMMAND_PRESETS_LIST)) ||
                name == "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET));
     };
     const auto firstRecord = std::find_if_not(sent.begin(), sent.end(), readBack);
     EXPECT_EQ(std::vector<std::string>(firstRecord, sent.end()), channelRecords());
-    EXPECT_EQ(valueOf(commands(*device)[size_t(firstRecord - sent.begin())]), -6.0f);
+    ASSERT_NE(firstRecord, sent.end()) << "no record after the read-back";
+    EXPECT_EQ(valueOf(packets[size_t(firstRecord - sent.begin())]), -6.0f);
     EXPECT_TRUE(other->receivedSystemCommands(SYS_COMMAND_SET_CHANNEL_PEQ).empty());
 
     // The first ten of the twelve not reached, by name and address, and a
@@ -750,6 +750,7 @@ TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesThe
 TEST_F(GroupTest, AnUnacknowledgedPeqBlockEndsTheRunWithTheWarning)
 {
     const auto rack = placeRack();
+    ASSERT_EQ(rack->devices().size(), 2u);
     const auto group = addGroup(QStringLiteral("Stage"));
     for (const auto& ctr : rack->devices())
         group->addDevice(ctr->model()->id());
@@ -774,6 +775,7 @@ TEST_F(GroupTest, SceneRulesForNewAndRemovedGroups)
     const auto first = addGroup(QStringLiteral("A"));
     const auto second = addGroup(QStringLiteral("Group 1"));
     const auto third = addGroup(QStringLiteral("C"));
+    ASSERT_FALSE(questions.isEmpty());
     EXPECT_EQ(questions.back(), QStringLiteral("Specify group name|Group 2")) << "Group 1 is taken";
     // Numbers 1, 2, 3; with 2 gone the next is 2.
     answer = QMessageBox::No;
@@ -841,27 +843,31 @@ TEST_F(GroupTest, TheFrameFollowsItsModelModeAndButtons)
 TEST_F(GroupTest, ADeviceLeavingItsRackGetsDefaultInputsOncePerGroupAndLeavesEveryGroup)
 {
     const auto rack = placeRack();
+    ASSERT_EQ(rack->devices().size(), 2u);
     const auto amp1 = rack->devices()[0];
     const QString id = amp1->model()->id();
     const auto member = addGroup(QStringLiteral("Stage"));
     member->addDevice(id);
     member->model()->channel(0)->gain = -9.0f;
     addGroup(QStringLiteral("Fill"));
-    device->resetStats();
-    other->resetStats();
+    settleDevice(*device);
+    settleDevice(*other);
     emit rack->deviceRemoved(id);
     const std::vector<std::string> once = channelRecords();
     std::vector<std::string> expected = once;
     expected.insert(expected.end(), once.begin(), once.end());
-    EXPECT_EQ(received(*device, expected.size()), expected);
-    EXPECT_EQ(valueOf(commands(*device)[0]), 0.0f) << "the default gain, not the group's";
+    const std::vector<Bytes> records = settledCommands(*device, expected.size());
+    EXPECT_EQ(names(records), expected);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(valueOf(records[0]), 0.0f) << "the default gain, not the group's";
     EXPECT_TRUE(member->model()->deviceIds().isEmpty());
-    EXPECT_TRUE(commands(*other).empty());
+    EXPECT_TRUE(received(*other, 0).empty());
 }
 
 TEST_F(GroupTest, ClosingTheSceneDuringAnAcknowledgementWaitSendsNothingMoreAndLogsNoFailure)
 {
     auto rack = placeRack();
+    ASSERT_EQ(rack->devices().size(), 2u);
     auto group = addGroup(QStringLiteral("Stage"));
     for (const auto& ctr : rack->devices())
         group->addDevice(ctr->model()->id());
@@ -871,8 +877,8 @@ TEST_F(GroupTest, ClosingTheSceneDuringAnAcknowledgementWaitSendsNothingMoreAndL
     // The second reads back a preset it never sends (ten waits of 800 ms);
     // its part of the run waits behind that.
     silencePresetReads(*other);
-    device->resetStats();
-    other->resetStats();
+    settleDevice(*device);
+    settleDevice(*other);
     rack->devices()[1]->onPresetIndexChanged(0);
     ASSERT_TRUE(waitUntil([&] { return !other->receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).empty(); }));
     scene()->onInitScene();
@@ -890,8 +896,8 @@ TEST_F(GroupTest, ClosingTheSceneDuringAnAcknowledgementWaitSendsNothingMoreAndL
     // Far from what the waits in progress had left (the read-back's
     // seconds, the acknowledgement's second), also on a loaded machine.
     EXPECT_LT(closed, std::chrono::seconds(3));
-    const std::vector<std::string> deviceHad = names(closedCommands(*device, "10.0.0.2"));
-    const std::vector<std::string> otherHad = names(closedCommands(*other, "10.0.0.3"));
+    const std::vector<std::string> deviceHad = names(commands(settleDevice(*device)));
+    const std::vector<std::string> otherHad = names(commands(settleDevice(*other)));
     // Nothing after the block: not the next record's gain.
     EXPECT_EQ(deviceHad, (std::vector<std::string>{param(0, NodeGain, 0, 0), param(0, NodeDelay, 0, 0), SET_CHANNEL_PEQ}));
     EXPECT_FALSE(log.contains(QStringLiteral("Failed to set channel PEQ"))) << "the close cut the wait short";
@@ -913,8 +919,8 @@ TEST_F(GroupTest, ADragOfOneBandReachesEveryMemberWithItsLastValueAndNothingAfte
     onDialog = [&](QDialog& dialog) {
         auto* editor = qobject_cast<FormEditorPEQ*>(dialog.findChild<QTabWidget*>()->widget(0));
         ASSERT_TRUE(editor);
-        device->resetStats();
-        other->resetStats();
+        settleDevice(*device);
+        settleDevice(*other);
         // A fader dragged across 150 values, faster than 20 ms apart.
         for (int i = 1; i <= VALUES; ++i)
             emit editor->valueChanged(0, 1, fcOf(i));
@@ -939,7 +945,7 @@ TEST_F(GroupTest, ADragOfOneBandReachesEveryMemberWithItsLastValueAndNothingAfte
         EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
         EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end()) << "no value twice";
         EXPECT_EQ(values.back(), fcOf(VALUES));
-        EXPECT_EQ(closedCommands(*target, target == device ? "10.0.0.2" : "10.0.0.3"), sent)
+        EXPECT_EQ(commands(settleDevice(*target)), sent)
             << "nothing after the window closed";
     }
 }
@@ -952,7 +958,7 @@ TEST_F(GroupTest, EachMemberGetsTheGroupsEditsTwentyMillisecondsApart)
     int edits = 0;
     onDialog = [&](QDialog& dialog) {
         auto* tabs = dialog.findChild<QTabWidget*>();
-        device->resetStats();
+        settleDevice(*device);
         // Distinct parameters, so none replaces another: the device's two
         // bands' parameters, gain and delay of both tabs.
         for (int tab = 0; tab < 2; ++tab) {
@@ -966,8 +972,9 @@ TEST_F(GroupTest, EachMemberGetsTheGroupsEditsTwentyMillisecondsApart)
         }
     };
     group->onEditPEQ();
-    ASSERT_EQ(closedCommands(*device, "10.0.0.2").size(), size_t(edits));
-    const auto times = parameterArrivals(*device);
+    const auto settled = settleDevice(*device);
+    ASSERT_EQ(commands(settled).size(), size_t(edits));
+    const auto times = parameterArrivals(settled);
     ASSERT_EQ(times.size(), size_t(edits));
     std::vector<double> gaps;
     for (size_t i = 1; i < times.size(); ++i)
@@ -1022,8 +1029,8 @@ TEST_F(GroupTest, AMemberWhoseExchangeCannotStartIsNamedAndTheRunEnds)
     for (const auto& ctr : rack->devices())
         group->addDevice(ctr->model()->id());
     scene()->workQueues()->setThreadStarter(withoutThreadFor(QStringLiteral("10.0.0.3")));
-    device->resetStats();
-    other->resetStats();
+    settleDevice(*device);
+    settleDevice(*other);
     const QList<bool>& finished = runEnds();
     emit scene()->controlBar()->initSceneClicked();
     ASSERT_TRUE(waitUntil([&] { return !warnings.isEmpty(); }, 15000));
@@ -1045,8 +1052,8 @@ TEST_F(GroupTest, AMemberTurningReadyAgainDuringARunGetsItsRecordsOnceAndAFinish
     loseChannelPeqAcknowledgements(*other);
     // Offline when the run starts: the run waits for it.
     amp2->onDeviceOnline(false);
-    device->resetStats();
-    other->resetStats();
+    settleDevice(*device);
+    settleDevice(*other);
     const QList<bool>& finished = runEnds();
     scene()->onInitScene();
     amp2->onDeviceOnline(true);
@@ -1058,7 +1065,7 @@ TEST_F(GroupTest, AMemberTurningReadyAgainDuringARunGetsItsRecordsOnceAndAFinish
     EXPECT_TRUE(finished.front());
     // Its read-back after coming back, and whatever else it was given.
     ASSERT_TRUE(waitUntil([&] { return scene()->workQueues()->pending() == 0; }, 15000));
-    const std::vector<std::string> sent = names(closedCommands(*other, "10.0.0.3"));
+    const std::vector<std::string> sent = names(commands(settleDevice(*other)));
     EXPECT_EQ(std::count(sent.begin(), sent.end(), param(0, NodeGain, 0, 0)), 1) << "its records once";
     EXPECT_EQ(std::count(sent.begin(), sent.end(), SET_CHANNEL_PEQ), 1);
 
@@ -1096,8 +1103,8 @@ TEST_F(GroupTest, ARunWaitsTenSecondsForItsMembersAndNamesExactlyThoseItMissed)
     model.addRack(rack);
     model.addGroup(group);
     UserPrompts::setAsker([&](QWidget*, const QString&) { return int(QMessageBox::Yes); });
-    device->resetStats();
-    other->resetStats();
+    settleDevice(*device);
+    settleDevice(*other);
     ASSERT_TRUE(AppContext::loadScene(tl::SceneFile::toXml(model)));
     const QList<bool>& finished = runEnds();
     // While it waits, the busy dialog counts the members not reached yet.
@@ -1130,7 +1137,7 @@ TEST_F(GroupTest, ADeviceRemovedDuringItsReadBackGetsItsResetRecordsAndThenNothi
     silencePresetReads(*device);
     rack->devices()[0]->onPresetIndexChanged(1);
     ASSERT_TRUE(waitUntil([&] { return !device->receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).empty(); }));
-    device->resetStats();
+    settleDevice(*device);
     RackDevicesList* list = rack->view()->devicesList();
     list->setCurrentRow(0);
     namedChild<QAction>(rack->view(), "actionRemoveDevice")->trigger();
@@ -1152,8 +1159,8 @@ TEST_F(GroupTest, ADeviceRemovedDuringItsReadBackGetsItsResetRecordsAndThenNothi
     // Then nothing: two seconds on (five level requests to the other
     // device), the read-back would have asked twice more and the device's
     // polling five times.
-    device->resetStats();
-    other->resetStats();
+    settleDevice(*device);
+    settleDevice(*other);
     ASSERT_TRUE(waitUntil([&] { return other->receivedSystemCommands(SYS_COMMAND_CHANNEL_RTA).size() >= 6; }));
     std::vector<std::string> after;
     for (const devsim::LoggedPacket& logged : device->receivedPackets())

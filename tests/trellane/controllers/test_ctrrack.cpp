@@ -10,11 +10,12 @@
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
 #include "tests/common/forms/namedchild.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/devicetestsupport.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlook.h"
-#include "tests/support/qstringprint.h"
 #include "tests/support/snapshot.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/controllers/devicepresets.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 #include "tests/trellane/widgets/racktestsupport.h"
@@ -168,7 +169,7 @@ protected:
         return rack.view()->devicesList()->deviceItem(row);
     }
 
-    // The device's commands since its last reset, one label each, with the
+    // The device's commands since the last barrier, one label each, with the
     // periodic status and level requests and the discovery polls left out
     // and repeats of one label folded into one.
     static QStringList commandSequence(devsim::SimulatedDevice& device)
@@ -190,18 +191,6 @@ protected:
                 labels << label;
         }
         return labels;
-    }
-
-    // Waits until the device has handled every packet sent to it so far (an
-    // identify request sent after them has arrived), then clears its
-    // records.
-    void settleAndReset(int index)
-    {
-        devsim::SimulatedDevice& device = *devices[size_t(index)];
-        const int identified = device.stats().systemCommands[devsim::CodeIdentify];
-        scene->onDeviceSelectedInList(QString(), address(index));
-        ASSERT_TRUE(waitUntil([&] { return device.stats().systemCommands[devsim::CodeIdentify] > identified; }));
-        device.resetStats();
     }
 
     static int levelRequests(devsim::SimulatedDevice& device)
@@ -291,8 +280,8 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     EXPECT_FALSE(scene->sceneModel()->findDevice(removedId));
     EXPECT_TRUE(qobject_cast<RackUnitItem*>(list->itemWidget(list->item(2))));
     EXPECT_EQ(first->view()->height(), 2 * 94 + rowHeight + 50);
-    settleAndReset(1);
-    devices[0]->resetStats();
+    settleDevice(*devices[1]);
+    settleDevice(*devices[0]);
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[0]) >= 3; }));
     EXPECT_EQ(levelRequests(*devices[1]), 0);
     EXPECT_EQ(commandSequence(*devices[1]), QStringList());
@@ -315,8 +304,8 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     EXPECT_EQ(commandSequence(*devices[3]).mid(0, 2),
               (QStringList{QStringLiteral("system %1").arg(devsim::CodePresetsList),
                            QStringLiteral("system %1").arg(devsim::CodeUploadPreset)}));
-    settleAndReset(2);
-    devices[3]->resetStats();
+    settleDevice(*devices[2]);
+    settleDevice(*devices[3]);
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[3]) >= 3; }));
     EXPECT_EQ(levelRequests(*devices[2]), 0);
 
@@ -400,6 +389,7 @@ TEST_F(RackSceneTest, ADamagedRackShowsTheFirstDeviceOfEachRowAndWhatTheUserPlac
     const QByteArray saved = AppContext::sceneXml();
     damaged.reset();
     ASSERT_TRUE(open(saved));
+    ASSERT_EQ(scene->racks().size(), 2u);
     damaged = scene->racks()[0];
     ASSERT_EQ(damaged->devices().size(), 1u);
     EXPECT_EQ(damaged->devices()[0]->model()->id(), placedId);
@@ -462,8 +452,8 @@ TEST_F(RackSceneTest, TheFocusedFrameIsRemovedOnConfirmationAndAFocusedGroupLigh
     // rack is gone.
     EXPECT_TRUE(groupModel->hasDevice(memberId));
     first.reset();
-    settleAndReset(0);
-    devices[2]->resetStats();
+    settleDevice(*devices[0]);
+    settleDevice(*devices[2]);
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[2]) >= 3; }));
     EXPECT_EQ(levelRequests(*devices[0]), 0);
 

@@ -11,6 +11,7 @@
 #include "common/models/modelnodemixer.h"
 #include "common/models/modelpreset.h"
 #include "tests/common/forms/formsnapshot.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/controllers/devicefixture.h"
 #include "trellane/controllers/ctrrouting.h"
 #include "trellane/widgets/formdegaineditor.h"
@@ -78,7 +79,7 @@ protected:
         std::vector<Bytes> expected;
         for (const std::string& packet : packets)
             expected.push_back(hex(packet));
-        EXPECT_EQ(settledCommands(*ctr, *device, expected.size()), expected);
+        EXPECT_EQ(settledCommands(*device, expected.size()), expected);
     }
 
     CtrDevice* ctr = nullptr;
@@ -111,7 +112,7 @@ TEST_F(DeviceDialogTest, DelaysAndGainsShowEveryOutputAndSendEachEdit)
         EXPECT_TRUE(blank.isEmpty()) << blank.join(QLatin1Char(' ')).toStdString();
         EXPECT_GT(vividPixels(picture, areaOf(&form, meter)), 20) << "the lit meter";
     };
-    device->resetStats();
+    settleDevice(*device);
     row->setSysViewMode(tl::SysViewModes::Delay);
     QTest::mouseClick(rowButton(*row, "buttonDelay4"), Qt::LeftButton);
     ASSERT_EQ(dialogsRun, 1);
@@ -153,7 +154,7 @@ TEST_F(DeviceDialogTest, TheMixerOfAnInputEditsTheInputsItHoldsOnly)
             EXPECT_EQ(pixelsLike(picture.copy(areaOf(&form, mute)), Qt::red) > 5, muted) << fader;
         }
     };
-    device->resetStats();
+    settleDevice(*device);
     row->setViewMode(tl::SetupViewModes::Input);
     const QImage before = namedChild<QPushButton>(row, "buttonInputMixer2")->icon().pixmap(52, 18).toImage();
     QTest::mouseClick(namedChild<QPushButton>(row, "buttonInputMixer2"), Qt::LeftButton);
@@ -207,16 +208,27 @@ TEST_F(DeviceControllerTest, GainsNoFaderHoldsAndMarkupInNamesFromTheDeviceStayH
     EXPECT_TRUE(showsAsText(namedChild<QLabel>(row, "lblDevType")));
 
     // The knobs of gains beyond the fader sit at its ends, a NaN's at the
-    // bottom (inputs 15 pixels apart from x = 3).
+    // bottom (four inputs 15 pixels apart from x = 3, two 46 apart): beside
+    // each fader's line its knob's end is dark and the other end is clear.
     const QImage first = namedChild<QPushButton>(row, "buttonInputMixer1")->icon().pixmap(52, 18).toImage();
-    ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(first.pixelColor(2, 15), QColor(Qt::black)) << "NaN";
-    EXPECT_EQ(first.pixelColor(17, 1), QColor(Qt::black)) << "1e30";
-    EXPECT_EQ(first.pixelColor(32, 15), QColor(Qt::black)) << "-1e30";
-    EXPECT_EQ(first.pixelColor(47, 1), QColor(Qt::black)) << "infinity";
     const QImage second = namedChild<QPushButton>(row, "buttonInputMixer2")->icon().pixmap(52, 18).toImage();
-    EXPECT_EQ(second.pixelColor(2, 15), QColor(Qt::black)) << "-infinity";
-    EXPECT_EQ(second.pixelColor(48, 1), QColor(Qt::black)) << "the largest float";
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    const struct
+    {
+        const char* gain;
+        const QImage& picture;
+        int line;
+        bool top;
+    } knobs[] = {
+        {"NaN", first, 3, false},        {"1e30", first, 18, true},       {"-1e30", first, 33, false},
+        {"infinity", first, 48, true},   {"-infinity", second, 3, false}, {"the largest float", second, 49, true},
+    };
+    for (const auto& knob : knobs) {
+        EXPECT_EQ(knob.picture.pixelColor(knob.line - 1, knob.top ? 1 : 15), QColor(Qt::black)) << knob.gain;
+        EXPECT_EQ(knob.picture.pixelColor(knob.line - 1, knob.top ? 15 : 1).alpha(), 0)
+            << knob.gain << ": the knob fills no more than its end";
+    }
 
     onDialog = [&](QDialog& dialog) {
         EXPECT_EQ(namedChild<QLabel>(&dialog, "labelTitle")->text(), QStringLiteral("<b>In A</b>"));
@@ -274,7 +286,7 @@ TEST_F(DeviceDialogTest, RoutingHasAColumnPerRoutingNodeAndSendsToItsChannel)
             }
         EXPECT_LT(lightestChecked + 10, darkestUnchecked);
     };
-    device->resetStats();
+    settleDevice(*device);
     row->setViewMode(tl::SetupViewModes::Routing);
     QTest::mouseClick(rowButton(*row, "buttonRouting2"), Qt::LeftButton);
     ASSERT_EQ(dialogsRun, 1);

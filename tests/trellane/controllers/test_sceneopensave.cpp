@@ -7,7 +7,7 @@
 #include "tests/common/forms/namedchild.h"
 #include "tests/support/devicetestsupport.h"
 #include "tests/support/logcapture.h"
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/models/xmlcompare.h"
 #include "trellane/controllers/appcontext.h"
 #include "trellane/controllers/ctrdevice.h"
@@ -136,6 +136,9 @@ std::vector<KeptCase> keptCases()
              EXPECT_EQ(shownDeviceIds(rackAt(scene, 0)), (QStringList{"{x}", "", "{d}", "{d}"}));
              EXPECT_EQ(scene.groups().size(), 2u);
              const tl::ModelScene& model = *scene.sceneModel();
+             ASSERT_EQ(model.groups().size(), 2u);
+             ASSERT_EQ(model.racks().size(), 2u);
+             ASSERT_GE(model.racks()[0]->devices().size(), 3u);
              EXPECT_EQ(model.groups()[0]->deviceIds(), (QStringList{"{d}", "{d}", "", "{x}"}));
              // Lookups take the first match.
              EXPECT_EQ(model.findDevice("{d}"), model.racks()[0]->devices()[2]);
@@ -144,7 +147,10 @@ std::vector<KeptCase> keptCases()
          sceneFile(rack("{r}", "4", device("{a}", 0, "10.0.0.2") + device("{b}", 1, "10.0.0.3")) +
                    group("{g}", member("{a}", "-5") + member("{b}", "3") + member("{c}"))),
          [](const CtrScene& scene) {
+             ASSERT_EQ(scene.sceneModel()->racks().size(), 1u);
+             ASSERT_EQ(scene.sceneModel()->groups().size(), 1u);
              const auto devices = scene.sceneModel()->racks()[0]->devices();
+             ASSERT_EQ(devices.size(), 2u);
              EXPECT_EQ(devices[0]->presetIndex(), -5);
              EXPECT_EQ(devices[1]->presetIndex(), 3);
              EXPECT_EQ(scene.sceneModel()->groups()[0]->presetIndexOf("{c}"), 0);

@@ -1,3 +1,4 @@
+#include "tests/support/testprinters.h"
 #include "trellane/models/deviceinfo.h"
 #include "trellane/models/devicetypes.h"
 

@@ -1,5 +1,6 @@
 #include "tests/support/filesizelimit.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/models/xmlcompare.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelgroup.h"
@@ -297,10 +298,25 @@ TEST(SceneFile, OtherElementsAreSkippedAndLaterOnesStillRead)
     const auto& group = *scene->groups()[0];
     EXPECT_EQ(group.deviceIds(), QStringList{"{d}"});
     ASSERT_EQ(group.channelsCount(), 2) << "every peq element adds its channels";
-    EXPECT_EQ(group.channel(0)->bands.size(), 1u);
+    ASSERT_EQ(group.channel(0)->bands.size(), 1u);
     EXPECT_EQ(group.channel(0)->bands[0].fc, 100.0f);
     EXPECT_TRUE(group.channel(1)->bands.empty());
     EXPECT_EQ(scene->racks()[0]->rect(), QRect()) << "absent rect reads as null";
+}
+
+TEST(SceneFile, ARackDeviceStartsFromTheFirstGroupRecordNamingIt)
+{
+    // Records that disagree, as an edited file may hold them: in file
+    // order {d} is named with 5, 6 and 7, {e} with 2 and 3.
+    auto scene = SceneFile::fromXml(R"(<scene>
+  <rack id="{r}" units_count="2"><device id="{d}" index="0" ipaddr="10.0.0.9"/><device id="{e}" index="1" ipaddr="10.0.0.8"/></rack>
+  <group id="{g}"><device id="{e}" preset_index="2"/><device id="{d}" preset_index="5"/><device id="{d}" preset_index="6"/></group>
+  <group id="{h}"><device id="{d}" preset_index="7"/><device id="{e}" preset_index="3"/></group>
+</scene>)");
+    ASSERT_TRUE(scene);
+    ASSERT_TRUE(scene->findDevice("{d}") && scene->findDevice("{e}"));
+    EXPECT_EQ(scene->findDevice("{d}")->presetIndex(), 5);
+    EXPECT_EQ(scene->findDevice("{e}")->presetIndex(), 2);
 }
 
 TEST(SceneFile, FailedSaveReportsFailureAndKeepsTheOldFile)

@@ -6,6 +6,7 @@
 // indexes) is shown through the program's own open and save, in
 // tests/trellane/controllers/test_sceneopensave.cpp.
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/models/xmlcompare.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelgroup.h"

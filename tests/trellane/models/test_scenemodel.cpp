@@ -1,4 +1,5 @@
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 #include "trellane/models/dottedipv4.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelgroup.h"

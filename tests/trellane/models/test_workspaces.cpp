@@ -1,3 +1,4 @@
+#include "tests/support/testprinters.h"
 #include "trellane/models/itaggedobject.h"
 #include "trellane/models/workspacesmanager.h"
 

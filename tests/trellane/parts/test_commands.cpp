@@ -3,6 +3,7 @@
 // namespace.
 #include "common/parts/commandsetparameter.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 #include "trellane/parts/groupcommunicator.h"
 

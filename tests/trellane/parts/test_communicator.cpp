@@ -1,6 +1,7 @@
 // The device communicator's link, reply dispatch and polling against
 // simulated devices; runs inside a test namespace.
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 
 #include <QDir>

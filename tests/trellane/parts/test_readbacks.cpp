@@ -4,6 +4,7 @@
 #include "common/models/presetrecords.h"
 #include "common/models/utilities.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "common/parts/udpserver.h"
 #include "tests/support/devicetestsupport.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testprinters.h"
 #include "trellane/parts/pollscheduler.h"
 #include "trellane/parts/replyrouter.h"
 

@@ -3,6 +3,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/tempsettings.h"
 #include "devsim/udpcounters.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 #include "trellane/parts/responseslistener.h"
 

@@ -3,6 +3,7 @@
 // the queues, and a stop that cuts everything short.
 #include "tests/support/devicetestsupport.h"
 #include "common/parts/replymailbox.h"
+#include "tests/support/testprinters.h"
 #include "trellane/parts/workqueues.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ TEST(WorkQueues, AQueueRunsItsWorkInOrderWhileQueuesRunSideBySide)
     // A queue that ran dry starts again on the next post.
     queues.post(A, [&](const WorkQueues::Job&) { record("a4"); });
     ASSERT_TRUE(waitUntil([&] { return queues.pending() == 0; }));
+    ASSERT_FALSE(done.empty());
     EXPECT_EQ(done.back(), "a4");
 }
 

@@ -3,7 +3,7 @@
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/common/forms/namedchild.h"
 #include "tests/support/programlook.h"
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 #include "trellane/widgets/formipeditor.h"
 #include "trellane/widgets/ipctrl.h"
 

@@ -4,7 +4,7 @@
 #include "common/forms/userprompts.h"
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/common/forms/namedchild.h"
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 #include "trellane/widgets/formipeditor.h"
 #include "trellane/widgets/ipctrl.h"
 #include "trellane/widgets/rackdeviceitem.h"
@@ -156,6 +156,7 @@ TEST(RackDeviceItem, EachViewModeShowsItsOwnPanelAndTheMutesAlways)
                 lit.push_back(vividPixels(picture, areaOf(&row, namedChild<QWidget>(&row, meter.arg(i).toLatin1()))));
             if (c.mode == 2)
                 std::reverse(lit.begin(), lit.end());  // input 1 is the higher
+            ASSERT_FALSE(lit.empty()) << c.panel;
             EXPECT_GT(lit.front(), 0) << c.panel;
             EXPECT_TRUE(std::is_sorted(lit.begin(), lit.end()) && lit.front() < lit.back()) << c.panel;
         }
@@ -230,6 +231,8 @@ TEST(RackDeviceItem, ShowsWhatItsControllerGivesIt)
 
     const QList<QToolButton*> gains = panelButtons(row, "panelSysGain");
     const QList<QToolButton*> delays = panelButtons(row, "panelSysDelay");
+    ASSERT_EQ(gains.size(), RackDeviceItem::outputCount);
+    ASSERT_EQ(delays.size(), RackDeviceItem::outputCount);
     EXPECT_EQ(gains[0]->text(), QStringLiteral("0.0"));
     EXPECT_EQ(delays[0]->text(), QStringLiteral("0.00"));
     row.setOutputGain(0, -3.5f);
@@ -283,11 +286,14 @@ TEST(RackDeviceItem, ClicksReportWhatWasClicked)
     }
 
     row.setSysViewMode(tl::SysViewModes::Polarity);
+    ASSERT_EQ(panelButtons(row, "panelSysPolarity").size(), RackDeviceItem::outputCount);
     QToolButton* third = panelButtons(row, "panelSysPolarity")[2];
     QTest::mouseClick(third, Qt::LeftButton);
+    ASSERT_EQ(polarity.count(), 1);
     EXPECT_EQ(polarity.last(), QVariantList({2, true}));
     EXPECT_EQ(third->text(), QStringLiteral("-"));
     QTest::mouseClick(third, Qt::LeftButton);
+    ASSERT_EQ(polarity.count(), 2);
     EXPECT_EQ(polarity.last(), QVariantList({2, false}));
     EXPECT_EQ(third->text(), QStringLiteral("+"));
 
@@ -297,26 +303,32 @@ TEST(RackDeviceItem, ClicksReportWhatWasClicked)
     EXPECT_EQ(routing.count(), RackDeviceItem::outputCount);
 
     row.setSysViewMode(tl::SysViewModes::Gain);
+    ASSERT_EQ(panelButtons(row, "panelSysGain").size(), RackDeviceItem::outputCount);
+    ASSERT_EQ(panelButtons(row, "panelSysDelay").size(), RackDeviceItem::outputCount);
     QTest::mouseClick(panelButtons(row, "panelSysGain")[4], Qt::LeftButton);
     row.setSysViewMode(tl::SysViewModes::Delay);
     QTest::mouseClick(panelButtons(row, "panelSysDelay")[1], Qt::LeftButton);
+    ASSERT_EQ(gain.count(), 1);
+    ASSERT_EQ(delay.count(), 1);
     EXPECT_EQ(gain.last(), QVariantList({4}));
     EXPECT_EQ(delay.last(), QVariantList({1}));
-    EXPECT_EQ(gain.count() + delay.count(), 2);
 
     row.setViewMode(tl::SetupViewModes::Input);
     QTest::mouseClick(namedChild<QPushButton>(&row, "buttonInputMixer2"), Qt::LeftButton);
     QTest::mouseClick(namedChild<QPushButton>(&row, "buttonInputMixer1"), Qt::LeftButton);
+    ASSERT_EQ(mixer.count(), 2);
     EXPECT_EQ(mixer.at(0), QVariantList({1}));
     EXPECT_EQ(mixer.at(1), QVariantList({0}));
 
     row.setViewMode(tl::SetupViewModes::Status);
     QTest::mouseClick(namedChild<QToolButton>(&row, "buttonPower"), Qt::LeftButton);
+    ASSERT_EQ(power.count(), 1);
     EXPECT_EQ(power.last(), QVariantList({true}));
 
     row.setViewMode(tl::SetupViewModes::Preset);
     row.setPresets({"A", "B"}, 0);
     namedChild<QComboBox>(&row, "comboPreset")->setCurrentIndex(1);
+    ASSERT_EQ(preset.count(), 1);
     EXPECT_EQ(preset.last(), QVariantList({1}));
 }
 
@@ -329,6 +341,7 @@ TEST(RackDeviceItem, APolarityTheControllerPutsBackStays)
     // device's state again while the click is reported.
     QObject::connect(&row, &RackDeviceItem::sysPolarityChanged, &row,
                      [&row](int index, bool) { row.setSysPolarity(index, false); });
+    ASSERT_FALSE(panelButtons(row, "panelSysPolarity").isEmpty());
     QToolButton* first = panelButtons(row, "panelSysPolarity")[0];
     QTest::mouseClick(first, Qt::LeftButton);
     EXPECT_FALSE(first->isChecked());

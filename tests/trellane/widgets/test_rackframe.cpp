@@ -4,7 +4,7 @@
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/common/forms/namedchild.h"
 #include "tests/support/logcapture.h"
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 #include "tests/trellane/widgets/racktestsupport.h"
 #include "trellane/models/deviceinfo.h"
 #include "trellane/widgets/formnewrack.h"

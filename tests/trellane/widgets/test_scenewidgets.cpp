@@ -12,7 +12,7 @@
 #include "trellane/widgets/scenewidget.h"
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/common/forms/namedchild.h"
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -283,6 +283,7 @@ TEST(SceneControlWidget, WorkspacesAreAddedAsTypedAndClosedOnlyOnYes)
     add->click();
     answers.text.clear();  // cancelled or left empty
     add->click();
+    ASSERT_FALSE(answers.questions.isEmpty());
     EXPECT_EQ(answers.questions.first(), QStringLiteral("Specify new workspace name"));
     EXPECT_EQ(workspaceNames(bar), (QStringList{"Default", "Stage", "Stage"}));
     EXPECT_EQ(workspaceTabs(bar)->currentIndex(), 3);
@@ -312,6 +313,7 @@ TEST(SceneControlWidget, ReplacedTabsStartOnTheFirstWorkspace)
     bar.setWorkspaces({QStringLiteral("A"), QStringLiteral("Default"), QStringLiteral("B")});
     EXPECT_EQ(workspaceNames(bar), (QStringList{"A", "Default", "B"}));
     EXPECT_EQ(bar.currentWorkspace(), QStringLiteral("A"));
+    ASSERT_FALSE(changed.isEmpty());
     EXPECT_EQ(changed.last()[0].toString(), QStringLiteral("A"));
     EXPECT_FALSE(hasCloseButton(bar, 1));
     EXPECT_TRUE(hasCloseButton(bar, 2));

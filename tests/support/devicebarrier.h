@@ -1,0 +1,63 @@
+#pragma once
+
+// The barrier between a test and a simulated device: whatever the program
+// under test sent the device before the barrier has been handled and is set
+// aside, whatever comes after is kept.
+
+#include "devsim/devsimprotocol.h"
+#include "devsim/simulateddevice.h"
+#include "tests/support/devicetestsupport.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// Sends the device a marker numbered anew on every call (see
+// SimulatedDevice::lastMarker) and returns its number. A datagram handed
+// to a socket for the device before this call reaches the device before
+// the marker.
+inline uint32_t sendDeviceMarker(const devsim::SimulatedDevice& device)
+{
+    static std::atomic<uint32_t> lastNumber{0};
+    const uint32_t number = ++lastNumber;
+    std::vector<uint8_t> marker = devsim::makePacket(26, devsim::KindParameter, 0, 0);
+    devsim::put32(&marker[18], devsim::MarkerParameter);
+    devsim::put32(&marker[22], number);
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket socket(io, boost::asio::ip::udp::v4());
+    socket.send_to(boost::asio::buffer(marker),
+                   boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4(device.address()),
+                                                  device.commandPort()));
+    return number;
+}
+
+// Waits, handling queued signals, until the device has handled the marker
+// `number`; returns the packets it logged before that marker (since the
+// barrier before), and fails the test when the marker does not come. The
+// device's stats and packet log then hold only what came after it.
+inline std::vector<devsim::LoggedPacket> awaitDeviceMarker(const devsim::SimulatedDevice& device, uint32_t number)
+{
+    if (!waitUntil([&] { return device.lastMarker() == number; })) {
+        ADD_FAILURE() << "marker " << number << " not handled by the device at " << device.address();
+        return {};
+    }
+    return device.markedPackets();
+}
+
+// The barrier: once it returns, every datagram that the program handed to
+// a socket for the device before the call has been handled by the device,
+// and the device's stats and packet log hold only what it handled after
+// (the returned packets are those it logged before). An earlier packet
+// still on its way cannot end the wait: only this call's marker does.
+// Work the program still holds in its own queues is not on its way yet: a
+// test that expects packets waits for them first, then settles.
+inline std::vector<devsim::LoggedPacket> settleDevice(const devsim::SimulatedDevice& device)
+{
+    return awaitDeviceMarker(device, sendDeviceMarker(device));
+}
