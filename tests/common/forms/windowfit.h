@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/forms/userprompts.h"
-#include "tests/support/qstringprint.h"
+#include "tests/support/testprinters.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
