@@ -180,6 +180,9 @@ void CtrDevice::retire()
     if (m_retired)
         return;
     m_retired = true;
+    // Its row's clicks reach it no more.
+    if (m_view)
+        disconnect(m_view.data(), nullptr, this, nullptr);
     releaseCommunicator();
     m_online = false;
     if (m_view)

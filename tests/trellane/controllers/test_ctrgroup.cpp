@@ -1135,6 +1135,7 @@ TEST_F(GroupTest, ADeviceRemovedDuringItsReadBackGetsItsResetRecordsAndThenNothi
     // A preset chosen: its read-back waits ten times 800 ms for chunks that
     // never come.
     silencePresetReads(*device);
+    settleDevice(*device);
     rack->devices()[0]->onPresetIndexChanged(1);
     ASSERT_TRUE(waitUntil([&] { return !device->receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).empty(); }));
     settleDevice(*device);
