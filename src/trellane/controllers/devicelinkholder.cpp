@@ -50,13 +50,6 @@ void DeviceLinkHolder::setCommunicator(std::shared_ptr<DeviceCommunicator> comm,
     // its reply handler and polling.
 }
 
-void DeviceLinkHolder::clearPreset()
-{
-    std::shared_ptr<kl::models::ModelPreset> old;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_preset.swap(old);
-}
-
 bool DeviceLinkHolder::publishPreset(uint64_t generation, std::shared_ptr<kl::models::ModelPreset> preset)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

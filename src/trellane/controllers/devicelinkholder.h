@@ -51,8 +51,6 @@ public:
     // A new generation: the communicator (none: empty) for the address.
     // The old one is released outside the lock. GUI thread.
     void setCommunicator(std::shared_ptr<DeviceCommunicator> comm, const QString& address);
-    // Drops the preset (a controller going away). GUI thread.
-    void clearPreset();
 
     // From an exchange of that generation: the preset it read back (none:
     // bytes that did not load). Kept only while the generation is current;
