@@ -233,6 +233,36 @@ const FormLongOperation* shownBusyDialog()
     return nullptr;
 }
 
+// The address of the n-th switched-off member of oneGroupScene: nothing
+// answers there.
+QString switchedOffAddress(int n)
+{
+    return QStringLiteral("10.0.0.%1").arg(20 + n);
+}
+
+// A scene of one rack: Amp 1 (10.0.0.2), Amp 2 (10.0.0.3) and `switchedOff`
+// more devices, all members of group "Stage", whose first channel has the
+// gain.
+QByteArray oneGroupScene(int switchedOff, float gain)
+{
+    tl::ModelScene model;
+    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 16);
+    auto group = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Stage"));
+    QStringList addresses{QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3")};
+    for (int n = 0; n < switchedOff; ++n)
+        addresses << switchedOffAddress(n);
+    for (int unit = 0; unit < addresses.size(); ++unit) {
+        auto placed = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp %1").arg(unit + 1), unit);
+        placed->setIpAddr(addresses[unit]);
+        rack->addDevice(placed);
+        group->addDevice(placed->id());
+    }
+    group->channel(0)->gain = gain;
+    model.addRack(rack);
+    model.addGroup(group);
+    return tl::SceneFile::toXml(model);
+}
+
 // The arrival times of the set-parameter commands among the packets.
 std::vector<std::chrono::steady_clock::time_point> parameterArrivals(const std::vector<devsim::LoggedPacket>& packets)
 {
@@ -686,21 +716,7 @@ TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesThe
     // Amp 1 is healthy, Amp 2 never answers a preset read, Amps 3 to 13 are
     // switched off (nothing answers at their addresses).
     silencePresetReads(*other);
-    tl::ModelScene model;
-    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 16);
-    auto group = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Stage"));
-    QStringList addresses{QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3")};
-    for (int off = 20; off < 31; ++off)
-        addresses << QStringLiteral("10.0.0.%1").arg(off);
-    for (int unit = 0; unit < addresses.size(); ++unit) {
-        auto placed = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp %1").arg(unit + 1), unit);
-        placed->setIpAddr(addresses[unit]);
-        rack->addDevice(placed);
-        group->addDevice(placed->id());
-    }
-    group->channel(0)->gain = -6.0f;
-    model.addRack(rack);
-    model.addGroup(group);
+    const QByteArray xml = oneGroupScene(11, -6.0f);
 
     // The question comes before any device is online.
     UserPrompts::setAsker([&](QWidget*, const QString& text) {
@@ -712,7 +728,7 @@ TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesThe
     LogCapture log;
     settleDevice(*device);
     settleDevice(*other);
-    ASSERT_TRUE(AppContext::loadScene(tl::SceneFile::toXml(model)));
+    ASSERT_TRUE(AppContext::loadScene(xml));
     const QList<bool>& finished = runEnds();
     // Ten seconds for the members to come up, then the others are skipped.
     ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 2 * EXPECTED_WITHIN_MS));
@@ -1088,24 +1104,11 @@ TEST_F(GroupTest, ARunWaitsTenSecondsForItsMembersAndNamesExactlyThoseItMissed)
     slow.code = SYS_COMMAND_UPLOAD_PRESET;
     slow.count = 7;
     other->addFault(slow);
-    tl::ModelScene model;
-    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 16);
-    auto group = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Stage"));
-    QStringList addresses{QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3")};
-    for (int off = 20; off < 30; ++off)
-        addresses << QStringLiteral("10.0.0.%1").arg(off);
-    for (int unit = 0; unit < addresses.size(); ++unit) {
-        auto placed = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp %1").arg(unit + 1), unit);
-        placed->setIpAddr(addresses[unit]);
-        rack->addDevice(placed);
-        group->addDevice(placed->id());
-    }
-    model.addRack(rack);
-    model.addGroup(group);
+    const QByteArray xml = oneGroupScene(10, 0.0f);
     UserPrompts::setAsker([&](QWidget*, const QString&) { return int(QMessageBox::Yes); });
     settleDevice(*device);
     settleDevice(*other);
-    ASSERT_TRUE(AppContext::loadScene(tl::SceneFile::toXml(model)));
+    ASSERT_TRUE(AppContext::loadScene(xml));
     const QList<bool>& finished = runEnds();
     // While it waits, the busy dialog counts the members not reached yet.
     ASSERT_TRUE(waitUntil([&] {
@@ -1119,8 +1122,8 @@ TEST_F(GroupTest, ARunWaitsTenSecondsForItsMembersAndNamesExactlyThoseItMissed)
     sent.erase(sent.begin(), std::find(sent.begin(), sent.end(), param(0, NodeGain, 0, 0)));
     EXPECT_EQ(sent, channelRecords()) << "Amp 2, ready after six seconds";
     QStringList missed;
-    for (int unit = 2; unit < addresses.size(); ++unit)
-        missed << QStringLiteral("Amp %1 (%2): offline").arg(unit + 1).arg(addresses[unit]);
+    for (int n = 0; n < 10; ++n)
+        missed << QStringLiteral("Amp %1 (%2): offline").arg(n + 3).arg(switchedOffAddress(n));
     EXPECT_EQ(warnings, QStringList{QStringLiteral("There are some errors while initializing scene.\nPlease, try again"
                                                    "\n\nNot reached:\n") +
                                     missed.join(QLatin1Char('\n'))})
