@@ -10,6 +10,7 @@
 #include "trellane/controllers/ctrrack.h"
 #include "trellane/controllers/ctrscene.h"
 #include "trellane/mainwindow.h"
+#include "trellane/widgets/formlongoperation.h"
 #include "trellane/models/channelpeq.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/models/modelgroup.h"
@@ -41,6 +42,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -673,4 +675,26 @@ TEST_F(MainWindowTest, AnUnchangedSceneGoesWithoutAsking)
     window->onCloseSystem();
     EXPECT_FALSE(scene());
     EXPECT_EQ(asked.size(), 1) << "just saved";
+}
+
+TEST_F(MainWindowTest, TheWindowSystemsCloseReachesTheWindowWhileARunShowsItsBusyDialog)
+{
+    window->show();
+    // The members never come online here (no discovery): the run waits for
+    // them behind its busy dialog.
+    ASSERT_TRUE(AppContext::loadScene(richScene()));
+    const auto busyShown = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<FormLongOperation*>(widget) && widget->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(busyShown));
+    // As the window frame's close button does: a modal dialog would swallow
+    // it.
+    EXPECT_TRUE(window->windowHandle()->close());
+    EXPECT_FALSE(window->isVisible());
+    // The program then closes the scene, which cuts the run short.
+    AppContext::closeScene();
+    EXPECT_FALSE(busyShown());
 }
