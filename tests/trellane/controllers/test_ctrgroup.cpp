@@ -1172,3 +1172,26 @@ TEST_F(GroupTest, ADeviceRemovedDuringItsReadBackGetsItsResetRecordsAndThenNothi
             after.push_back(names({logged.bytes}).front());
     EXPECT_EQ(after, std::vector<std::string>{}) << "no read, no poll, no record";
 }
+
+TEST_F(GroupTest, TheReportsOfARunThatAnotherReplacedReachNothing)
+{
+    const auto rack = placeRack();
+    ASSERT_EQ(rack->devices().size(), 2u);
+    const auto group = addGroup(QStringLiteral("Stage"));
+    for (const auto& ctr : rack->devices())
+        group->addDevice(ctr->model()->id());
+    const auto queues = scene()->workQueues();
+    const QList<bool>& finished = runEnds();
+    scene()->onInitScene();
+    // Both members' parts end; their reports wait, queued, while a second
+    // run replaces the first.
+    ASSERT_TRUE(waitWithoutEvents([&] { return queues->pending() == 0; }));
+    scene()->onInitScene();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 15000));
+    EXPECT_EQ(finished, QList<bool>{false}) << "the second run's end only";
+    EXPECT_TRUE(warnings.isEmpty());
+    for (devsim::SimulatedDevice* target : {device, other}) {
+        const std::vector<std::string> sent = names(commands(settleDevice(*target)));
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), SET_CHANNEL_PEQ), 2) << "a PEQ block per run";
+    }
+}
