@@ -58,15 +58,17 @@ public:
 
     // Listens on the receiver from here on, raises its receive buffer and
     // makes the routed addresses its devices (see UdpServer::setDeviceTest).
-    // The receiver must stay alive, and its io_context stopped before it
-    // goes, as the owner of both arranges; the router keeps a reference for
-    // the parts that wait on it directly (the command executor).
+    // The receiver's owner keeps it, and stops its io_context before it
+    // goes; the router holds no reference to it, so a communicator that
+    // outlives the scene (held by an exchange) never keeps the receiver
+    // beyond its io_context: its routes then simply get nothing.
     static std::shared_ptr<ReplyRouter> create(const std::shared_ptr<kl::parts::UdpServer>& server);
     ~ReplyRouter();
     ReplyRouter(const ReplyRouter&) = delete;
     ReplyRouter& operator=(const ReplyRouter&) = delete;
 
-    const std::shared_ptr<kl::parts::UdpServer>& server() const { return m_server; }
+    // The receiver while its owner keeps it; empty after.
+    std::shared_ptr<kl::parts::UdpServer> server() const { return m_server.lock(); }
 
     // Routes the datagrams whose sender text equals `address` (dotted IPv4,
     // as the receiver prints it) to the handler.
@@ -78,7 +80,7 @@ private:
     bool isRouted(const std::string& address) const;
     void remove(const std::string& address, const std::shared_ptr<Route::Target>& target);
 
-    std::shared_ptr<kl::parts::UdpServer> m_server;
+    const std::weak_ptr<kl::parts::UdpServer> m_server;
     boost::signals2::connection m_connection;
     mutable std::shared_mutex m_routesMutex;
     std::unordered_map<std::string, std::vector<std::shared_ptr<Route::Target>>> m_routes;
