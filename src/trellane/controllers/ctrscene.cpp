@@ -621,8 +621,11 @@ void CtrScene::onLongOperationStarted(QString title)
         if (m_applyRun)
             m_busyDialog->setWaitingFor(m_applyRun->waitingFor());
         // Not modal, which would swallow the main window's close button: the
-        // scene's own widgets take no input instead.
+        // scene's own widgets take no input instead. Shown without taking
+        // the focus: the window would otherwise repaint every row as it
+        // loses it and again as it gets it back.
         setSceneEnabled(false);
+        m_busyDialog->setAttribute(Qt::WA_ShowWithoutActivating);
         m_busyDialog->show();
     } catch (...) {
         LOG_ERROR() << "CtrScene::onLongOperationStarted";
@@ -647,7 +650,14 @@ void CtrScene::onLongOperationFinished(bool error)
 
 void CtrScene::setSceneEnabled(bool enabled)
 {
-    m_sceneWidget->setEnabled(enabled);
+    // Not the whole page disabled: hundreds of rows would each repaint and
+    // take a new palette, twice a run.
+    for (QGraphicsView* view : {m_sceneWidget->setupView(), m_sceneWidget->systemView()})
+        view->setInteractive(enabled);
+    m_sceneWidget->actionAddRack()->setEnabled(enabled);
+    m_sceneWidget->actionAddGroup()->setEnabled(enabled);
+    m_sceneWidget->actionRemoveSelected()->setEnabled(enabled && m_focusItem);
+    m_sceneWidget->devicesList()->setDragEnabled(enabled);
     m_controlBar->setEnabled(enabled);
 }
 

@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QDomDocument>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QGridLayout>
 #include <QListWidgetItem>
 #include <QMessageBox>
@@ -674,13 +675,16 @@ TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsO
                     sawBusy = true;
                     titles << busy->title();
                     EXPECT_FALSE(busy->isModal());
-                    EXPECT_FALSE(scene()->sceneWidget()->isEnabled());
+                    EXPECT_FALSE(scene()->sceneWidget()->setupView()->isInteractive());
+                    EXPECT_FALSE(scene()->sceneWidget()->actionAddRack()->isEnabled());
+                    EXPECT_FALSE(scene()->controlBar()->isEnabled());
                 }
                 return !finished.isEmpty();
             },
             15000));
         EXPECT_FALSE(shownBusyDialog());
-        EXPECT_TRUE(scene()->sceneWidget()->isEnabled());
+        EXPECT_TRUE(scene()->sceneWidget()->setupView()->isInteractive());
+        EXPECT_TRUE(scene()->sceneWidget()->actionAddRack()->isEnabled());
         ASSERT_EQ(questions.size(), 1);
         EXPECT_EQ(questions.front(),
                   QStringLiteral("A new system was loaded.\nWould you like to apply scene settings to the devices?"));
