@@ -624,7 +624,8 @@ void CtrScene::onLongOperationStarted(QString title)
         // scene's own widgets take no input instead. Shown without taking
         // the focus: the window would otherwise repaint every row as it
         // loses it and again as it gets it back.
-        setSceneEnabled(false);
+        m_sceneWidget->setSceneEditable(false);
+        m_controlBar->setEnabled(false);
         m_busyDialog->setAttribute(Qt::WA_ShowWithoutActivating);
         m_busyDialog->show();
     } catch (...) {
@@ -635,7 +636,9 @@ void CtrScene::onLongOperationStarted(QString title)
 void CtrScene::onLongOperationFinished(bool error)
 {
     try {
-        setSceneEnabled(true);
+        m_sceneWidget->setSceneEditable(true);
+        m_sceneWidget->actionRemoveSelected()->setEnabled(m_focusItem != nullptr);
+        m_controlBar->setEnabled(true);
         if (m_busyDialog) {
             m_busyDialog->hide();
             m_busyDialog->deleteLater();
@@ -646,19 +649,6 @@ void CtrScene::onLongOperationFinished(bool error)
     } catch (...) {
         LOG_ERROR() << "CtrScene::onLongOperationFinished";
     }
-}
-
-void CtrScene::setSceneEnabled(bool enabled)
-{
-    // Not the whole page disabled: hundreds of rows would each repaint and
-    // take a new palette, twice a run.
-    for (QGraphicsView* view : {m_sceneWidget->setupView(), m_sceneWidget->systemView()})
-        view->setInteractive(enabled);
-    m_sceneWidget->actionAddRack()->setEnabled(enabled);
-    m_sceneWidget->actionAddGroup()->setEnabled(enabled);
-    m_sceneWidget->actionRemoveSelected()->setEnabled(enabled && m_focusItem);
-    m_sceneWidget->devicesList()->setDragEnabled(enabled);
-    m_controlBar->setEnabled(enabled);
 }
 
 std::vector<ITaggedObject*> CtrScene::taggedObjects() const

@@ -217,10 +217,6 @@ private:
     void askApplyScene();
     void threadService();
     void setViewsUpdating(bool updating);
-    // The racks and groups, the buttons that add and remove them, drags
-    // from the discovered-devices list and the control bar take input, or
-    // not (while a run shows).
-    void setSceneEnabled(bool enabled);
     // The racks, then the groups.
     std::vector<ITaggedObject*> taggedObjects() const;
 

@@ -110,6 +110,16 @@ DevicesList* SceneWidget::devicesList() const
     return m_ui->listDevices;
 }
 
+void SceneWidget::setSceneEditable(bool editable)
+{
+    m_ui->graphicsView->setInteractive(editable);
+    m_ui->graphicsView2->setInteractive(editable);
+    m_ui->actionAddRack->setEnabled(editable);
+    m_ui->actionAddGroup->setEnabled(editable);
+    m_ui->actionRemoveSelected->setEnabled(false);
+    m_ui->listDevices->setDragEnabled(editable);
+}
+
 QGraphicsView* SceneWidget::setupView() const
 {
     return m_ui->graphicsView;

@@ -44,6 +44,13 @@ public:
     DevicesList* devicesList() const;
     QGraphicsView* setupView() const;
     QGraphicsView* systemView() const;
+    // While false, the racks and groups on both views take no input, Add
+    // rack, Add Group and Remove selected are off and nothing is dragged
+    // from the discovered-devices list (a run shows). Without disabling the
+    // pages: hundreds of rows would each repaint and take a new palette.
+    // Remove selected stays off when it comes back on; its owner enables it
+    // when something has the focus.
+    void setSceneEditable(bool editable);
     QActionGroup* viewModeGroup() const { return m_viewModes; }
     QActionGroup* sysViewModeGroup() const { return m_sysViewModes; }
 
