@@ -441,7 +441,8 @@ void CtrScene::onSysViewModeChanged(SysViewModes mode)
 
 void CtrScene::onFocusItemChanged(QGraphicsItem* newFocusItem, QGraphicsItem* oldFocusItem, Qt::FocusReason)
 {
-    m_sceneWidget->actionRemoveSelected()->setEnabled(newFocusItem != nullptr);
+    // Not while a run shows: its scene stays as it is.
+    m_sceneWidget->actionRemoveSelected()->setEnabled(newFocusItem != nullptr && !m_busyDialog);
     m_focusItem = newFocusItem;
     // Coming from another frame, the rack starts without a current row, so
     // the first click on any row reports it.

@@ -678,6 +678,10 @@ TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsO
                     EXPECT_FALSE(scene()->sceneWidget()->setupView()->isInteractive());
                     EXPECT_FALSE(scene()->sceneWidget()->actionAddRack()->isEnabled());
                     EXPECT_FALSE(scene()->controlBar()->isEnabled());
+                    // A frame taking the focus meanwhile enables no removal.
+                    scene()->onFocusItemChanged(scene()->groups().front()->view()->graphicsProxyWidget(), nullptr,
+                                                Qt::MouseFocusReason);
+                    EXPECT_FALSE(scene()->sceneWidget()->actionRemoveSelected()->isEnabled());
                 }
                 return !finished.isEmpty();
             },
