@@ -45,6 +45,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using kl::Kernel;
@@ -653,16 +654,19 @@ TEST_F(LiveWindowTest, ADeviceThatStopsAnsweringIsShownSoUntilItAnswersAgain)
     const QImage ready = power->icon().pixmap(power->iconSize()).toImage();
 
     LogCapture log;
+    const auto silenced = Clock::now();
     device->setSilent(true);
-    // About 2 s after the last status reply, not before.
+    // About 2 s after the last status reply, not before: the last poll the
+    // device took before it fell silent was answered, and its answer came
+    // after the device logged it.
     ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer"); }));
     const auto shown = Clock::now();
-    Clock::time_point lastAnswered{};
+    std::optional<Clock::time_point> lastAnswered;
     for (const devsim::LoggedPacket& poll : device->receivedSystemCommands(devsim::CodeStatus))
-        if (poll.time < shown - std::chrono::milliseconds(1900))
+        if (poll.time < silenced)
             lastAnswered = poll.time;
-    EXPECT_TRUE(device->receivedSystemCommands(devsim::CodeStatus).front().time < lastAnswered);
-    EXPECT_GE(shown - lastAnswered, std::chrono::milliseconds(1900));
+    ASSERT_TRUE(lastAnswered) << "a status poll answered before the device fell silent";
+    EXPECT_GE(shown - *lastAnswered, std::chrono::milliseconds(1900));
     EXPECT_TRUE(isGrey(power->icon(), power->iconSize()));
     for (const LevelIndicator* meter : meters)
         EXPECT_EQ(meter->value(), 0.0f);

@@ -20,7 +20,9 @@ bool WorkQueues::Job::stopping() const
 
 void WorkQueues::Job::reply(std::function<void()> home) const
 {
-    m_replies.push_back(std::move(home));
+    Entry carrier;
+    carrier.replies.push_back(std::move(home));
+    m_queues.handOver(std::move(carrier));
 }
 
 WorkQueues::WorkQueues()
@@ -261,7 +263,7 @@ void WorkQueues::threadProcQueue(const QString& address)
         queue->second.runningOwner = entry.owner;
         lock.unlock();
         try {
-            entry.work(Job(entry.stop, entry.replies));
+            entry.work(Job(*this, entry.stop));
         } catch (const std::exception& e) {
             LOG_ERROR() << "WorkQueues::threadProcQueue" << QString::fromLocal8Bit(e.what());
         } catch (...) {

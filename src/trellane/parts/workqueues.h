@@ -36,8 +36,8 @@ namespace tl {
 // program, whose event loop must run. Work runs on its queue's thread; it
 // must not block except in Job::pause and in waits given its token. Its
 // replies and `dropped` functions run, and what the work holds (a device's
-// communicator, a QPointer) is released, back on the thread that made the
-// queues, never on a queue's. There replies, and the tasks given to
+// communicator, a QPointer) is released after them, back on the thread that
+// made the queues, never on a queue's. There replies, and the tasks given to
 // runAtHome, run from the event loop in slices of at most HOME_SLICE, in
 // order: hundreds of devices answering at once never hold the window up
 // longer than that.
@@ -59,18 +59,17 @@ public:
         bool stopping() const;
         // For the work's waits on the device.
         const kl::parts::StopToken& stopToken() const { return m_stop; }
-        // Runs `home` on the thread that made the queues once this work has
-        // ended, in the order given; never when the queues stopped first.
+        // Runs `home` on the thread that made the queues, as soon as it
+        // can (the work may still be running: a read-back's list goes home
+        // while its preset is read), in the order given; never when the
+        // queues stopped first.
         void reply(std::function<void()> home) const;
 
     private:
         friend class WorkQueues;
-        Job(const kl::parts::StopToken& stop, std::vector<std::function<void()>>& replies)
-            : m_stop(stop), m_replies(replies)
-        {
-        }
+        Job(WorkQueues& queues, const kl::parts::StopToken& stop) : m_queues(queues), m_stop(stop) {}
+        WorkQueues& m_queues;
         const kl::parts::StopToken& m_stop;
-        std::vector<std::function<void()>>& m_replies;
     };
     using Work = std::function<void(const Job&)>;
     // Starts the thread of an address's queue, running the function;
@@ -138,8 +137,9 @@ private:
         QString name;
         const void* owner = nullptr;
         kl::parts::StopToken stop = kl::parts::StopToken::stoppable();
+        // Replies on their way home.
         std::vector<std::function<void()>> replies;
-        // Never ran: `dropped` goes home instead of the replies.
+        // Never ran: `dropped` goes home instead.
         bool didNotRun = false;
     };
     struct Queue

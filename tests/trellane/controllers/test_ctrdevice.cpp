@@ -298,6 +298,7 @@ TEST_F(DeviceControllerTest, TheWindowKeepsRunningWhileADeviceNeverAnswersItsPre
     // A preset chosen meanwhile waits on the device's queue behind it.
     auto* combo = namedChild<QComboBox>(ctr.view(), "comboPreset");
     ASSERT_TRUE(waitUntil([&] { return combo->count() >= 3; }));
+    EXPECT_LT(presetReads(), 10u) << "the list shows while the preset is still read";
     combo->setCurrentIndex(2);
     // Several of the read-back's waits pass with the window running.
     ASSERT_TRUE(waitUntil([&] { return presetReads() >= 4; }));

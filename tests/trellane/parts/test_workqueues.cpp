@@ -97,6 +97,27 @@ TEST(WorkQueues, RepliesRunAndCapturesGoOnTheThreadThatMadeTheQueues)
     EXPECT_EQ(releasedOn, home) << "never on the queue's thread";
 }
 
+TEST(WorkQueues, AReplyGoesHomeWhileItsWorkStillRuns)
+{
+    WorkQueues queues;
+    std::promise<void> homeRan;
+    std::shared_future<void> homeRanFuture = homeRan.get_future().share();
+    std::atomic<bool> sawItHome{false};
+    std::vector<std::string> home;
+    // A read-back's list goes home before its preset is read.
+    queues.post(A, [&, homeRanFuture](const WorkQueues::Job& job) {
+        job.reply([&] {
+            home.push_back("list");
+            homeRan.set_value();
+        });
+        sawItHome = homeRanFuture.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS)) == std::future_status::ready;
+        job.reply([&] { home.push_back("preset"); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return home.size() == 2; }));
+    EXPECT_TRUE(sawItHome);
+    EXPECT_EQ(home, (std::vector<std::string>{"list", "preset"}));
+}
+
 TEST(WorkQueues, StopCutsPausesAndWaitsShortDropsWaitingWorkAndRunsNoReply)
 {
     auto queues = std::make_unique<WorkQueues>();
