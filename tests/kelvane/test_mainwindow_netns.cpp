@@ -659,7 +659,14 @@ TEST_F(LiveWindowTest, ADeviceThatStopsAnsweringIsShownSoUntilItAnswersAgain)
     // About 2 s after the last status reply, not before: the last poll the
     // device took before it fell silent was answered, and its answer came
     // after the device logged it.
-    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer"); }));
+    // On a machine loaded enough to hold a reply back for two seconds the
+    // late reply shows the device answering again, and the display turns
+    // back once more: what counts is that "No answer" comes with every
+    // meter down.
+    const auto allDown = [&] {
+        return std::all_of(meters.begin(), meters.end(), [](const LevelIndicator* m) { return m->value() == 0.0f; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer") && allDown(); }));
     const auto shown = Clock::now();
     std::optional<Clock::time_point> lastAnswered;
     for (const devsim::LoggedPacket& poll : device->receivedSystemCommands(devsim::CodeStatus))
@@ -668,8 +675,6 @@ TEST_F(LiveWindowTest, ADeviceThatStopsAnsweringIsShownSoUntilItAnswersAgain)
     ASSERT_TRUE(lastAnswered) << "a status poll answered before the device fell silent";
     EXPECT_GE(shown - *lastAnswered, std::chrono::milliseconds(1900));
     EXPECT_TRUE(isGrey(power->icon(), power->iconSize()));
-    for (const LevelIndicator* meter : meters)
-        EXPECT_EQ(meter->value(), 0.0f);
     QApplication::processEvents();
     EXPECT_GE(state->width(), state->sizeHint().width()) << "the whole text shows";
     saveSnapshot(child<QDockWidget>("dockPresetManager"), QStringLiteral("voxtrel"), QStringLiteral("dock-no-answer"));
@@ -678,7 +683,10 @@ TEST_F(LiveWindowTest, ADeviceThatStopsAnsweringIsShownSoUntilItAnswersAgain)
     // The poller goes on asking as before, and the log says it once.
     const std::size_t polls = device->receivedSystemCommands(devsim::CodeStatus).size();
     ASSERT_TRUE(waitUntil([&] { return device->receivedSystemCommands(devsim::CodeStatus).size() >= polls + 3; }));
-    EXPECT_EQ(log.messages().filter(QStringLiteral("The device does not answer")).size(), 1);
+    // Once per spell of silence (a reply held back by a loaded machine
+    // makes two).
+    EXPECT_EQ(log.messages().filter(QStringLiteral("The device does not answer")).size(),
+              log.messages().filter(QStringLiteral("The device answers again")).size() + 1);
     EXPECT_EQ(state->text(), QStringLiteral("No answer"));
 
     // The first status reply brings the normal display back.

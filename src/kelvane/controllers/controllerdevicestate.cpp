@@ -214,6 +214,12 @@ void ControllerDeviceState::onRTAResponse(const std::vector<unsigned char>& repl
         return;
     }
     const bool limiter = levels.code == SYS_COMMAND_LIMITER_RTA;
+    // Levels that come late, once the device was reported as not answering,
+    // would light meters that show nothing until its next status reply;
+    // posted under the same lock as that report, none overtakes it.
+    std::lock_guard<std::mutex> lock(m_answerMutex);
+    if (m_notAnswering)
+        return;
     for (const auto& [channelId, level] : levels.levels) {
         if (limiter) {
             emit limiterLevelChanged(static_cast<int>(channelId), level);

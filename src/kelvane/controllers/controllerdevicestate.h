@@ -126,8 +126,9 @@ private:
     uint32_t m_lastState = 0;
     // Since when a status poll has been waiting for its answer, and whether
     // the device was reported as not answering; guarded by m_answerMutex
-    // (polling thread, status replies), under which deviceNotAnswering is
-    // emitted so that it never overtakes the stateChanged of a reply.
+    // (polling thread, status and level replies), under which
+    // deviceNotAnswering and the levels are emitted, so that no level
+    // overtakes the report and none follows it.
     std::mutex m_answerMutex;
     std::optional<std::chrono::steady_clock::time_point> m_awaitedSince;
     bool m_notAnswering = false;

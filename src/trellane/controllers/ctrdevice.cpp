@@ -92,6 +92,16 @@ QPixmap mixerPicture(const std::vector<MixerInputLook>& inputs)
 }
 }  // namespace
 
+void CtrDevice::runWithLink(const DeviceLinkHolder& holder, const Exchange& exchange, const WorkQueues::Job& job)
+{
+    const DeviceLink link = holder.link();
+    exchange(link, job);
+    // The link goes home with a last reply and is released there: the
+    // communicator it may hold last (the device moved or left meanwhile) is
+    // a QObject of the GUI thread.
+    job.reply([link] {});
+}
+
 CtrDevice::CtrDevice(int indexInRack, const DeviceInfo& info, RackDeviceItem* view)
     : m_model(std::make_shared<ModelDevice>(info.name, indexInRack)), m_view(view),
       m_work(AppContext::workQueues()), m_holder(std::make_shared<DeviceLinkHolder>(this))
@@ -160,7 +170,9 @@ bool CtrDevice::postExchange(Exchange exchange, std::function<void()> dropped)
     // the queue (a read-back) may have changed the preset.
     m_work->post(
         m_holder->address(),
-        [holder = m_holder, exchange = std::move(exchange)](const WorkQueues::Job& job) { exchange(holder->link(), job); },
+        [holder = m_holder, exchange = std::move(exchange)](const WorkQueues::Job& job) {
+            runWithLink(*holder, exchange, job);
+        },
         std::move(dropped));
     return true;
 }
@@ -169,9 +181,10 @@ bool CtrDevice::postLatestExchange(const QString& name, const void* owner, Excha
 {
     if (!m_work)
         return false;
-    m_work->postLatest(
-        m_holder->address(), name, owner,
-        [holder = m_holder, exchange = std::move(exchange)](const WorkQueues::Job& job) { exchange(holder->link(), job); });
+    m_work->postLatest(m_holder->address(), name, owner,
+                       [holder = m_holder, exchange = std::move(exchange)](const WorkQueues::Job& job) {
+                           runWithLink(*holder, exchange, job);
+                       });
     return true;
 }
 

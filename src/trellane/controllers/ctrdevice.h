@@ -158,6 +158,9 @@ public slots:
     void onChannelLevelChanged(int channelId, float gain);
 
 private:
+    // Runs the exchange on its queue's thread with the holder's link as it
+    // is now.
+    static void runWithLink(const DeviceLinkHolder& holder, const Exchange& exchange, const WorkQueues::Job& job);
     // The link when it has both a communicator and a preset; else an empty
     // one, with its error line.
     DeviceLink checkCommunication() const;
