@@ -5,8 +5,37 @@
 #include "trellane/widgets/rackdeviceitem.h"
 #include "trellane/widgets/rackunititem.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QMoveEvent>
+#include <QResizeEvent>
+
+namespace
+{
+
+// A hidden control gets its first move and resize events only when its
+// window is first painted, and the first paint of a rack does that for
+// every hidden control of every row at once: with hundreds of rows, a
+// tenth of a second in one go. Sent as each row is made, the cost falls
+// into the time slices that place the rows.
+void sendFirstGeometryEvents(QWidget* row)
+{
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+        if (child->testAttribute(Qt::WA_PendingMoveEvent)) {
+            child->setAttribute(Qt::WA_PendingMoveEvent, false);
+            QMoveEvent moved(child->pos(), child->pos());
+            QCoreApplication::sendEvent(child, &moved);
+        }
+        if (child->testAttribute(Qt::WA_PendingResizeEvent)) {
+            child->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QResizeEvent resized(child->size(), QSize());
+            QCoreApplication::sendEvent(child, &resized);
+        }
+    }
+}
+
+} // namespace
 
 const QColor RackDevicesList::highlightColor(150, 150, 150);
 
@@ -58,6 +87,7 @@ RackDeviceItem* RackDevicesList::insertDeviceItem(int row, tl::SetupViewModes mo
     device->setViewMode(mode);
     if (m_shownMode && m_shownMode->system)
         device->setSysViewMode(static_cast<tl::SysViewModes>(m_shownMode->mode));
+    sendFirstGeometryEvents(device);
     // The list deletes the placeholder it held.
     setItemWidget(target, device);
     target->setSizeHint(device->sizeHint());
