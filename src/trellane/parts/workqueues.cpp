@@ -21,7 +21,7 @@ bool WorkQueues::Job::stopping() const
 void WorkQueues::Job::reply(std::function<void()> home) const
 {
     Entry carrier;
-    carrier.replies.push_back(std::move(home));
+    carrier.reply = std::move(home);
     m_queues.handOver(std::move(carrier));
 }
 
@@ -315,9 +315,8 @@ void WorkQueues::onWorkEnded()
         if (entry.didNotRun) {
             if (entry.dropped)
                 m_homeTasks.push_back(std::move(entry.dropped));
-        } else {
-            for (auto& reply : entry.replies)
-                m_homeTasks.push_back(std::move(reply));
+        } else if (entry.reply) {
+            m_homeTasks.push_back(std::move(entry.reply));
         }
         // What the work held goes after its replies ran.
         m_homeTasks.push_back([released = std::make_shared<Entry>(std::move(entry))] {});

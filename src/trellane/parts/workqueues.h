@@ -137,8 +137,8 @@ private:
         QString name;
         const void* owner = nullptr;
         kl::parts::StopToken stop = kl::parts::StopToken::stoppable();
-        // Replies on their way home.
-        std::vector<std::function<void()>> replies;
+        // A reply on its way home, carried alone while its work runs on.
+        std::function<void()> reply;
         // Never ran: `dropped` goes home instead.
         bool didNotRun = false;
     };
