@@ -27,6 +27,10 @@
 //                seconds (a value every 13 ms), then the window is closed:
 //                from the last value to its arrival at the last member that
 //                can take it (-1: one never got it);
+//   peq_close_ms the same window closed after a short drag while its
+//                members are busy loading and reading back their stored
+//                presets (the third run): from the window's end to the
+//                return of the group's PEQ slot;
 //   close_ms     the close during the third run (work queues cut short and
 //                joined, receiver thread joined, controllers, frames, rows,
 //                communicators and widgets gone);
@@ -92,6 +96,7 @@ constexpr int GROUPS = 32;
 // The dragged group: the first rack's devices.
 constexpr int DRAG_MEMBERS = DEVICES / RACKS;
 constexpr std::chrono::seconds DRAG_TIME{2};
+constexpr std::chrono::milliseconds BUSY_DRAG_TIME{200};
 constexpr int DRAG_STEP_MS = 13;
 const uint32_t firstAddress = boost::asio::ip::make_address_v4("10.0.0.2").to_uint();
 
@@ -319,30 +324,40 @@ int reachableReady(const tl::CtrScene& scene, const Venue& venue)
     return ready;
 }
 
-// Drags band 1's Fc of the first tab of the group's PEQ window for
-// DRAG_TIME, a value every DRAG_STEP_MS, then closes the window. Gives the
-// last value and when it was given.
-std::pair<float, Clock::time_point> dragFc(tl::CtrGroup& group)
+struct Drag
 {
+    // The last value and when it was given.
     float last = 0.0f;
     Clock::time_point lastAt;
+    // From the window's end to the return of the group's PEQ slot.
+    double closeMs = 0.0;
+};
+
+// Drags band 1's Fc of the first tab of the group's PEQ window for the
+// time, a value every DRAG_STEP_MS, then closes the window.
+Drag dragFc(tl::CtrGroup& group, std::chrono::milliseconds time)
+{
+    Drag drag;
+    Clock::time_point closed;
     UserPrompts::setDialogRunner([&](QDialog& dialog) {
         auto* tabs = dialog.findChild<QTabWidget*>();
         auto* editor = qobject_cast<FormEditorPEQ*>(tabs ? tabs->widget(0) : nullptr);
         if (!editor)
             return int(QDialog::Rejected);
-        const auto until = Clock::now() + DRAG_TIME;
+        const auto until = Clock::now() + time;
         for (int i = 1; Clock::now() < until; ++i) {
-            last = 100.0f + float(i);
-            lastAt = Clock::now();
-            emit editor->valueChanged(0, 1, last);
+            drag.last = 100.0f + float(i);
+            drag.lastAt = Clock::now();
+            emit editor->valueChanged(0, 1, drag.last);
             runEventLoopFor(DRAG_STEP_MS);
         }
+        closed = Clock::now();
         return int(QDialog::Accepted);
     });
     group.onEditPEQ();
+    drag.closeMs = msSince(closed);
     UserPrompts::setDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
-    return {last, lastAt};
+    return drag;
 }
 
 // From the last value to its arrival at the last member that can take it
@@ -426,7 +441,7 @@ void BM_Scene(benchmark::State& state, bool faulty)
     // The window's own first scene comes 500 ms after the loop starts.
     runEventLoopFor(700);
 
-    double parseMs = 0, openMs = 0, onlineMs = 0, yesMs = 0, noMs = 0, closeMs = 0, dragLag = 0;
+    double parseMs = 0, openMs = 0, onlineMs = 0, yesMs = 0, noMs = 0, closeMs = 0, dragLag = 0, peqCloseMs = 0;
     int warned = 0, unreachable = 0, mismatched = 0, discovered = 0;
     long long afterClose = 0;
     StallMeter stall;
@@ -482,12 +497,14 @@ void BM_Scene(benchmark::State& state, bool faulty)
             const auto dragged = scene->groups().front();
             for (const auto& device : scene->racks().front()->devices())
                 dragged->addDevice(device->model()->id());
-            const auto [last, lastAt] = dragFc(*dragged);
-            dragLag = dragLagMs(venue, last, lastAt);
+            const Drag drag = dragFc(*dragged, DRAG_TIME);
+            dragLag = dragLagMs(venue, drag.last, drag.lastAt);
         }
 
-        // Closed while the stored presets are being loaded and read back.
+        // Closed while the stored presets are being loaded and read back,
+        // after the group's window was, its last values still waiting.
         scene->loadScenePresetsToDevices();
+        peqCloseMs = dragFc(*scene->groups().front(), BUSY_DRAG_TIME).closeMs;
         runEventLoopFor(300);
         stall.stop();
         // The context's copy is the last: closing destroys the scene.
@@ -510,6 +527,7 @@ void BM_Scene(benchmark::State& state, bool faulty)
     state.counters["unreachable"] = unreachable;
     state.counters["mismatched"] = mismatched;
     state.counters["drag_lag_ms"] = dragLag;
+    state.counters["peq_close_ms"] = peqCloseMs;
     state.counters["close_ms"] = closeMs;
     state.counters["after_close"] = double(afterClose);
     state.counters["discovered"] = discovered;

@@ -92,9 +92,10 @@ QPixmap mixerPicture(const std::vector<MixerInputLook>& inputs)
 }
 }  // namespace
 
-void CtrDevice::runWithLink(const DeviceLinkHolder& holder, const Exchange& exchange, const WorkQueues::Job& job)
+void CtrDevice::runWithLink(const DeviceLinkHolder& holder, const QString& address, const Exchange& exchange,
+                            const WorkQueues::Job& job)
 {
-    const DeviceLink link = holder.link();
+    const DeviceLink link = holder.exchangeLink(address, job.stopToken());
     exchange(link, job);
     // The link goes home with a last reply and is released there: the
     // communicator it may hold last (the device moved or left meanwhile) is
@@ -162,30 +163,42 @@ void CtrDevice::updateReady()
 
 bool CtrDevice::postExchange(Exchange exchange, std::function<void()> dropped)
 {
-    if (!m_work) {
-        LOG_ERROR() << "Device" << m_model->name() << ": no scene to run its exchange";
+    const QString address = exchangeAddress();
+    if (address.isEmpty())
         return false;
-    }
     // The link is taken when the work starts: the exchanges before it on
     // the queue (a read-back) may have changed the preset.
     m_work->post(
-        m_holder->address(),
-        [holder = m_holder, exchange = std::move(exchange)](const WorkQueues::Job& job) {
-            runWithLink(*holder, exchange, job);
+        address,
+        [holder = m_holder, address, exchange = std::move(exchange)](const WorkQueues::Job& job) {
+            runWithLink(*holder, address, exchange, job);
         },
         std::move(dropped));
     return true;
 }
 
-bool CtrDevice::postLatestExchange(const QString& name, const void* owner, Exchange exchange)
+bool CtrDevice::postLatestExchange(const QString& name, Exchange exchange)
 {
-    if (!m_work)
+    const QString address = exchangeAddress();
+    if (address.isEmpty())
         return false;
-    m_work->postLatest(m_holder->address(), name, owner,
-                       [holder = m_holder, exchange = std::move(exchange)](const WorkQueues::Job& job) {
-                           runWithLink(*holder, exchange, job);
-                       });
+    m_work->postLatest(address, name, [holder = m_holder, address, exchange = std::move(exchange)](const WorkQueues::Job& job) {
+        runWithLink(*holder, address, exchange, job);
+    });
     return true;
+}
+
+QString CtrDevice::exchangeAddress() const
+{
+    if (!m_work) {
+        LOG_ERROR() << "Device" << m_model->name() << ": no scene to run its exchange";
+        return {};
+    }
+    // Devices without one would share one queue, and reach nothing.
+    const QString address = m_holder->address();
+    if (address.isEmpty())
+        LOG_ERROR() << "Device" << m_model->name() << "is not reached: it has no communicator";
+    return address;
 }
 
 void CtrDevice::retire()
@@ -210,8 +223,24 @@ void CtrDevice::releaseCommunicator()
     if (const auto comm = communicator())
         comm->stopPolling();
     const QString address = m_holder->address();
-    if (m_work && !address.isEmpty())
-        m_work->cancel(address);
+    if (!m_work || address.isEmpty())
+        return;
+    m_work->cancel(address);
+    // A row of the scene waiting for the same device (a file placed it
+    // twice) takes it, once this one has left its list or address; after
+    // the exchanges posted so far at the address, on the same queue.
+    m_work->runAtHome([address] {
+        if (const auto scene = AppContext::scene())
+            scene->offerAddress(address);
+    });
+}
+
+bool CtrDevice::takeFreedAddress()
+{
+    if (m_retired || communicator() || !isDottedIPv4(m_model->ipAddr()))
+        return false;
+    createCommunicator();
+    return communicator() != nullptr;
 }
 
 DeviceLink CtrDevice::checkCommunication() const
@@ -353,12 +382,13 @@ void CtrDevice::onIpAddrChanged(QString value)
     const auto scene = AppContext::scene();
     const QString holder = scene && !value.isEmpty() ? scene->placeOfAddress(value, this) : QString();
     if (!holder.isEmpty()) {
-        // Two rows would talk to one amplifier.
+        // Two rows would talk to one amplifier. The row shows its address
+        // again before the warning, which waits for the user.
         LOG_ERROR() << "Device address" << value << "is held by" << holder << "; kept" << m_model->ipAddr();
-        UserPrompts::showWarning(AppContext::mainWindow(),
-                                 tr("The address %1 is already used by the device in %2.").arg(value, holder));
         if (m_view)
             m_view->setIpAddress(m_model->ipAddr());
+        UserPrompts::showWarning(AppContext::mainWindow(),
+                                 tr("The address %1 is already used by the device in %2.").arg(value, holder));
         return;
     }
     m_model->setIpAddr(value);

@@ -82,22 +82,30 @@ public:
     bool isOnline() const { return m_online; }
     // Runs the work on the queue of this device's address, after every
     // exchange posted before, with the link as it is when the work starts
-    // (a removed device's last records go on with it). Closing the scene,
-    // removing the device or changing its address cuts it short; `dropped`
-    // runs at home in its place when it never runs. Without the scene's
-    // queues nothing runs (logged, false). GUI thread.
+    // (a removed device's last records go on with it) and the work's stop:
+    // the link's commands look at it first. Closing the scene, removing the
+    // device or changing its address cuts it short; `dropped` runs at home
+    // in its place when it never runs. Without the scene's queues, or
+    // without a communicator (no address to queue at), nothing is posted
+    // (logged, false): the caller counts the device as not reached. GUI
+    // thread.
     using Exchange = std::function<void(const DeviceLink& link, const WorkQueues::Job& job)>;
     bool postExchange(Exchange exchange, std::function<void()> dropped = {});
     // The same for a value of which only the newest matters: an exchange of
     // this device with the same name still waiting is replaced (see
     // WorkQueues::postLatest). GUI thread.
-    bool postLatestExchange(const QString& name, const void* owner, Exchange exchange);
+    bool postLatestExchange(const QString& name, Exchange exchange);
     // The device leaves the scene (its row is emptied, its rack removed) or
     // its row moves to another address: its polling ends, its running
     // exchange is cut short and its waiting ones are dropped. Exchanges
     // posted afterwards (a removed device's reset records) still go, and
     // are the last. Once only; the destructor calls it too. GUI thread.
     void retire();
+    // The row that held this device's address let it go: a row without a
+    // communicator (a file placed the device twice) makes one for its
+    // address now, unless another row holds it. True when it did. GUI
+    // thread.
+    bool takeFreedAddress();
     // The read-back preset's channel with that id; empty without a preset
     // or a match. Any thread.
     std::shared_ptr<kl::models::ModelChannel> findChannel(int channelId) const;
@@ -158,9 +166,13 @@ public slots:
     void onChannelLevelChanged(int channelId, float gain);
 
 private:
-    // Runs the exchange on its queue's thread with the holder's link as it
-    // is now.
-    static void runWithLink(const DeviceLinkHolder& holder, const Exchange& exchange, const WorkQueues::Job& job);
+    // Runs the exchange on the thread of the queue of `address` with the
+    // holder's link for that address as it is now.
+    static void runWithLink(const DeviceLinkHolder& holder, const QString& address, const Exchange& exchange,
+                            const WorkQueues::Job& job);
+    // The address whose queue the device's exchanges go to; empty (logged)
+    // without the scene's queues or a communicator.
+    QString exchangeAddress() const;
     // The link when it has both a communicator and a preset; else an empty
     // one, with its error line.
     DeviceLink checkCommunication() const;
@@ -168,7 +180,8 @@ private:
     DeviceLink checkDialog() const;
     void updateReady();
     void createCommunicator();
-    // The previous communicator's work is cut short, its polling ended.
+    // The previous communicator's work is cut short, its polling ended,
+    // and its address offered to the rows of the scene that wait for it.
     void releaseCommunicator();
     void updateView();
     void sendMute(const std::shared_ptr<DeviceCommunicator>& comm, const MuteEntry& entry, bool muted);

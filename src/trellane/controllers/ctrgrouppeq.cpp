@@ -27,9 +27,6 @@ namespace tl {
 
 namespace {
 constexpr std::chrono::milliseconds EDIT_PAUSE{20};
-// How long closing the window waits for its last edits to go out; a member
-// busy longer (a read-back) gets them after its exchange.
-constexpr std::chrono::milliseconds CLOSE_WAIT{500};
 constexpr int TABS_COUNT = 2;
 // A band's state within the group.
 constexpr int32_t BAND_SWITCHED_ON = 2;
@@ -59,7 +56,7 @@ bool linkHasBand(const DeviceLink& link, int channelId, int band)
 }  // namespace
 
 CtrGroupPEQ::CtrGroupPEQ(std::shared_ptr<ModelGroup> model, std::vector<std::shared_ptr<CtrDevice>> members)
-    : m_model(std::move(model)), m_members(std::move(members)), m_work(AppContext::workQueues())
+    : m_model(std::move(model)), m_members(std::move(members))
 {
 }
 
@@ -116,10 +113,8 @@ void CtrGroupPEQ::showForm()
 
     for (const auto& member : m_members)
         disconnect(member.get(), &CtrDevice::inputChannelLevelChanged, this, &CtrGroupPEQ::onInputLevelChanged);
-    // The last values of a drag are on their way: once the window is gone
-    // nothing of it reaches a device.
-    if (m_work && !m_work->waitForOwner(this, CLOSE_WAIT))
-        LOG_INFO() << "Group" << m_model->name() << ": members busy with other exchanges get the last edits later";
+    // The last values of a drag may still wait on the members' queues: they
+    // go out when each member's queue is free, without the window.
     m_editors.clear();
     delete m_form.data();
 }
@@ -163,14 +158,13 @@ void CtrGroupPEQ::postEdit(const QString& parameter, Send send)
     // edit's turn comes; an older value of the same parameter still waiting
     // there is replaced, so a drag never piles up behind a busy device.
     for (const auto& member : m_members)
-        member->postLatestExchange(parameter, this,
-                                   [send, name = member->model()->name()](const DeviceLink& link,
-                                                                          const WorkQueues::Job& job) {
-                                       if (job.stopping())
-                                           return;
-                                       send(link, name);
-                                       job.pause(EDIT_PAUSE);
-                                   });
+        member->postLatestExchange(parameter, [send, name = member->model()->name()](const DeviceLink& link,
+                                                                                     const WorkQueues::Job& job) {
+            if (job.stopping())
+                return;
+            send(link, name);
+            job.pause(EDIT_PAUSE);
+        });
 }
 
 void CtrGroupPEQ::sendBandParameter(int channelIndex, const BandPEQ& band, int param, float value)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/models/tables.h"
-#include "trellane/parts/workqueues.h"
 
 #include <QList>
 #include <QObject>
@@ -32,11 +31,12 @@ struct ChannelPEQ;
 // work queues, in turn with the device's other exchanges, never on the GUI
 // thread; a value still waiting there is replaced by a newer value of the
 // same parameter, so the devices keep up with a drag and its last value
-// always goes out. Closing the window waits (briefly) for its last values
-// to go out. Bands that another group sharing a member has switched on are
-// shown locked. While the window is open each tab's meter shows the
-// highest input level any member reports for its channel. Built on the
-// stack for one run of the window; GUI thread only.
+// always goes out. Closing the window never waits: the values asked for
+// go out when each member's queue is free, unless the scene closes or the
+// member is removed or moved first. Bands that another group sharing a
+// member has switched on are shown locked. While the window is open each
+// tab's meter shows the highest input level any member reports for its
+// channel. Built on the stack for one run of the window; GUI thread only.
 class CtrGroupPEQ : public QObject
 {
     Q_OBJECT
@@ -91,8 +91,6 @@ private:
     QPointer<FormGlobalPEQ> m_form;
     QList<FormEditorPEQ*> m_editors;
     std::map<QString, std::map<int, float>> m_levels;
-    // The open scene's; empty without one (edits then change the model only).
-    const std::shared_ptr<WorkQueues> m_work;
 };
 
 }  // namespace tl

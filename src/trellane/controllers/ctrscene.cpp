@@ -283,6 +283,18 @@ QString CtrScene::placeOfAddress(const QString& address, const CtrDevice* except
     return {};
 }
 
+void CtrScene::offerAddress(const QString& address)
+{
+    if (!placeOfAddress(address, nullptr).isEmpty())
+        return;
+    for (const auto& rack : m_racks)
+        for (const auto& device : rack->devices())
+            if (device->model()->ipAddr() == address && device->takeFreedAddress()) {
+                LOG_INFO() << "Device" << device->model()->name() << "at" << address << "takes its address, now free";
+                return;
+            }
+}
+
 std::shared_ptr<CtrRack> CtrScene::findRackByName(const QString& name) const
 {
     for (const auto& rack : m_racks)

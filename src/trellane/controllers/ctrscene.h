@@ -115,6 +115,11 @@ public:
     // controller has a communicator for it): "rack "R", row N"; empty when
     // none does. One device, one row.
     QString placeOfAddress(const QString& address, const CtrDevice* except) const;
+    // The row that talked to the address let it go (emptied, removed,
+    // moved): unless another row holds it, the first row in rack order
+    // waiting offline for that address takes it and comes online as any
+    // row does.
+    void offerAddress(const QString& address);
     // The first rack with that name; empty when none.
     std::shared_ptr<CtrRack> findRackByName(const QString& name) const;
     // "Rack 1", "Rack 2", ...: the first that no rack is named.

@@ -22,8 +22,9 @@ constexpr std::chrono::milliseconds PRESET_LOAD_PAUSE{200};
 }  // namespace
 
 DeviceLink::DeviceLink(std::shared_ptr<DeviceCommunicator> comm, std::shared_ptr<kl::models::ModelPreset> preset,
-                       std::shared_ptr<DeviceLinkHolder> holder, uint64_t generation)
-    : m_comm(std::move(comm)), m_preset(std::move(preset)), m_holder(std::move(holder)), m_generation(generation)
+                       std::shared_ptr<DeviceLinkHolder> holder, uint64_t generation, kl::parts::StopToken stop)
+    : m_comm(std::move(comm)), m_preset(std::move(preset)), m_holder(std::move(holder)), m_generation(generation),
+      m_stop(std::move(stop))
 {
 }
 
@@ -47,27 +48,27 @@ std::shared_ptr<kl::models::ModelChannel> DeviceLink::findChannel(int channelId)
 
 void DeviceLink::setChannelValue(int channelId, int nodeType, float value) const
 {
-    if (!check())
+    if (stopped() || !check())
         return;
     for (const auto& channel : m_preset->channels())
-        if (channel->id() == channelId)
+        if (channel->id() == channelId && !stopped())
             m_comm->setBandParameter(channelId, nodeType, 0, 0, value);
 }
 
 void DeviceLink::setBandParameter(int channelId, int band, int param, float value) const
 {
-    if (check())
+    if (!stopped() && check())
         m_comm->setBandParameter(channelId, NodePEQ, band, param, value);
 }
 
 bool DeviceLink::setChannelPeq(int channelId, const QByteArray& peqNode, const WorkQueues::Job& job) const
 {
-    return check() && m_comm->setChannelPeq(channelId, peqNode, job.stopToken());
+    return !stopped() && check() && m_comm->setChannelPeq(channelId, peqNode, job.stopToken());
 }
 
 bool DeviceLink::setGroup(int groupNumber) const
 {
-    return check() && m_comm->setGroup(groupNumber);
+    return !stopped() && check() && m_comm->setGroup(groupNumber);
 }
 
 bool DeviceLink::takeError() const
@@ -78,7 +79,7 @@ bool DeviceLink::takeError() const
 bool DeviceLink::readPresetsList(const WorkQueues::Job& job) const
 {
     DeviceCommunicator::PresetsList list;
-    if (!m_comm || !m_comm->getPresetsList(list, job.stopToken()))
+    if (!m_comm || stopped() || !m_comm->getPresetsList(list, job.stopToken()))
         return false;
     job.reply([holder = m_holder, generation = m_generation, list] {
         if (holder)
@@ -90,7 +91,7 @@ bool DeviceLink::readPresetsList(const WorkQueues::Job& job) const
 bool DeviceLink::readPreset(const WorkQueues::Job& job) const
 {
     QByteArray bytes;
-    if (!m_comm || !m_comm->loadPresetFromDevice(bytes, job.stopToken()).ok)
+    if (!m_comm || stopped() || !m_comm->loadPresetFromDevice(bytes, job.stopToken()).ok)
         return false;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly)) {
@@ -114,7 +115,7 @@ bool DeviceLink::readPreset(const WorkQueues::Job& job) const
 
 bool DeviceLink::loadPreset(int index, const WorkQueues::Job& job) const
 {
-    if (!m_comm || index < 0 || job.stopping())
+    if (!m_comm || index < 0 || stopped() || job.stopping())
         return false;
     m_comm->loadPreset(index);
     return job.pause(PRESET_LOAD_PAUSE) && readPreset(job);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/parts/stoptoken.h"
 #include "trellane/parts/workqueues.h"
 
 #include <QByteArray>
@@ -26,6 +27,10 @@ struct ChannelPEQ;
 // reach a controller from another thread; what they read back goes to the
 // holder, and home through their job's reply.
 //
+// An exchange's link carries the exchange's stop: once it is requested,
+// no command of the link goes out, the first one included, and nothing is
+// logged for it (the device did not fail).
+//
 // Threads: any. Commands go out on the caller's thread; the read-backs and
 // the channel PEQ block block it and take the job (never call them on the
 // GUI thread).
@@ -33,9 +38,11 @@ class DeviceLink
 {
 public:
     DeviceLink() = default;
-    // A link with no holder publishes and delivers nothing.
+    // A link with no holder publishes and delivers nothing; one with a
+    // default stop is never stopped (the GUI thread's single commands).
     DeviceLink(std::shared_ptr<DeviceCommunicator> comm, std::shared_ptr<kl::models::ModelPreset> preset,
-               std::shared_ptr<DeviceLinkHolder> holder = {}, uint64_t generation = 0);
+               std::shared_ptr<DeviceLinkHolder> holder = {}, uint64_t generation = 0,
+               kl::parts::StopToken stop = {});
 
     const std::shared_ptr<DeviceCommunicator>& communicator() const { return m_comm; }
     const std::shared_ptr<kl::models::ModelPreset>& preset() const { return m_preset; }
@@ -46,6 +53,8 @@ public:
     // ("CtrDevice::checkCommunication _Comm = nullptr" or "... _Preset =
     // nullptr") and gives false. Every setter below is guarded by it.
     bool check() const;
+    // The exchange holding the link was stopped: nothing more may go out.
+    bool stopped() const { return m_stop.stopRequested(); }
 
     // The preset's channel with that id; empty without a preset or a match.
     std::shared_ptr<kl::models::ModelChannel> findChannel(int channelId) const;
@@ -89,6 +98,7 @@ private:
     std::shared_ptr<kl::models::ModelPreset> m_preset;
     std::shared_ptr<DeviceLinkHolder> m_holder;
     uint64_t m_generation = 0;
+    kl::parts::StopToken m_stop;
 };
 
 // How one channel record reached a device.

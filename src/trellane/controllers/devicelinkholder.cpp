@@ -11,7 +11,17 @@ DeviceLinkHolder::DeviceLinkHolder(CtrDevice* owner) : m_owner(owner) {}
 DeviceLink DeviceLinkHolder::link() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return DeviceLink(m_comm, m_preset, std::const_pointer_cast<DeviceLinkHolder>(shared_from_this()), m_generation);
+    return DeviceLink(m_comm, m_homePreset, std::const_pointer_cast<DeviceLinkHolder>(shared_from_this()),
+                      m_generation);
+}
+
+DeviceLink DeviceLinkHolder::exchangeLink(const QString& address, const kl::parts::StopToken& stop) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Work posted under an address the device has since left was stopped
+    // by the move; it gets no communicator of the new address.
+    return DeviceLink(address == m_address ? m_comm : nullptr, m_exchangePreset,
+                      std::const_pointer_cast<DeviceLinkHolder>(shared_from_this()), m_generation, stop);
 }
 
 std::shared_ptr<DeviceCommunicator> DeviceLinkHolder::communicator() const
@@ -23,7 +33,7 @@ std::shared_ptr<DeviceCommunicator> DeviceLinkHolder::communicator() const
 std::shared_ptr<kl::models::ModelPreset> DeviceLinkHolder::preset() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_preset;
+    return m_homePreset;
 }
 
 QString DeviceLinkHolder::address() const
@@ -55,7 +65,7 @@ bool DeviceLinkHolder::publishPreset(uint64_t generation, std::shared_ptr<kl::mo
     std::lock_guard<std::mutex> lock(m_mutex);
     if (generation != m_generation)
         return false;
-    m_preset.swap(preset);
+    m_exchangePreset.swap(preset);
     return true;
 }
 
@@ -70,11 +80,16 @@ void DeviceLinkHolder::deliverPresetsList(uint64_t generation, const QStringList
         owner->onPresetsList(names, current);
 }
 
-void DeviceLinkHolder::deliverPreset(uint64_t generation,
-                                     const std::shared_ptr<kl::models::ModelPreset>& preset) const
+void DeviceLinkHolder::deliverPreset(uint64_t generation, const std::shared_ptr<kl::models::ModelPreset>& preset)
 {
-    if (CtrDevice* owner = ownerOf(generation))
-        owner->onPresetUploaded(preset);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (generation != m_generation)
+            return;
+        m_homePreset = preset;
+    }
+    if (m_owner)
+        m_owner->onPresetUploaded(preset);
 }
 
 }  // namespace tl

@@ -218,9 +218,10 @@ void DeviceCommunicator::onMessage(const std::vector<unsigned char>& data)
 
 bool DeviceCommunicator::setChannelPeq(int channel, const QByteArray& peqData, const kl::parts::StopToken& stop)
 {
-    std::lock_guard<std::mutex> lock(m_acknowledgeMutex);
+    // One block at a time: a second caller waits here, unless stopped.
+    const kl::parts::StoppableMutex::Turn turn(m_acknowledgeTurn, stop);
     bool acknowledged = false;
-    if (m_replies) {
+    if (turn.owns() && m_replies) {
         const CommandSetChannelPeq block(static_cast<uint32_t>(channel), peqData);
         kl::parts::CommandExecutor executor(block, true, ACKNOWLEDGE_WAITS, ACKNOWLEDGE_WAIT_MS);
         m_acknowledging = true;
@@ -238,8 +239,13 @@ bool DeviceCommunicator::setChannelPeq(int channel, const QByteArray& peqData, c
 kl::parts::BlockReader::Result DeviceCommunicator::readBack(kl::parts::BlockReadPolicy policy, QByteArray& data,
                                                             const kl::parts::StopToken& stop)
 {
-    // One read-back at a time: a second caller waits here.
-    std::lock_guard<std::mutex> lock(m_readBackMutex);
+    // One read-back at a time: a second caller waits here, unless stopped.
+    const kl::parts::StoppableMutex::Turn turn(m_readBackTurn, stop);
+    if (!turn.owns()) {
+        kl::parts::BlockReader::Result stopped;
+        stopped.stopped = true;
+        return stopped;
+    }
     policy.crcError = kl::parts::BlockReadPolicy::CrcError::RequestAgain;
     policy.offsetMustMatchRequest = true;
     policy.maxRefusedInARow = MAX_REFUSED_CHUNKS;

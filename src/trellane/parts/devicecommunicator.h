@@ -2,6 +2,7 @@
 
 #include "common/models/presetrecords.h"
 #include "common/parts/blockreader.h"
+#include "common/parts/stoppablemutex.h"
 #include "common/parts/stoptoken.h"
 #include "common/parts/icommandsender.h"
 #include "trellane/parts/devicelinks.h"
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -116,11 +116,12 @@ public:
     // set, with its log line) without one. A stop of `stop` before the send
     // sends nothing, during the wait ends it; both give false with no error
     // flag and no log line. One block at a time per communicator: a second
-    // caller waits.
+    // caller waits, until its stop.
     bool setChannelPeq(int channel, const QByteArray& peqData, const kl::parts::StopToken& stop = {});
 
     // The read-backs block the calling thread; one runs at a time per
-    // communicator (a second caller waits for the first to end). They take
+    // communicator (a second caller waits for the first to end, or for its
+    // own stop). They take
     // only their own device's chunks, and only at the offset asked for. A
     // stop of `stop` ends them at once, sends nothing more and logs nothing.
     //
@@ -179,12 +180,12 @@ private:
 
     // The read-back running (its block's code; 0: none) and the chunks of
     // the device handed to it.
-    std::mutex m_readBackMutex;
+    kl::parts::StoppableMutex m_readBackTurn;
     std::atomic<uint32_t> m_readBackCode{0};
     const std::shared_ptr<kl::parts::ReplyMailbox> m_readBackReplies;
     // The channel PEQ block waiting for its acknowledgement, and the
     // device's acknowledgements handed to it.
-    std::mutex m_acknowledgeMutex;
+    kl::parts::StoppableMutex m_acknowledgeTurn;
     std::atomic<bool> m_acknowledging{false};
     const std::shared_ptr<kl::parts::ReplyMailbox> m_acknowledgements;
 

@@ -47,12 +47,11 @@ void WorkQueues::post(const QString& address, Work work, std::function<void()> d
     enqueue(address, std::move(entry));
 }
 
-void WorkQueues::postLatest(const QString& address, const QString& name, const void* owner, Work work)
+void WorkQueues::postLatest(const QString& address, const QString& name, Work work)
 {
     Entry entry;
     entry.work = std::move(work);
     entry.name = name;
-    entry.owner = owner;
     enqueue(address, std::move(entry));
 }
 
@@ -86,24 +85,6 @@ void WorkQueues::enqueue(const QString& address, Entry entry)
     superseded.clear();
 }
 
-bool WorkQueues::ownerBusy(const void* owner) const
-{
-    for (const auto& [address, queue] : m_queues) {
-        if (queue.running && queue.runningOwner == owner)
-            return true;
-        for (const Entry& entry : queue.waiting)
-            if (entry.owner == owner)
-                return true;
-    }
-    return false;
-}
-
-bool WorkQueues::waitForOwner(const void* owner, std::chrono::milliseconds bound)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_workDone.wait_for(lock, bound, [this, owner] { return m_stopping || !ownerBusy(owner); });
-}
-
 void WorkQueues::cancel(const QString& address)
 {
     std::vector<Entry> dropped;
@@ -122,7 +103,6 @@ void WorkQueues::cancel(const QString& address)
         if (queue->second.running)
             running = queue->second.runningStop;
     }
-    m_workDone.notify_all();
     // The reports of what never ran go home before the cut work's replies.
     for (Entry& entry : dropped) {
         entry.didNotRun = true;
@@ -147,7 +127,6 @@ void WorkQueues::stop()
                 running.push_back(queue.runningStop);
         }
     }
-    m_workDone.notify_all();
     m_keeperWake.notify_all();
     for (const auto& stop : running)
         stop.requestStop();
@@ -238,7 +217,6 @@ void WorkQueues::dropQueue(const QString& address)
             dropped.push_back(std::move(entry));
         m_queues.erase(queue);
     }
-    m_workDone.notify_all();
     for (Entry& entry : dropped) {
         entry.didNotRun = true;
         handOver(std::move(entry));
@@ -260,7 +238,6 @@ void WorkQueues::threadProcQueue(const QString& address)
         queue->second.waiting.pop_front();
         queue->second.running = true;
         queue->second.runningStop = entry.stop;
-        queue->second.runningOwner = entry.owner;
         lock.unlock();
         try {
             entry.work(Job(*this, entry.stop));
@@ -273,10 +250,8 @@ void WorkQueues::threadProcQueue(const QString& address)
         Queue& ran = m_queues[address];
         ran.running = false;
         ran.runningStop = kl::parts::StopToken();
-        ran.runningOwner = nullptr;
         --m_pending;
         lock.unlock();
-        m_workDone.notify_all();
         handOver(std::move(entry));
         lock.lock();
     }

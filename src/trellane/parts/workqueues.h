@@ -89,12 +89,9 @@ public:
     void post(const QString& address, Work work, std::function<void()> dropped = {});
     // For a value of which only the newest matters (a group PEQ edit): a
     // work of the same address and name still waiting is dropped, without
-    // a report, and this one goes to the end of the queue. `owner` names
-    // the poster for waitForOwner.
-    void postLatest(const QString& address, const QString& name, const void* owner, Work work);
-    // Blocks until no work of `owner` waits or runs, at most `bound`; true
-    // when none does. For a poster that must not leave work behind it.
-    bool waitForOwner(const void* owner, std::chrono::milliseconds bound);
+    // a report, and this one goes to the end of the queue. Nobody waits for
+    // it: the poster may go at once.
+    void postLatest(const QString& address, const QString& name, Work work);
 
     // Stops the address's running work (its pauses and waits end at once)
     // and drops its waiting work (whose `dropped` then runs at home). Work
@@ -133,9 +130,8 @@ private:
     {
         Work work;
         std::function<void()> dropped;
-        // postLatest's name and owner; empty and null otherwise.
+        // postLatest's name; empty otherwise.
         QString name;
-        const void* owner = nullptr;
         kl::parts::StopToken stop = kl::parts::StopToken::stoppable();
         // A reply on its way home, carried alone while its work runs on.
         std::function<void()> reply;
@@ -145,14 +141,12 @@ private:
     struct Queue
     {
         std::deque<Entry> waiting;
-        // The token and owner of the work that runs now.
+        // The token of the work that runs now.
         bool running = false;
         kl::parts::StopToken runningStop;
-        const void* runningOwner = nullptr;
     };
 
     void enqueue(const QString& address, Entry entry);
-    bool ownerBusy(const void* owner) const;
     void threadProcQueue(const QString& address);
     // Starts the queues' threads and joins those whose queues ran dry, off
     // this thread: when a scene opens, hundreds of queues start and end
@@ -170,8 +164,6 @@ private:
     bool m_stopping = false;
     std::map<QString, Queue> m_queues;
     std::size_t m_pending = 0;
-    // Woken when work ends or is dropped (waitForOwner).
-    std::condition_variable m_workDone;
     // For the keeper: queues that need a thread, threads that have left
     // their loop and only need joining.
     std::condition_variable m_keeperWake;

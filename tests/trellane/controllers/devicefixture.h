@@ -12,6 +12,7 @@
 #include "tests/trellane/parts/tlnettestsupport.h"
 #include "trellane/controllers/appcontext.h"
 #include "trellane/controllers/ctrdevice.h"
+#include "trellane/parts/workqueues.h"
 #include "trellane/widgets/rackdeviceitem.h"
 
 #include <QDialog>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -136,6 +138,29 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return commands(target).size() >= expected; }))
             << commands(target).size() << " of " << expected << " commands arrived";
         return commands(settleDevice(target));
+    }
+
+    // The barrier through the device's own work queue in the open scene:
+    // once it returns, every exchange posted for the device before the call
+    // has ended (the queue runs in order), everything they sent has been
+    // handled by the device, and its log holds only what came after (the
+    // returned packets are those before). For work the window leaves
+    // behind it, which settleDevice alone would overtake.
+    static std::vector<devsim::LoggedPacket> settleQueue(devsim::SimulatedDevice& target)
+    {
+        const auto queues = AppContext::workQueues();
+        if (!queues) {
+            ADD_FAILURE() << "no open scene";
+            return {};
+        }
+        const auto number = std::make_shared<std::atomic<uint32_t>>(0);
+        queues->post(QString::fromStdString(target.address()),
+                     [&target, number](const tl::WorkQueues::Job&) { *number = sendDeviceMarker(target); });
+        if (!waitUntil([&] { return *number != 0; })) {
+            ADD_FAILURE() << "the queue of " << target.address() << " did not reach the barrier";
+            return {};
+        }
+        return awaitDeviceMarker(target, *number);
     }
 
     devsim::DeviceRunner runner;

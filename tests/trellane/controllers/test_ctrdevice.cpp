@@ -9,6 +9,9 @@
 #include "tests/common/forms/formsnapshot.h"
 #include "tests/support/testprinters.h"
 #include "tests/trellane/controllers/devicefixture.h"
+#include "trellane/controllers/devicelink.h"
+#include "trellane/controllers/devicelinkholder.h"
+#include "trellane/models/channelpeq.h"
 #include "trellane/models/modeldevice.h"
 #include "trellane/parts/devicecommunicator.h"
 #include "trellane/widgets/ipctrl.h"
@@ -20,12 +23,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -331,6 +336,16 @@ TEST_F(DeviceControllerTest, WithoutACommunicatorNothingIsSentAndTheDialogsSaySo
         EXPECT_FALSE(ctr.setGroup(2));
         EXPECT_FALSE(ctr.takeError());
         EXPECT_EQ(log.messages().filter(QStringLiteral("CtrDevice::checkCommunication _Comm = nullptr")).size(), 7);
+        // No address, no queue: an exchange is not posted (the caller
+        // counts the device as not reached) and never runs.
+        bool ran = false;
+        EXPECT_FALSE(ctr.postExchange([&ran](const tl::DeviceLink&, const tl::WorkQueues::Job&) { ran = true; },
+                                      [&ran] { ran = true; }));
+        EXPECT_FALSE(ctr.postLatestExchange(QStringLiteral("gain"),
+                                            [&ran](const tl::DeviceLink&, const tl::WorkQueues::Job&) { ran = true; }));
+        EXPECT_EQ(AppContext::workQueues()->pending(), 0u);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ran);
 
         row.setViewMode(tl::SetupViewModes::Input);
         QTest::mouseClick(namedChild<QPushButton>(&row, "buttonInputMixer1"), Qt::LeftButton);
@@ -489,8 +504,18 @@ TEST_F(DeviceControllerTest, MovingADeviceCutsItsOldAddressesReadBackShort)
     // The read-back after coming online waits ten times 800 ms for chunks
     // that never come.
     ASSERT_TRUE(waitUntil([&] { return presetRequests(*device) >= 1; }));
+    // The read-back holds the old communicator last once the row moves;
+    // it is a QObject of the GUI thread, and goes there.
+    std::atomic<bool> released{false};
+    std::atomic<bool> releasedAtHome{false};
+    QObject::connect(ctr.communicator().get(), &QObject::destroyed, [&] {
+        releasedAtHome = QThread::currentThread() == QCoreApplication::instance()->thread();
+        released = true;
+    });
     ctr.onIpAddrChanged(QStringLiteral("10.0.0.3"));
     const std::size_t requestedBefore = presetRequests(*device);
+    ASSERT_TRUE(waitUntil([&] { return released.load(); }));
+    EXPECT_TRUE(releasedAtHome) << "not on the queue's thread";
     // The new address's first online check comes two seconds later: the
     // old read-back, had it gone on, would have asked twice more by then.
     ASSERT_TRUE(waitReady(ctr, QStringLiteral("Foyer")));
@@ -537,4 +562,84 @@ TEST_F(DeviceControllerTest, ClosingTheSceneEndsADevicesExchangeWhoeverHoldsItsC
     const std::size_t levels = levelRequests(*device);
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*device) >= levels + 6; }));
     EXPECT_LE(presetRequests(*device), requested + 1) << "at most the one on its way";
+}
+
+TEST_F(DeviceControllerTest, AStoppedExchangeSendsNothingItsFirstCommandIncluded)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    const auto queues = AppContext::workQueues();
+    settleQueue(*device);
+    // The exchange has started, with its link, when the device is moved
+    // or removed; then it goes on to send.
+    std::promise<void> cut;
+    std::shared_future<void> wasCut = cut.get_future().share();
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    ASSERT_TRUE(ctr.postExchange([&, wasCut](const tl::DeviceLink& link, const tl::WorkQueues::Job& job) {
+        started = true;
+        wasCut.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS));
+        tl::ChannelPEQ record = tl::makeChannelPEQ(0, 10);
+        record.gain = -3.0f;
+        EXPECT_EQ(tl::applyChannelToDevice(link, 0, record, job), tl::ChannelApplied::Stopped);
+        link.setChannelValue(32, NodeGain, -1.0f);
+        link.setBandParameter(0, 0, 1, 200.0f);
+        EXPECT_FALSE(link.setGroup(3));
+        EXPECT_FALSE(link.setChannelPeq(0, QByteArray(100, '\0'), job));
+        EXPECT_FALSE(link.loadPreset(1, job));
+        EXPECT_FALSE(link.readPresetsList(job));
+        EXPECT_FALSE(link.readPreset(job));
+        done = true;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    LogCapture log;
+    queues->cancel(QStringLiteral("10.0.0.2"));
+    cut.set_value();
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    EXPECT_TRUE(commands(settleQueue(*device)).empty());
+    EXPECT_FALSE(log.levels().contains(Logger::Error)) << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(ctr.takeError());
+}
+
+TEST_F(DeviceControllerTest, WorkPostedForAnAddressNeverGetsTheCommunicatorOfTheNextOne)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    const auto first = ctr.communicator();
+    ASSERT_TRUE(first);
+    const auto stop = kl::parts::StopToken::stoppable();
+    // What an exchange taken off the old address's queue after the move
+    // would get.
+    auto holder = std::make_shared<tl::DeviceLinkHolder>(&ctr);
+    holder->setCommunicator(first, QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(holder->exchangeLink(QStringLiteral("10.0.0.2"), stop).communicator(), first);
+    const auto moved = std::make_shared<tl::DeviceCommunicator>(QStringLiteral("10.0.0.3"), true, AppContext::deviceLinks());
+    holder->setCommunicator(moved, QStringLiteral("10.0.0.3"));
+    EXPECT_FALSE(holder->exchangeLink(QStringLiteral("10.0.0.2"), stop).communicator());
+    EXPECT_EQ(holder->exchangeLink(QStringLiteral("10.0.0.3"), stop).communicator(), moved);
+    holder->setCommunicator(nullptr, QString());
+}
+
+TEST_F(DeviceControllerTest, AReadBacksPresetReachesTheWindowOnlyWithItsReply)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    const auto shown = ctr.preset();
+    const auto queues = AppContext::workQueues();
+    // "Gallery" chosen, loaded and read back; its reply waits, queued.
+    ctr.onPresetIndexChanged(2);
+    ASSERT_TRUE(waitWithoutEvents([&] {
+        return !device->receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).empty() && queues->pending() == 0;
+    }));
+    EXPECT_EQ(ctr.preset(), shown) << "the window still shows the preset its row and mutes were built from";
+    EXPECT_EQ(rowPreset(*ctr.view()), QStringLiteral("Main Hall"));
+    // An exchange posted now takes what the device runs.
+    std::promise<QString> taken;
+    ASSERT_TRUE(ctr.postExchange([&taken](const tl::DeviceLink& link, const tl::WorkQueues::Job&) {
+        taken.set_value(link.preset() ? link.preset()->name() : QString());
+    }));
+    auto takenName = taken.get_future();
+    ASSERT_EQ(takenName.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS)), std::future_status::ready);
+    EXPECT_EQ(takenName.get(), QStringLiteral("Gallery"));
+    ASSERT_TRUE(waitReady(ctr, QStringLiteral("Gallery")));
+    EXPECT_EQ(ctr.preset()->name(), QStringLiteral("Gallery"));
 }

@@ -48,10 +48,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -305,6 +307,48 @@ bool highlighted(const CtrRack& rack, const CtrDevice& ctr)
     const QListWidgetItem* row = rack.view()->devicesList()->item(ctr.model()->indexInRack());
     return row && row->background().color() == RackDevicesList::highlightColor;
 }
+
+// Keeps a device's work queue busy, as a long read-back does, until
+// released (at the latest when it goes, or after the tests' bound): the
+// device's work posted meanwhile waits behind it.
+class QueueHold
+{
+public:
+    QueueHold(tl::WorkQueues& queues, const QString& address)
+    {
+        queues.post(address, [state = m_state](const tl::WorkQueues::Job&) {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->running = true;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, std::chrono::milliseconds(EXPECTED_WITHIN_MS),
+                                    [&] { return state->released; });
+        });
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        EXPECT_TRUE(m_state->changed.wait_for(lock, std::chrono::milliseconds(EXPECTED_WITHIN_MS),
+                                              [&] { return m_state->running; }))
+            << "the queue of " << address.toStdString() << " never ran the hold";
+    }
+    ~QueueHold() { release(); }
+    QueueHold(const QueueHold&) = delete;
+    QueueHold& operator=(const QueueHold&) = delete;
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool running = false;
+        bool released = false;
+    };
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 }  // namespace
 
@@ -932,7 +976,7 @@ TEST_F(GroupTest, ClosingTheSceneDuringAnAcknowledgementWaitSendsNothingMoreAndL
         << "its part of the run never started";
 }
 
-TEST_F(GroupTest, ADragOfOneBandReachesEveryMemberWithItsLastValueAndNothingAfterTheWindowCloses)
+TEST_F(GroupTest, ADragReachesEveryMemberWithItsLastValueAndABusyMemberGetsOnlyTheLatestAfterTheWindowCloses)
 {
     const auto rack = placeRack();
     const auto group = addGroup(QStringLiteral("Stage"));
@@ -940,37 +984,99 @@ TEST_F(GroupTest, ADragOfOneBandReachesEveryMemberWithItsLastValueAndNothingAfte
         group->addDevice(ctr->model()->id());
     constexpr int VALUES = 150;
     const auto fcOf = [](int i) { return 100.0f + float(i); };
+    settleQueue(*device);
+    settleQueue(*other);
+    // Amp 2 is busy with another exchange for the whole drag and beyond
+    // the window's close.
+    QueueHold busy(*scene()->workQueues(), QStringLiteral("10.0.0.3"));
     onDialog = [&](QDialog& dialog) {
         auto* editor = qobject_cast<FormEditorPEQ*>(dialog.findChild<QTabWidget*>()->widget(0));
         ASSERT_TRUE(editor);
-        settleDevice(*device);
-        settleDevice(*other);
         // A fader dragged across 150 values, faster than 20 ms apart.
         for (int i = 1; i <= VALUES; ++i)
             emit editor->valueChanged(0, 1, fcOf(i));
     };
     group->onEditPEQ();
-    // Closed: what the members have now is all the window sends.
-    std::map<devsim::SimulatedDevice*, std::vector<std::vector<unsigned char>>> atClose;
-    for (devsim::SimulatedDevice* target : {device, other})
-        atClose[target] = commands(*target);
     EXPECT_EQ(group->model()->channel(0)->bands[0].fc, fcOf(VALUES));
+    // The window is gone; what it asked for is still on its way.
+    EXPECT_TRUE(commands(settleDevice(*other)).empty()) << "the busy member has had nothing yet";
+    busy.release();
+
+    const auto bandFc = param(0, NodePEQ, 0, 1);
     for (devsim::SimulatedDevice* target : {device, other}) {
         SCOPED_TRACE(target == device ? "10.0.0.2" : "10.0.0.3");
-        const auto& sent = atClose[target];
+        const auto sent = commands(settleQueue(*target));
         ASSERT_FALSE(sent.empty());
         // Only band 1's Fc, never an older value after a newer one, and
         // the last value last.
         std::vector<float> values;
         for (const auto& packet : sent) {
-            EXPECT_EQ(names({packet}).front(), param(0, NodePEQ, 0, 1));
+            EXPECT_EQ(names({packet}).front(), bandFc);
             values.push_back(valueOf(packet));
         }
         EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
         EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end()) << "no value twice";
         EXPECT_EQ(values.back(), fcOf(VALUES));
-        EXPECT_EQ(commands(settleDevice(*target)), sent)
-            << "nothing after the window closed";
+        if (target == other) {
+            EXPECT_EQ(values.size(), 1u) << "one value per parameter waits: the latest";
+        }
+        EXPECT_TRUE(commands(settleDevice(*target)).empty()) << "and nothing after it";
+    }
+}
+
+TEST_F(GroupTest, AGroupEditWaitsForItsMembersOtherExchangesAndGoesWithTheDevice)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    for (const auto& ctr : rack->devices())
+        group->addDevice(ctr->model()->id());
+    const auto amp1 = rack->devices()[0];
+    const auto amp2 = rack->devices()[1];
+    // Both members read a chosen preset back that never comes: ten waits
+    // of 800 ms, asking again after each.
+    for (devsim::SimulatedDevice* target : {device, other}) {
+        silencePresetReads(*target);
+        settleDevice(*target);
+    }
+    amp1->onPresetIndexChanged(1);
+    amp2->onPresetIndexChanged(0);
+    const auto uploadRequests = [](devsim::SimulatedDevice& target) {
+        return target.receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return uploadRequests(*device) > 0 && uploadRequests(*other) > 0; }));
+    onDialog = [&](QDialog& dialog) {
+        auto* editor = qobject_cast<FormEditorPEQ*>(dialog.findChild<QTabWidget*>()->widget(0));
+        ASSERT_TRUE(editor);
+        emit editor->valueChanged(0, 1, 1234.0f);
+    };
+    group->onEditPEQ();
+    // Two more requests of each read-back, over a second and a half: the
+    // edit waits behind them on each device's queue.
+    ASSERT_TRUE(waitUntil([&] { return uploadRequests(*device) >= 3 && uploadRequests(*other) >= 3; }));
+    const auto bandFc = param(0, NodePEQ, 0, 1);
+    for (devsim::SimulatedDevice* target : {device, other}) {
+        const std::vector<std::string> sent = names(commands(settleDevice(*target)));
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), bandFc), 0) << "no edit during the read-back";
+    }
+
+    // Amp 1 leaves its rack, Amp 2 moves to an address nobody answers at:
+    // the edit waiting for each goes with them.
+    RackDevicesList* list = rack->view()->devicesList();
+    list->setCurrentRow(0);
+    namedChild<QAction>(rack->view(), "actionRemoveDevice")->trigger();
+    ASSERT_EQ(rack->devices().size(), 1u);
+    amp2->onIpAddrChanged(QStringLiteral("10.0.0.40"));
+    for (devsim::SimulatedDevice* target : {device, other}) {
+        SCOPED_TRACE(target == device ? "removed" : "moved");
+        std::vector<std::string> sent = names(commands(settleQueue(*target)));
+        sent.erase(std::remove_if(sent.begin(), sent.end(),
+                                  [](const std::string& name) {
+                                      return name == "sys 22" ||
+                                             name == "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET));
+                                  }),
+                   sent.end());
+        EXPECT_EQ(sent, target == device ? channelRecords() : std::vector<std::string>{})
+            << "the removed device's reset records only; nothing for the moved one";
     }
 }
 
@@ -996,7 +1102,7 @@ TEST_F(GroupTest, EachMemberGetsTheGroupsEditsTwentyMillisecondsApart)
         }
     };
     group->onEditPEQ();
-    const auto settled = settleDevice(*device);
+    const auto settled = settleQueue(*device);
     ASSERT_EQ(commands(settled).size(), size_t(edits));
     const auto times = parameterArrivals(settled);
     ASSERT_EQ(times.size(), size_t(edits));

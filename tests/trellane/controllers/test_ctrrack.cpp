@@ -560,7 +560,14 @@ TEST_F(RackSceneTest, PicturesOfTwoRacksInEveryViewMode)
 TEST_F(RackSceneTest, ADeviceHasOneRowADropOrAnAddressChangeOntoAPlacedDeviceIsRefused)
 {
     QStringList warned;
-    UserPrompts::setWarner([&](QWidget*, const QString& text) { warned << text; });
+    // What the row being edited shows while a warning waits for the user.
+    RackDeviceItem* moved = nullptr;
+    QStringList shownAtWarning;
+    UserPrompts::setWarner([&](QWidget*, const QString& text) {
+        warned << text;
+        if (moved)
+            shownAtWarning << namedChild<QLineEdit>(moved, "editIPAddr")->text();
+    });
     const auto first = addRack(2);
     const auto second = addRack(2, QStringLiteral("Stage"));
     ASSERT_TRUE(first && second);
@@ -579,7 +586,7 @@ TEST_F(RackSceneTest, ADeviceHasOneRowADropOrAnAddressChangeOntoAPlacedDeviceIsR
     EXPECT_EQ(warned, (QStringList{placedText, placedText}));
 
     // A row's address editor onto the address the other row holds.
-    RackDeviceItem* moved = rowWidget(*second, 0);
+    moved = rowWidget(*second, 0);
     const auto movedComm = second->devices()[0]->communicator();
     onDialog = [](QDialog& dialog) {
         dialog.findChild<IPCtrl*>()->setText(address(0));
@@ -591,6 +598,8 @@ TEST_F(RackSceneTest, ADeviceHasOneRowADropOrAnAddressChangeOntoAPlacedDeviceIsR
     EXPECT_EQ(second->devices()[0]->model()->ipAddr(), address(1));
     EXPECT_EQ(second->devices()[0]->communicator(), movedComm) << "it keeps talking to its own device";
     EXPECT_EQ(namedChild<QLineEdit>(moved, "editIPAddr")->text(), address(1));
+    EXPECT_EQ(shownAtWarning, QStringList{address(1)}) << "the refused address never shows, not even under the warning";
+    moved = nullptr;
 
     // Once the first row lets its device go, another row may take it.
     RackDevicesList* list = first->view()->devicesList();
@@ -602,11 +611,11 @@ TEST_F(RackSceneTest, ADeviceHasOneRowADropOrAnAddressChangeOntoAPlacedDeviceIsR
     UserPrompts::setWarner(nullptr);
 }
 
-TEST_F(RackSceneTest, AFileThatPlacesOneDeviceInTwoRowsOpensAsItIsWithTheSecondRowOffline)
+TEST_F(RackSceneTest, AFileThatPlacesOneDeviceInSeveralRowsOpensAsItIsAndTheNextRowTakesItWhenItIsFree)
 {
     tl::ModelScene model;
-    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 3);
-    for (const int unit : {0, 2}) {
+    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 4);
+    for (const int unit : {0, 2, 3}) {
         auto placed = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp in unit %1").arg(unit + 1), unit);
         placed->setIpAddr(address(0));
         rack->addDevice(placed);
@@ -620,19 +629,39 @@ TEST_F(RackSceneTest, AFileThatPlacesOneDeviceInTwoRowsOpensAsItIsWithTheSecondR
     scene = AppContext::scene();
     ASSERT_TRUE(waitUntil([&] { return !scene->placingDevices(); }));
     const auto opened = scene->racks().front();
-    ASSERT_EQ(opened->devices().size(), 2u);
-    EXPECT_TRUE(waitUntil([&] { return rowReady(opened->devices()[0]->view(), presetName(0)); }));
-    EXPECT_FALSE(opened->devices()[1]->communicator());
-    EXPECT_EQ(rowStatus(*opened->devices()[1]->view()), QStringLiteral("OFFLINE"));
+    ASSERT_EQ(opened->devices().size(), 3u);
+    const auto holder = opened->devices()[0];
+    const auto second = opened->devices()[1];
+    const auto third = opened->devices()[2];
+    EXPECT_TRUE(waitUntil([&] { return rowReady(holder->view(), presetName(0)); }));
+    for (const auto& waiting : {second, third}) {
+        EXPECT_FALSE(waiting->communicator());
+        EXPECT_EQ(rowStatus(*waiting->view()), QStringLiteral("OFFLINE"));
+    }
     EXPECT_TRUE(log.contains(QStringLiteral("Amp in unit 3 at 10.0.0.2 stays offline: its address is held by rack "
                                             "\"Rack 1\", row 1")));
     // What the file holds is kept.
     const auto saved = tl::SceneFile::fromXml(AppContext::sceneXml());
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->racks().size(), 1u);
-    ASSERT_EQ(saved->racks()[0]->devices().size(), 2u);
+    ASSERT_EQ(saved->racks()[0]->devices().size(), 3u);
     for (const auto& device : saved->racks()[0]->devices())
         EXPECT_EQ(device->ipAddr(), address(0));
+
+    // The row holding the device is emptied: the next row in the rack takes
+    // it and comes online as any row does; the last one waits on.
+    RackDevicesList* list = opened->view()->devicesList();
+    list->setCurrentRow(0);
+    namedChild<QAction>(opened->view(), "actionRemoveDevice")->trigger();
+    ASSERT_EQ(opened->devices().size(), 2u);
+    EXPECT_TRUE(waitUntil([&] { return rowReady(second->view(), presetName(0)); }));
+    EXPECT_FALSE(third->communicator());
+    // That row moves to another device: the last one takes the first.
+    second->onIpAddrChanged(address(1));
+    EXPECT_TRUE(waitUntil([&] {
+        return rowReady(third->view(), presetName(0)) && rowReady(second->view(), presetName(1));
+    }));
+    EXPECT_EQ(scene->placeOfAddress(address(0), nullptr), QStringLiteral("rack \"Rack 1\", row 4"));
 }
 
 TEST_F(RackSceneTest, AReopenedRackOfFourDevicesHoldsEveryRowInEveryMode)

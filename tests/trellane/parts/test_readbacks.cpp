@@ -430,5 +430,20 @@ TEST_F(ReadBackTest, AStopEndsEveryWaitAtOnceSendsNothingMoreAndLogsNoFailure)
         comm->identify();
         ASSERT_TRUE(waitUntil([&] { return !systemPackets(*device, SYS_COMMAND_IDENTIFY).empty(); }));
         EXPECT_TRUE(systemPackets(*device, wait.code).empty());
+
+        // Stopped while it waits for its turn behind another exchange of
+        // the same kind, it ends at once too, and sends nothing.
+        const kl::parts::StopToken firstStop = kl::parts::StopToken::stoppable();
+        auto first = std::async(std::launch::async, [&] { return wait.run(firstStop); });
+        ASSERT_TRUE(waitUntil([&] { return !systemPackets(*device, wait.code).empty(); }));
+        const std::size_t sentByFirst = systemPackets(*device, wait.code).size();
+        EXPECT_FALSE(wait.run(stop));
+        EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+            << "it did not wait for the first to end";
+        firstStop.requestStop();
+        ASSERT_EQ(first.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS)), std::future_status::ready);
+        comm->identify();
+        ASSERT_TRUE(waitUntil([&] { return systemPackets(*device, SYS_COMMAND_IDENTIFY).size() >= 2; }));
+        EXPECT_LE(systemPackets(*device, wait.code).size(), sentByFirst + 1) << "the first's one on its way at most";
     }
 }

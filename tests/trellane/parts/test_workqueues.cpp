@@ -192,7 +192,7 @@ TEST(WorkQueues, CancelCutsOneAddressShortReportsWhatItDropsAndLetsLaterWorkRun)
     EXPECT_FALSE(bCut) << "another address goes on";
 }
 
-TEST(WorkQueues, ANewerValueReplacesTheWaitingOneAtTheEndAndTheOwnerWaitsForItsLast)
+TEST(WorkQueues, ANewerValueReplacesTheWaitingOneAtTheEnd)
 {
     WorkQueues queues;
     std::promise<void> release;
@@ -204,7 +204,6 @@ TEST(WorkQueues, ANewerValueReplacesTheWaitingOneAtTheEndAndTheOwnerWaitsForItsL
         std::lock_guard<std::mutex> lock(mutex);
         ran.push_back(what);
     };
-    const int owner = 0;
     // The device is busy: everything after waits.
     queues.post(A, [&, released](const WorkQueues::Job&) {
         blocking = true;
@@ -213,18 +212,17 @@ TEST(WorkQueues, ANewerValueReplacesTheWaitingOneAtTheEndAndTheOwnerWaitsForItsL
     });
     ASSERT_TRUE(waitUntil([&] { return blocking.load(); }));
     for (int value = 1; value <= 150; ++value) {
-        queues.postLatest(A, QStringLiteral("gain"), &owner,
+        queues.postLatest(A, QStringLiteral("gain"),
                           [&, value](const WorkQueues::Job&) { record("gain " + std::to_string(value)); });
         if (value == 75)
             queues.post(A, [&](const WorkQueues::Job&) { record("records"); });
     }
-    queues.postLatest(A, QStringLiteral("delay"), &owner, [&](const WorkQueues::Job&) { record("delay"); });
-    queues.postLatest(B, QStringLiteral("gain"), &owner, [&](const WorkQueues::Job&) { record("b gain"); });
+    queues.postLatest(A, QStringLiteral("delay"), [&](const WorkQueues::Job&) { record("delay"); });
+    queues.postLatest(B, QStringLiteral("gain"), [&](const WorkQueues::Job&) { record("b gain"); });
     EXPECT_EQ(queues.pending(), 5u) << "the read-back, the records and three latest values";
-    EXPECT_FALSE(queues.waitForOwner(&owner, std::chrono::milliseconds(1)));
 
     release.set_value();
-    EXPECT_TRUE(queues.waitForOwner(&owner, std::chrono::milliseconds(EXPECTED_WITHIN_MS)));
+    ASSERT_TRUE(waitUntil([&] { return queues.pending() == 0; }));
     std::vector<std::string> onA;
     {
         std::lock_guard<std::mutex> lock(mutex);
