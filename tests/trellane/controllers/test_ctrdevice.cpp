@@ -630,7 +630,9 @@ TEST_F(DeviceControllerTest, AReadBacksPresetReachesTheWindowOnlyWithItsReply)
     ASSERT_TRUE(waitWithoutEvents([&] {
         return !device->receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).empty() && queues->pending() == 0;
     }));
-    EXPECT_EQ(ctr.preset(), shown) << "the window still shows the preset its row and mutes were built from";
+    EXPECT_EQ(ctr.preset(), shown);
+    EXPECT_EQ(ctr.preset()->name(), QStringLiteral("Main Hall"))
+        << "the window still has the preset its row and mutes were built from";
     EXPECT_EQ(rowPreset(*ctr.view()), QStringLiteral("Main Hall"));
     // An exchange posted now takes what the device runs.
     std::promise<QString> taken;

@@ -637,8 +637,9 @@ TEST_F(GroupTest, AGroupFromADamagedFileShowsOnlyTheChannelsAndBandsItCanHold)
     EXPECT_EQ(group->model()->channel(0)->bands[31].fc, 500.0f);
     EXPECT_NE(group->model()->channel(0)->bands[35].fc, 500.0f);
 
-    // Applying the group skips its missing second channel.
-    settleDevice(*device);
+    // Applying the group skips its missing second channel (after what the
+    // window left on the device's queue).
+    settleQueue(*device);
     scene()->applyGroupSettingsToDevices(group, group->model()->deviceIds(), false);
     EXPECT_EQ(received(*device, 3),
               (std::vector<std::string>{param(0, NodeGain, 0, 0), param(0, NodeDelay, 0, 0), SET_CHANNEL_PEQ}));
