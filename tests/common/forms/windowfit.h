@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/forms/userprompts.h"
+#include "tests/common/forms/scalelabels.h"
 #include "tests/support/testprinters.h"
 
 #include <QAbstractButton>
@@ -151,7 +152,7 @@ inline QStringList controlsCut(QWidget& window)
 
 // The window as it opens: its smallest size and the size it opens at fit
 // the usable area, and at that size, squeezed into the area if need be,
-// no control on any tab is cut.
+// no control on any tab is cut, nor any label of a gain scale.
 inline void expectFits(QWidget& window)
 {
     window.ensurePolished();
@@ -166,12 +167,14 @@ inline void expectFits(QWidget& window)
     window.resize(opened.boundedTo(usableArea()));
     QApplication::processEvents();
     EXPECT_EQ(controlsCut(window), QStringList());
+    EXPECT_EQ(scalelabels::labelsCut(window), QStringList());
     for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
         const int current = tabs->currentIndex();
         for (int tab = 0; tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
             QApplication::processEvents();
             EXPECT_EQ(controlsCut(window), QStringList()) << "tab " << tabs->tabText(tab).toStdString();
+            EXPECT_EQ(scalelabels::labelsCut(window), QStringList()) << "tab " << tabs->tabText(tab).toStdString();
         }
         tabs->setCurrentIndex(current);
     }
