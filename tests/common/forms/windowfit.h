@@ -200,9 +200,8 @@ inline Opener openedBy(std::function<void()> act)
     };
 }
 
-// Opens every window of the program's column under each desktop font and
-// checks it; the openers must be exactly that column's windows.
-inline void expectProgramWindowsFit(Program program, const std::map<std::string, Opener>& openers)
+// The openers are exactly the windows of the program's column.
+inline void expectColumn(Program program, const std::map<std::string, Opener>& openers)
 {
     std::set<std::string> expected;
     for (const Window& window : allWindows())
@@ -212,6 +211,13 @@ inline void expectProgramWindowsFit(Program program, const std::map<std::string,
     for (const auto& opener : openers)
         given.insert(opener.first);
     EXPECT_EQ(given, expected);
+}
+
+// Opens every window of the program's column under each desktop font and
+// checks it; the openers must be exactly that column's windows.
+inline void expectProgramWindowsFit(Program program, const std::map<std::string, Opener>& openers)
+{
+    expectColumn(program, openers);
 
     const QFont before = QApplication::font();
     for (const QFont& font : desktopFonts()) {
