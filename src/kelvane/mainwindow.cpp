@@ -752,6 +752,11 @@ void MainWindow::onPresetsListContextMenu(QPoint pos)
     menu.exec(ui->listPresets->mapToGlobal(pos));
 }
 
+QMenu* MainWindow::createPopupMenu()
+{
+    return nullptr;
+}
+
 void MainWindow::onLockPreset()
 {
     qDebug() << "Lock preset";

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CommandBase;
+class QMenu;
 class QMessageBox;
 
 namespace Ui {
@@ -65,6 +66,11 @@ public:
     void disableRouting() override;
 
     QWidget* busyOverlay() const { return m_overlay; }
+
+    // None: the menu a right click on the tool bar or the dock's title
+    // would open offers to hide the tool bar, with no way to bring it back,
+    // and the dock, which cannot be closed.
+    QMenu* createPopupMenu() override;
 
 signals:
     void signalStopProgress();

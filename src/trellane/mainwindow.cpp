@@ -71,6 +71,11 @@ QAction* MainWindow::addToolBarWidget(QWidget* widget)
     return m_ui->mainToolBar->insertWidget(m_spacerAction, widget);
 }
 
+QMenu* MainWindow::createPopupMenu()
+{
+    return nullptr;
+}
+
 void MainWindow::setOpenFileAsker(FileAsker asker)
 {
     m_askOpenFile = std::move(asker);

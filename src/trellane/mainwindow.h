@@ -10,6 +10,7 @@
 class QAction;
 class QCloseEvent;
 class QLabel;
+class QMenu;
 
 namespace Ui {
 class MainWindow;
@@ -39,6 +40,9 @@ public:
 
     void addSceneWidget(QWidget* widget) override;
     QAction* addToolBarWidget(QWidget* widget) override;
+    // None: the menu a right click on the tool bar would open offers to
+    // hide it, and nothing would bring it back.
+    QMenu* createPopupMenu() override;
 
     void setOpenFileAsker(FileAsker asker);
     void setSaveFileAsker(FileAsker asker);

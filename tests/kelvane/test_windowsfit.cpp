@@ -4,6 +4,7 @@
 #include "common/forms/formdeviceslist.h"
 #include "common/forms/userprompts.h"
 #include "tests/common/forms/windowfit.h"
+#include "tests/common/forms/windowmenus.h"
 #include "tests/kelvane/controllers/presetfixture.h"
 #include "tests/kelvane/windowfixture.h"
 
@@ -61,6 +62,34 @@ protected:
         auto* button = qobject_cast<QPushButton*>(widget);
         return button ? button : widget->findChild<QPushButton*>();
     }
+
+    // Every window of the table's voxtrel column, opened as the program
+    // opens it.
+    std::map<std::string, windowfit::Opener> windows()
+    {
+        using windowfit::openedBy;
+        return {
+            // Its strips take what the screen leaves them (here the offscreen
+            // platform's 800 pixels, under a desktop its own width).
+            {"main window", [this](const auto& check) { check(*window); }},
+            // As the scan fills it: more devices than it has room for.
+            {"devices list",
+             [this](const auto& check) {
+                 FormDevicesList dialog(window.get());
+                 for (int i = 0; i < 64; ++i)
+                     dialog.addDevice(DeviceM3xV, QStringLiteral("10.0.0.%1").arg(i + 2),
+                                      QStringLiteral("Delay tower stage left %1").arg(i + 1));
+                 check(dialog);
+             }},
+            {"configuration dialog", openedBy([this] { action("actionConfig")->trigger(); })},
+            {"log viewer", openedBy([this] { action("actionShowLog")->trigger(); })},
+            {"parametric EQ window", openedBy([this] { window->peqButton()->click(); })},
+            {"crossover editor", openedBy([this] { stripButton(true, 6)->click(); })},
+            {"input mixer", openedBy([this] { stripButton(false, 4)->click(); })},
+            {"limiter editor", openedBy([this] { stripButton(true, 7)->click(); })},
+            {"routing matrix", openedBy([this] { window->routingButton()->click(); })},
+        };
+    }
 };
 
 }  // namespace
@@ -68,28 +97,12 @@ protected:
 TEST_F(WindowsFitTest, EveryWindowOfVoxtrelFitsTheScreen)
 {
     const ProgramLook look;
-    using windowfit::openedBy;
-    using windowfit::Opener;
-    const std::map<std::string, Opener> openers = {
-        // Its strips take what the screen leaves them (here the offscreen
-        // platform's 800 pixels, under a desktop its own width).
-        {"main window", [this](const auto& check) { check(*window); }},
-        // As the scan fills it: more devices than it has room for.
-        {"devices list",
-         [this](const auto& check) {
-             FormDevicesList dialog(window.get());
-             for (int i = 0; i < 64; ++i)
-                 dialog.addDevice(DeviceM3xV, QStringLiteral("10.0.0.%1").arg(i + 2),
-                                  QStringLiteral("Delay tower stage left %1").arg(i + 1));
-             check(dialog);
-         }},
-        {"configuration dialog", openedBy([this] { action("actionConfig")->trigger(); })},
-        {"log viewer", openedBy([this] { action("actionShowLog")->trigger(); })},
-        {"parametric EQ window", openedBy([this] { window->peqButton()->click(); })},
-        {"crossover editor", openedBy([this] { stripButton(true, 6)->click(); })},
-        {"input mixer", openedBy([this] { stripButton(false, 4)->click(); })},
-        {"limiter editor", openedBy([this] { stripButton(true, 7)->click(); })},
-        {"routing matrix", openedBy([this] { window->routingButton()->click(); })},
-    };
-    windowfit::expectProgramWindowsFit(windowfit::Program::Voxtrel, openers);
+    windowfit::expectProgramWindowsFit(windowfit::Program::Voxtrel, windows());
 }
+
+// A hidden tool bar had no way back; an entry without text says nothing.
+TEST_F(WindowsFitTest, NoMenuOfVoxtrelHidesItsToolBarOrShowsAnEntryWithoutText)
+{
+    windowmenus::expectProgramMenusWhole(windowfit::Program::Voxtrel, windows());
+}
+

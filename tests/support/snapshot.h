@@ -113,9 +113,8 @@ inline QRect areaOf(const QWidget* root, const QWidget* child)
     return QRect(child == root ? QPoint() : child->mapTo(root, QPoint()), child->size());
 }
 
-// How many pixels inside `area` differ clearly from its most common colour
-// (its background): the text, lines and marks drawn there.
-inline int inkPixels(const QImage& image, const QRect& area)
+// The colour most pixels inside `area` have: its background.
+inline QRgb mostCommonColor(const QImage& image, const QRect& area)
 {
     const QRect inside = area.intersected(image.rect());
     QHash<QRgb, int> counts;
@@ -129,15 +128,41 @@ inline int inkPixels(const QImage& image, const QRect& area)
             most = it.value();
             background = it.key();
         }
+    return background;
+}
+
+// True when the two colours differ clearly: ink against its background,
+// its faint antialiased edges aside.
+inline bool differsClearly(QRgb color, QRgb background)
+{
+    return std::max({std::abs(qRed(color) - qRed(background)), std::abs(qGreen(color) - qGreen(background)),
+                     std::abs(qBlue(color) - qBlue(background))}) > 40;
+}
+
+// How many pixels inside `area` differ clearly from its most common colour
+// (its background): the text, lines and marks drawn there.
+inline int inkPixels(const QImage& image, const QRect& area)
+{
+    const QRgb background = mostCommonColor(image, area);
+    const QRect inside = area.intersected(image.rect());
     int ink = 0;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        const int difference = std::max({std::abs(qRed(it.key()) - qRed(background)),
-                                         std::abs(qGreen(it.key()) - qGreen(background)),
-                                         std::abs(qBlue(it.key()) - qBlue(background))});
-        if (difference > 40)
-            ink += it.value();
-    }
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ink += differsClearly(image.pixel(x, y), background) ? 1 : 0;
     return ink;
+}
+
+// The smallest rectangle inside `area` that holds every pixel differing
+// clearly from `background`: where what is drawn there lies.
+inline QRect inkBounds(const QImage& image, const QRect& area, QRgb background)
+{
+    QRect bounds;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (differsClearly(image.pixel(x, y), background))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
 }
 
 // How many vivid pixels lie inside `area`: the lit part of a meter there.

@@ -7,6 +7,7 @@
 #include "devsim/broadcastlistener.h"
 #include "devsim/devicerunner.h"
 #include "tests/common/forms/windowfit.h"
+#include "tests/common/forms/windowmenus.h"
 #include "tests/support/devicetestsupport.h"
 #include "tests/support/programlook.h"
 #include "tests/support/snapshot.h"
@@ -126,6 +127,30 @@ protected:
         return button;
     }
 
+    // Every window of the table's trellane column, opened as the program
+    // opens it.
+    std::map<std::string, windowfit::Opener> windows()
+    {
+        using windowfit::openedBy;
+        return {
+            {"main window", [this](const auto& check) { check(*window); }},
+            {"new rack dialog", openedBy([] { AppContext::scene()->sceneWidget()->actionAddRack()->trigger(); })},
+            {"IP address editor",
+             openedBy([this] { member->view()->findChild<QAction*>(QStringLiteral("actionEditIPAddress"))->trigger(); })},
+            {"delays and gains editor", openedBy([this] { rowButton("buttonDelay1")->click(); })},
+            {"input mixer", openedBy([this] { rowButton("buttonInputMixer1")->click(); })},
+            {"routing matrix", openedBy([this] { rowButton("buttonRouting1")->click(); })},
+            {"group PEQ window", openedBy([] { AppContext::scene()->groups()[0]->onEditPEQ(); })},
+            // As the scene opens it when it applies its settings.
+            {"busy dialog",
+             [this](const auto& check) {
+                 FormLongOperation dialog(window.get());
+                 dialog.setTitle(QStringLiteral("Initializing scene..."));
+                 check(dialog);
+             }},
+        };
+    }
+
     devsim::DeviceRunner runner;
     std::unique_ptr<devsim::BroadcastListener> listener;
     std::unique_ptr<MainWindow> window;
@@ -137,25 +162,13 @@ protected:
 TEST_F(TrellaneWindowsFitTest, EveryWindowOfTrellaneFitsTheScreen)
 {
     const ProgramLook look;
-    using windowfit::openedBy;
-    const std::map<std::string, windowfit::Opener> openers = {
-        {"main window", [this](const auto& check) { check(*window); }},
-        {"new rack dialog", openedBy([] { AppContext::scene()->sceneWidget()->actionAddRack()->trigger(); })},
-        {"IP address editor",
-         openedBy([this] { member->view()->findChild<QAction*>(QStringLiteral("actionEditIPAddress"))->trigger(); })},
-        {"delays and gains editor", openedBy([this] { rowButton("buttonDelay1")->click(); })},
-        {"input mixer", openedBy([this] { rowButton("buttonInputMixer1")->click(); })},
-        {"routing matrix", openedBy([this] { rowButton("buttonRouting1")->click(); })},
-        {"group PEQ window", openedBy([] { AppContext::scene()->groups()[0]->onEditPEQ(); })},
-        // As the scene opens it when it applies its settings.
-        {"busy dialog",
-         [this](const auto& check) {
-             FormLongOperation dialog(window.get());
-             dialog.setTitle(QStringLiteral("Initializing scene..."));
-             check(dialog);
-         }},
-    };
-    windowfit::expectProgramWindowsFit(windowfit::Program::Trellane, openers);
+    windowfit::expectProgramWindowsFit(windowfit::Program::Trellane, windows());
+}
+
+// A hidden tool bar had no way back; an entry without text says nothing.
+TEST_F(TrellaneWindowsFitTest, NoMenuOfTrellaneHidesItsToolBarOrShowsAnEntryWithoutText)
+{
+    windowmenus::expectProgramMenusWhole(windowfit::Program::Trellane, windows());
 }
 
 TEST_F(TrellaneWindowsFitTest, TheGroupPeqWindowOnA1280By800ScreenReachesEveryBandAndControl)

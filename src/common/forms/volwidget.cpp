@@ -3,6 +3,8 @@
 #include "common/forms/sliderproxy.h"
 #include "ui_volwidget.h"
 
+#include <QEvent>
+#include <QMargins>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -39,6 +41,8 @@ VolWidget::VolWidget(QWidget* parent)
     auto* proxy = new SliderProxy();
     proxy->setParent(this);
     m_ui->verticalSlider->setStyle(proxy);
+    m_designedMinimumWidth = minimumWidth();
+    fitSliderRow();
     setRange(12.0f, -96.0f);
     connect(m_ui->verticalSlider, &QSlider::valueChanged, this, &VolWidget::onSliderValueChanged);
     connect(m_ui->pushButtonMute, &QPushButton::clicked, this, &VolWidget::onMuteClicked);
@@ -46,6 +50,23 @@ VolWidget::VolWidget(QWidget* parent)
 }
 
 VolWidget::~VolWidget() = default;
+
+void VolWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The children have their new font by now.
+    if (event->type() == QEvent::FontChange)
+        fitSliderRow();
+}
+
+void VolWidget::fitSliderRow()
+{
+    // Its cached size goes only when the whole layout is next activated.
+    m_ui->sliderRow->invalidate();
+    const QMargins margins = m_ui->mainLayout->contentsMargins();
+    const int needed = m_ui->sliderRow->minimumSize().width() + margins.left() + margins.right();
+    setMinimumWidth(std::min(std::max(m_designedMinimumWidth, needed), maximumWidth()));
+}
 
 void VolWidget::setRange(float max, float min)
 {

@@ -46,8 +46,19 @@ public slots:
     void onSpinValueChanged(double value);
     void onMuteClicked();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The designed minimum width holds the slider, the scale and the meter
+    // in small fonts; a larger font widens the scale's labels, and the
+    // fader's minimum width grows with them (up to its maximum), so that
+    // a dialog laying out faders at their minimum still shows the whole
+    // scale and meter.
+    void fitSliderRow();
+
     std::unique_ptr<Ui::VolWidget> m_ui;
+    int m_designedMinimumWidth = 0;
     int m_index = 0;
     ParamRange m_range;
 };

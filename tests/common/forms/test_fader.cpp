@@ -8,6 +8,9 @@
 #include "common/forms/volindicatorwidget.h"
 #include "common/forms/volwidget.h"
 #include "tests/common/forms/namedchild.h"
+#include "tests/common/forms/scalelabels.h"
+#include "tests/common/forms/windowfit.h"
+#include "tests/support/snapshot.h"
 #include "tests/support/testprinters.h"
 
 #include <QApplication>
@@ -92,7 +95,8 @@ TEST_F(FaderTest, BuiltAsTheFormSays)
     EXPECT_EQ(mute()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(title()->text(), QStringLiteral("TextLabel"));
     EXPECT_EQ(unit()->text(), QStringLiteral("dB"));
-    EXPECT_EQ(namedChild<GainScaleWidget>(&fader, "widget")->maximumWidth(), 26);
+    // As designed in the tests' 8-point font; larger fonts widen the scale.
+    EXPECT_EQ(namedChild<GainScaleWidget>(&fader, "widget")->width(), 26);
     EXPECT_EQ(namedChild<VolIndicatorWidget>(&fader, "frame")->maximumWidth(), 20);
     EXPECT_EQ(spin()->focusPolicy(), Qt::WheelFocus);
     EXPECT_TRUE(slider()->styleSheet().contains(QStringLiteral("margin: 30px 0px;")));
@@ -209,6 +213,31 @@ TEST_F(FaderTest, MuteAndTitle)
     EXPECT_FALSE(title()->isVisible());
     fader.setIndex(3);
     EXPECT_EQ(fader.index(), 3);
+}
+
+// The scale beside a fader under the platform's font and an 11-point one,
+// in a fader made under that font and in one whose font changes while it
+// is open: every label keeps its sign and digits, and the meter its room.
+TEST(GainScaleWidget, EveryLabelIsWholeUnderTheDesktopFonts)
+{
+    const QFont before = QApplication::font();
+    VolWidget open;
+    open.show();
+    for (const QFont& font : windowfit::desktopFonts()) {
+        SCOPED_TRACE(font.toString().toStdString());
+        QApplication::setFont(font);
+        VolWidget fader;
+        fader.setName("INPUT 1");
+        fader.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fader));
+        QApplication::processEvents();
+        for (VolWidget* shown : {&fader, &open}) {
+            EXPECT_EQ(scalelabels::labelsCut(*shown), QStringList());
+            EXPECT_GE(namedChild<VolIndicatorWidget>(shown, "frame")->width(), 18);
+        }
+        saveSnapshot(&fader, QStringLiteral("widgets"), QStringLiteral("volwidget-%1pt").arg(font.pointSize()));
+    }
+    QApplication::setFont(before);
 }
 
 TEST(VolIndicatorWidget, LevelIsLimitedAndFillsFromTheBottom)

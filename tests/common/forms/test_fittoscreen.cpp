@@ -8,6 +8,7 @@
 #include "common/forms/userprompts.h"
 #include "common/forms/valueinputpad.h"
 #include "tests/common/forms/windowfit.h"
+#include "tests/common/forms/windowmenus.h"
 #include "tests/support/devicetestsupport.h"
 
 #include <QApplication>
@@ -52,11 +53,12 @@ TEST(FitToScreen, MovesLeftByTheOverflowOnly)
     EXPECT_EQ(popup.pos(), QPoint(screen.left() + 10, screen.top() + 10));
 }
 
-// The windows that both programs open alike.
-TEST(WindowsFitTheScreen, ThoseOfBothPrograms)
+namespace
 {
-    using windowfit::Opener;
-    const std::map<std::string, Opener> openers = {
+// The windows that both programs open alike.
+std::map<std::string, windowfit::Opener> bothProgramsWindows()
+{
+    return {
         {"network interface chooser",
          [](const auto& check) {
              NetworkInterfaceSelector selector;
@@ -94,7 +96,17 @@ TEST(WindowsFitTheScreen, ThoseOfBothPrograms)
              check(*box);
          }},
     };
-    windowfit::expectProgramWindowsFit(windowfit::Program::Both, openers);
+}
+} // namespace
+
+TEST(WindowsFitTheScreen, ThoseOfBothPrograms)
+{
+    windowfit::expectProgramWindowsFit(windowfit::Program::Both, bothProgramsWindows());
+}
+
+TEST(WindowMenus, ThoseOfBothProgramsShowNoEntryWithoutText)
+{
+    windowmenus::expectProgramMenusWhole(windowfit::Program::Both, bothProgramsWindows());
 }
 
 // A band of controls much wider than a screen, in a side scroll area: the

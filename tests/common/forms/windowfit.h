@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/forms/userprompts.h"
+#include "tests/common/forms/scalelabels.h"
 #include "tests/support/testprinters.h"
 
 #include <QAbstractButton>
@@ -151,7 +152,7 @@ inline QStringList controlsCut(QWidget& window)
 
 // The window as it opens: its smallest size and the size it opens at fit
 // the usable area, and at that size, squeezed into the area if need be,
-// no control on any tab is cut.
+// no control on any tab is cut, nor any label of a gain scale.
 inline void expectFits(QWidget& window)
 {
     window.ensurePolished();
@@ -166,12 +167,14 @@ inline void expectFits(QWidget& window)
     window.resize(opened.boundedTo(usableArea()));
     QApplication::processEvents();
     EXPECT_EQ(controlsCut(window), QStringList());
+    EXPECT_EQ(scalelabels::labelsCut(window), QStringList());
     for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
         const int current = tabs->currentIndex();
         for (int tab = 0; tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
             QApplication::processEvents();
             EXPECT_EQ(controlsCut(window), QStringList()) << "tab " << tabs->tabText(tab).toStdString();
+            EXPECT_EQ(scalelabels::labelsCut(window), QStringList()) << "tab " << tabs->tabText(tab).toStdString();
         }
         tabs->setCurrentIndex(current);
     }
@@ -197,9 +200,8 @@ inline Opener openedBy(std::function<void()> act)
     };
 }
 
-// Opens every window of the program's column under each desktop font and
-// checks it; the openers must be exactly that column's windows.
-inline void expectProgramWindowsFit(Program program, const std::map<std::string, Opener>& openers)
+// The openers are exactly the windows of the program's column.
+inline void expectColumn(Program program, const std::map<std::string, Opener>& openers)
 {
     std::set<std::string> expected;
     for (const Window& window : allWindows())
@@ -209,6 +211,13 @@ inline void expectProgramWindowsFit(Program program, const std::map<std::string,
     for (const auto& opener : openers)
         given.insert(opener.first);
     EXPECT_EQ(given, expected);
+}
+
+// Opens every window of the program's column under each desktop font and
+// checks it; the openers must be exactly that column's windows.
+inline void expectProgramWindowsFit(Program program, const std::map<std::string, Opener>& openers)
+{
+    expectColumn(program, openers);
 
     const QFont before = QApplication::font();
     for (const QFont& font : desktopFonts()) {
