@@ -475,6 +475,16 @@ std::size_t presetRequests(devsim::SimulatedDevice& target)
 {
     return target.receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).size();
 }
+
+// The barrier of the window's turn of the device replies: true once every
+// task handed to it before the call (an online report, a read-back's
+// result) has run.
+bool homeTurnPassed(tl::WorkQueues& queues)
+{
+    const auto came = std::make_shared<bool>(false);
+    queues.runAtHome([came] { *came = true; });
+    return waitUntil([&came] { return *came; });
+}
 }  // namespace
 
 TEST_F(DeviceControllerTest, MovingADeviceCutsItsOldAddressesReadBackShort)
@@ -549,25 +559,16 @@ TEST_F(DeviceControllerTest, AnOnlineReportOnItsWayHomeWhenItsControllerGoesReac
 {
     CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
     RackDeviceItem& row = *ctr.view();
-    // The communicator's online check reports the device, on its polling
-    // thread; the controller's slot for it waits in the event queue.
-    const auto reported = std::make_shared<std::atomic<bool>>(false);
-    const QMetaObject::Connection watch = QObject::connect(
-        ctr.communicator().get(), &tl::DeviceCommunicator::deviceOnline, [reported](bool online) {
-            if (online)
-                *reported = true;
-        });
-    const bool online = waitWithoutEvents([&] { return reported->load(); });
-    QObject::disconnect(watch);
-    ASSERT_TRUE(online);
+    // The communicator reports the device online from its polling thread;
+    // the controller's slot for it waits in the event queue.
+    tl::DeviceCommunicator* comm = ctr.communicator().get();
+    std::thread([comm] { emit comm->deviceOnline(true); }).join();
     // The slot runs and hands the report to the window's turn of the
     // device replies; the controller goes before that turn comes.
     QCoreApplication::sendPostedEvents(&ctr, QEvent::MetaCall);
     const auto queues = AppContext::workQueues();
     controllers.pop_back();
-    bool turnCame = false;
-    queues->runAtHome([&turnCame] { turnCame = true; });
-    ASSERT_TRUE(waitUntil([&] { return turnCame; }));
+    ASSERT_TRUE(homeTurnPassed(*queues));
     EXPECT_EQ(rowStatus(row), QStringLiteral("OFFLINE"));
     ASSERT_TRUE(waitUntil([&] { return queues->pending() == 0; }));
     // Since the device was placed: its polling only, no preset list read.
@@ -598,11 +599,8 @@ TEST_F(DeviceControllerTest, SignalsOfTheCommunicatorAnAddressChangeReplacedNeve
     constexpr float level = 0.625f;
     emit old->channelLevelChanged(32, level);
     emit old->channelLevelChanged(0, level);
-    // The window's turn of the device replies, where the online report
-    // would be shown.
-    bool turnCame = false;
-    queues->runAtHome([&turnCame] { turnCame = true; });
-    ASSERT_TRUE(waitUntil([&] { return turnCame; }));
+    // Where the online report would be shown.
+    ASSERT_TRUE(homeTurnPassed(*queues));
 
     EXPECT_EQ(rowStatus(row), QStringLiteral("OFFLINE")) << "online";
     EXPECT_EQ(power->isChecked(), powerShown) << "status";
