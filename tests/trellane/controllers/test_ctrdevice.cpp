@@ -491,9 +491,14 @@ std::size_t presetRequests(devsim::SimulatedDevice& target)
     return target.receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).size();
 }
 
-std::size_t levelRequests(devsim::SimulatedDevice& target)
+// The barrier of the window's turn of the device replies: true once every
+// task handed to it before the call (an online report, a read-back's
+// result) has run.
+bool homeTurnPassed(tl::WorkQueues& queues)
 {
-    return target.receivedSystemCommands(SYS_COMMAND_CHANNEL_RTA).size();
+    const auto came = std::make_shared<bool>(false);
+    queues.runAtHome([came] { *came = true; });
+    return waitUntil([&came] { return *came; });
 }
 }  // namespace
 
@@ -551,17 +556,121 @@ TEST_F(DeviceControllerTest, AReadBackThatEndedBeforeAnAddressChangeOrItsControl
 TEST_F(DeviceControllerTest, ClosingTheSceneEndsADevicesExchangeWhoeverHoldsItsController)
 {
     silencePresetReads(*device);
-    // Held here, not by a rack of the scene: closing the scene still ends
-    // its exchanges.
-    place(QStringLiteral("10.0.0.2"));
+    // Held here, not by a rack of the scene, and its queues held too:
+    // closing the scene still ends its exchanges.
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    const auto queues = AppContext::workQueues();
     ASSERT_TRUE(waitUntil([&] { return presetRequests(*device) >= 1; }));
+    // A preset chosen meanwhile waits behind the read-back.
+    ctr.onPresetIndexChanged(2);
+    settleDevice(*device);
     AppContext::closeScene();
-    const std::size_t requested = presetRequests(*device);
-    // Its communicator still polls: six level requests later two seconds
-    // have passed, in which the read-back would have asked twice more.
-    const std::size_t levels = levelRequests(*device);
-    ASSERT_TRUE(waitUntil([&] { return levelRequests(*device) >= levels + 6; }));
-    EXPECT_LE(presetRequests(*device), requested + 1) << "at most the one on its way";
+    // Nothing runs or waits any more; left alone, the read-back would ask
+    // for eight more seconds, then the choice would load its preset.
+    EXPECT_TRUE(waitUntil([&] { return queues->pending() == 0; })) << queues->pending() << " exchanges left";
+    const std::vector<devsim::LoggedPacket> sent = settleDevice(*device);
+    std::size_t reads = 0;
+    for (const Bytes& packet : commands(sent)) {
+        const bool read = devsim::get32(&packet[6]) == devsim::KindSystem &&
+                          devsim::get32(&packet[18]) == uint32_t(SYS_COMMAND_UPLOAD_PRESET);
+        EXPECT_TRUE(read) << "after the close: kind " << devsim::get32(&packet[6]) << ", code or address "
+                          << devsim::get32(&packet[18]);
+        reads += read ? 1 : 0;
+    }
+    EXPECT_LE(reads, 1u) << "at most the request on its way at the close";
+}
+
+TEST_F(DeviceControllerTest, AnOnlineReportOnItsWayHomeWhenItsControllerGoesReachesNothing)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    RackDeviceItem& row = *ctr.view();
+    // The communicator reports the device online from its polling thread;
+    // the controller's slot for it waits in the event queue.
+    tl::DeviceCommunicator* comm = ctr.communicator().get();
+    std::thread([comm] { emit comm->deviceOnline(true); }).join();
+    // The slot runs and hands the report to the window's turn of the
+    // device replies; the controller goes before that turn comes.
+    QCoreApplication::sendPostedEvents(&ctr, QEvent::MetaCall);
+    const auto queues = AppContext::workQueues();
+    controllers.pop_back();
+    ASSERT_TRUE(homeTurnPassed(*queues));
+    EXPECT_EQ(rowStatus(row), QStringLiteral("OFFLINE"));
+    ASSERT_TRUE(waitUntil([&] { return queues->pending() == 0; }));
+    // Since the device was placed: its polling only, no preset list read.
+    EXPECT_TRUE(commands(settleDevice(*device)).empty());
+}
+
+TEST_F(DeviceControllerTest, SignalsOfTheCommunicatorAnAddressChangeReplacedNeverReachTheRow)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    RackDeviceItem& row = *ctr.view();
+    row.setSysViewMode(tl::SysViewModes::Output);
+    QSignalSpy inputLevels(&ctr, &CtrDevice::inputChannelLevelChanged);
+    // Kept, so its signals can still come, as queued ones of a replaced
+    // communicator do. Nothing answers at the new address: whatever the
+    // row shows from now on comes from the old one.
+    const std::shared_ptr<tl::DeviceCommunicator> old = ctr.communicator();
+    ctr.onIpAddrChanged(QStringLiteral("10.0.0.9"));
+    ASSERT_NE(ctr.communicator(), old);
+    ASSERT_EQ(rowStatus(row), QStringLiteral("OFFLINE"));
+    const auto queues = AppContext::workQueues();
+    settleDevice(*device);
+
+    emit old->deviceOnline(true);
+    QToolButton* power = button(row, "buttonPower");
+    const bool powerShown = power->isChecked();
+    emit old->deviceStatusChanged(powerShown ? 0 : 8);
+    constexpr float level = 0.625f;
+    emit old->channelLevelChanged(32, level);
+    emit old->channelLevelChanged(0, level);
+    // Where the online report would be shown.
+    ASSERT_TRUE(homeTurnPassed(*queues));
+
+    EXPECT_EQ(rowStatus(row), QStringLiteral("OFFLINE")) << "online";
+    EXPECT_EQ(power->isChecked(), powerShown) << "status";
+    EXPECT_NE(namedChild<LevelIndicator>(&row, "meterOutput1")->value(), level) << "output level";
+    EXPECT_TRUE(inputLevels.isEmpty()) << "input level";
+    EXPECT_FALSE(ctr.isOnline());
+    ASSERT_TRUE(waitUntil([&] { return queues->pending() == 0; }));
+    EXPECT_TRUE(commands(settleDevice(*device)).empty());
+}
+
+TEST_F(DeviceControllerTest, ARetiredControllerHearsNoClickOfItsRow)
+{
+    CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
+    ASSERT_TRUE(waitReady(ctr));
+    RackDeviceItem& row = *ctr.view();
+    // As when its row is emptied while an apply run still holds it.
+    ctr.retire();
+    const auto queues = AppContext::workQueues();
+    settleDevice(*device);
+    settleDevice(*other);
+
+    QTest::mouseClick(button(row, "buttonMuteOutput1"), Qt::LeftButton);
+    row.setSysViewMode(tl::SysViewModes::Polarity);
+    QTest::mouseClick(button(row, "buttonPolarity1"), Qt::LeftButton);
+    row.setViewMode(tl::SetupViewModes::Status);
+    QTest::mouseClick(button(row, "buttonPower"), Qt::LeftButton);
+    namedChild<QComboBox>(&row, "comboPreset")->setCurrentIndex(2);
+    row.setSysViewMode(tl::SysViewModes::Gain);
+    QTest::mouseClick(button(row, "buttonGain1"), Qt::LeftButton);
+    row.setViewMode(tl::SetupViewModes::Input);
+    QTest::mouseClick(namedChild<QPushButton>(&row, "buttonInputMixer1"), Qt::LeftButton);
+    row.setViewMode(tl::SetupViewModes::Routing);
+    QTest::mouseClick(button(row, "buttonRouting1"), Qt::LeftButton);
+    onDialog = [](QDialog& dialog) {
+        if (auto* address = dialog.findChild<IPCtrl*>())
+            address->setText(QStringLiteral("10.0.0.3"));
+    };
+    namedChild<QAction>(&row, "actionEditIPAddress")->trigger();
+    EXPECT_EQ(dialogsRun, 1) << "the address editor only";
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(ctr.model()->ipAddr(), QStringLiteral("10.0.0.2"));
+
+    ASSERT_TRUE(waitUntil([&] { return queues->pending() == 0; }));
+    EXPECT_TRUE(settledCommands(*device).empty());
+    EXPECT_TRUE(settledCommands(*other).empty());
 }
 
 TEST_F(DeviceControllerTest, AStoppedExchangeSendsNothingItsFirstCommandIncluded)

@@ -1116,6 +1116,39 @@ TEST_F(GroupTest, EachMemberGetsTheGroupsEditsTwentyMillisecondsApart)
     EXPECT_GE(gaps[gaps.size() / 2], 0.9 * 20.0);
 }
 
+TEST_F(GroupTest, EachCommandOfAChannelRecordReachesTheDeviceFiftyMillisecondsAfterTheOneBefore)
+{
+    const auto rack = placeRack();
+    const QString id = rack->devices()[0]->model()->id();
+    settleDevice(*device);
+    // Two resets of the device's inputs, one behind the other: ten
+    // commands, each after a pause.
+    scene()->resetDeviceSettings(id);
+    scene()->resetDeviceSettings(id);
+    ASSERT_TRUE(waitUntil([&] { return scene()->workQueues()->pending() == 0; }));
+    const std::vector<devsim::LoggedPacket> settled = settleDevice(*device);
+    std::vector<std::chrono::steady_clock::time_point> times;
+    for (const devsim::LoggedPacket& logged : settled) {
+        const bool record = kindOf(logged.bytes) == devsim::KindParameter ||
+                            names({logged.bytes}).front() == SET_CHANNEL_PEQ;
+        if (record)
+            times.push_back(logged.time);
+    }
+    std::vector<std::string> expected = channelRecords();
+    const std::vector<std::string> once = expected;
+    expected.insert(expected.end(), once.begin(), once.end());
+    ASSERT_EQ(names(commands(settled)), expected);
+    ASSERT_EQ(times.size(), expected.size());
+    std::vector<double> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    // A device is given 50 ms after each command of a record, its channel
+    // PEQ block included; a late receive on a busy machine moves a gap or
+    // two, not the median.
+    EXPECT_GE(gaps[gaps.size() / 2], 0.9 * 50.0) << ::testing::PrintToString(gaps);
+}
+
 TEST_F(GroupTest, ARunTakesAMembersPresetAsItIsWhenItsTurnComes)
 {
     const auto rack = placeRack();
@@ -1249,36 +1282,36 @@ TEST_F(GroupTest, ADeviceRemovedDuringItsReadBackGetsItsResetRecordsAndThenNothi
 {
     const auto rack = placeRack();
     const auto group = addGroup(QStringLiteral("Stage"));
-    group->addDevice(rack->devices()[0]->model()->id());
+    const auto amp1 = rack->devices()[0];
+    group->addDevice(amp1->model()->id());
     // A preset chosen: its read-back waits ten times 800 ms for chunks that
-    // never come.
+    // never come; a second choice waits behind it.
     silencePresetReads(*device);
     settleDevice(*device);
-    rack->devices()[0]->onPresetIndexChanged(1);
+    amp1->onPresetIndexChanged(1);
     ASSERT_TRUE(waitUntil([&] { return !device->receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).empty(); }));
+    amp1->onPresetIndexChanged(2);
     settleDevice(*device);
     RackDevicesList* list = rack->view()->devicesList();
     list->setCurrentRow(0);
     namedChild<QAction>(rack->view(), "actionRemoveDevice")->trigger();
     ASSERT_TRUE(rack->devices().size() == 1u);
-    // Its input channels' default records (one group: once) go out. Making
-    // the row current identified the device; a request of the read-back may
-    // have been on its way when it left.
-    const auto records = [&] {
-        std::vector<std::string> sent = names(commands(*device));
-        sent.erase(std::remove_if(sent.begin(), sent.end(),
-                                  [](const std::string& name) {
-                                      return name == "sys 22" ||
-                                             name == "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET));
-                                  }),
-                   sent.end());
-        return sent;
-    };
-    EXPECT_TRUE(waitUntil([&] { return records() == channelRecords(); })) << ::testing::PrintToString(records());
+    // Its input channels' default records (one group: once) go out at once:
+    // the read-back is cut short and the waiting choice dropped.
+    const auto queues = scene()->workQueues();
+    EXPECT_TRUE(waitUntil([&] { return queues->pending() == 0; })) << queues->pending() << " exchanges left";
+    const std::vector<std::string> sent = names(commands(settleDevice(*device)));
+    // Making the row current identified the device; a request of the
+    // read-back may have been on its way when it left.
+    const std::string read = "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET));
+    EXPECT_LE(std::count(sent.begin(), sent.end(), read), 1) << ::testing::PrintToString(sent);
+    std::vector<std::string> records = sent;
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [&read](const std::string& name) { return name == "sys 22" || name == read; }),
+                  records.end());
+    EXPECT_EQ(records, channelRecords()) << "no preset loaded, nothing but the records";
     // Then nothing: two seconds on (five level requests to the other
-    // device), the read-back would have asked twice more and the device's
-    // polling five times.
-    settleDevice(*device);
+    // device), the device's polling would have asked five times.
     settleDevice(*other);
     ASSERT_TRUE(waitUntil([&] { return other->receivedSystemCommands(SYS_COMMAND_CHANNEL_RTA).size() >= 6; }));
     std::vector<std::string> after;

@@ -48,9 +48,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -174,8 +176,12 @@ protected:
     // and repeats of one label folded into one.
     static QStringList commandSequence(devsim::SimulatedDevice& device)
     {
+        return commandSequence(device.receivedPackets());
+    }
+    static QStringList commandSequence(const std::vector<devsim::LoggedPacket>& packets)
+    {
         QStringList labels;
-        for (const devsim::LoggedPacket& logged : device.receivedPackets()) {
+        for (const devsim::LoggedPacket& logged : packets) {
             const Bytes& packet = logged.bytes;
             const uint32_t kind = devsim::get32(&packet[6]);
             QString label = QStringLiteral("kind %1").arg(kind);
@@ -319,6 +325,29 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     ASSERT_EQ(saved->racks()[1]->devices().size(), 1u);
     EXPECT_EQ(saved->racks()[1]->devices()[0]->ipAddr(), address(3));
     EXPECT_EQ(saved->racks()[1]->devices()[0]->indexInRack(), 1);
+}
+
+TEST_F(RackSceneTest, TheRowOfARemovedDeviceReachesItNoMore)
+{
+    const auto rack = addRack(2);
+    ASSERT_TRUE(rack);
+    ASSERT_TRUE(drop(*rack, 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return rowReady(rowWidget(*rack, 0), presetName(0)); }));
+    // Held on, as an apply run holds its members.
+    const std::shared_ptr<tl::CtrDevice> held = rack->devices()[0];
+    const QPointer<RackDeviceItem> row = rowWidget(*rack, 0);
+    rack->view()->devicesList()->setCurrentRow(0);
+    settleDevice(*devices[0]);
+    namedChild<QAction>(rack->view(), "actionRemoveDevice")->trigger();
+    ASSERT_TRUE(rack->devices().empty());
+    // The list deletes the row once the event loop comes round; until then
+    // a click still reaches it.
+    ASSERT_TRUE(row);
+    namedChild<QToolButton>(row.data(), "buttonMuteOutput1")->click();
+    namedChild<QToolButton>(row.data(), "buttonPolarity1")->click();
+    namedChild<QToolButton>(row.data(), "buttonPower")->click();
+    ASSERT_TRUE(waitUntil([&] { return scene->workQueues()->pending() == 0; }));
+    EXPECT_EQ(commandSequence(settleDevice(*devices[0])), QStringList());
 }
 
 TEST_F(RackSceneTest, ADamagedRackShowsTheFirstDeviceOfEachRowAndWhatTheUserPlacedReopens)
