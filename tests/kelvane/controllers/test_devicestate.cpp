@@ -379,3 +379,31 @@ TEST_F(DeviceStateTest, ADeviceSilentForAbout2sIsReportedOnceAndAPauseDoesNotCou
             [&] { return log.messages().filter(QStringLiteral("The device answers again")).size() == round; }));
     }
 }
+
+// Connecting elsewhere, or nowhere, ends what the previous device reported:
+// levelsUnknown follows every level of it, and its replies still on their
+// way when it was let go (its communicator kept alive meanwhile) light
+// nothing afterwards.
+TEST_F(DeviceStateTest, NoLevelOfAReplacedDeviceFollowsLevelsUnknown)
+{
+    connect();
+    QObject receiver;
+    QStringList events;
+    QObject::connect(poller.get(), &ControllerDeviceState::channelLevelChanged, &receiver,
+                     [&] { events << QStringLiteral("level"); });
+    QObject::connect(poller.get(), &ControllerDeviceState::levelsUnknown, &receiver,
+                     [&] { events << QStringLiteral("unknown"); });
+    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("level")); }));
+    // Replies held back, still within the poll's reply time-out.
+    device->addFault({devsim::Fault::Kind::Delay, SYS_COMMAND_CHANNEL_RTA, 0, -1,
+                      int(ControllerDeviceState::REPLY_TIMEOUT.count() * 6 / 10)});
+    const int asked = device->stats().systemCommands[SYS_COMMAND_CHANNEL_RTA];
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_CHANNEL_RTA] >= asked + 2; }));
+    Kernel::setDeviceComm(nullptr, -1);
+    // The held-back replies came (none is waited for any more) and what
+    // they queued was handled.
+    ASSERT_TRUE(waitUntil([&] { return comm->pendingRequestCount() == 0; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(events.contains(QStringLiteral("unknown")));
+    EXPECT_EQ(events.last(), QStringLiteral("unknown")) << events.join(QLatin1Char(' ')).toStdString();
+}
