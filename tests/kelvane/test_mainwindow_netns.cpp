@@ -700,6 +700,33 @@ TEST_F(LiveWindowTest, ADeviceThatStopsAnsweringIsShownSoUntilItAnswersAgain)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+// A device that stops answering status polls but still answers level
+// polls: its levels, coming after it was reported as not answering, light
+// no meter until it answers a status poll again.
+TEST_F(LiveWindowTest, LevelsAfterNoAnswerLightNoMeterUntilTheStatusIsAnsweredAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    auto* state = child<QLabel>("labelState");
+    const QList<LevelIndicator*> meters = stripMeters(window.get());
+    ASSERT_FALSE(meters.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready") && anyLit(meters); }));
+
+    device->addFault({devsim::Fault::Kind::Drop, devsim::CodeStatus, 0, -1});
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer") && allDown(meters); }));
+    // Levels the device sent after that, all dispatched (a level request
+    // answered behind them) and their signals handled.
+    const auto levelRepliesSent = [&] { return device->stats().systemRepliesSent[devsim::CodeChannelRta]; };
+    const int before = levelRepliesSent();
+    ASSERT_TRUE(waitUntil([&] { return levelRepliesSent() >= before + 3; }));
+    ASSERT_TRUE(roundTrip(*Kernel::deviceComm(), SYS_COMMAND_CHANNEL_RTA));
+    QApplication::processEvents();
+    EXPECT_TRUE(allDown(meters));
+    EXPECT_EQ(state->text(), QStringLiteral("No answer"));
+
+    device->clearFaults();
+    EXPECT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready") && anyLit(meters); }));
+}
+
 namespace {
 // The set-parameter packets among those a device logged: address and value.
 std::vector<std::pair<uint32_t, float>> parametersIn(const std::vector<devsim::LoggedPacket>& packets)
