@@ -8,6 +8,7 @@
 #include "common/forms/levelindicator.h"
 #include "common/forms/userprompts.h"
 #include "common/forms/valueinput.h"
+#include "common/logging/runlog.h"
 #include "common/parts/commandexecutor.h"
 #include "common/parts/commandsetip.h"
 #include "common/parts/commandsimplepacket.h"
@@ -22,6 +23,7 @@
 #include "tests/support/devicebarrier.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/scopedenvironment.h"
 #include "tests/support/snapshot.h"
 #include "tests/support/testprinters.h"
 
@@ -34,6 +36,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUdpSocket>
@@ -832,6 +835,52 @@ TEST_F(LiveWindowTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuesti
         }
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// The log file of a connected session: at the default level a poll cycle
+// (a status poll, then channel and limiter levels) writes nothing, so a
+// day's session stays within the rotation; with the debug variable set the
+// per-reply lines are back.
+TEST_F(LiveWindowTest, AConnectedSessionLogsNoLinePerPollUnlessDebugLinesAreAskedFor)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    const QList<LevelIndicator*> meters = stripMeters(window.get());
+    auto* state = child<QLabel>("labelState");
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready") && anyLit(meters); }));
+    constexpr int cycles = 10;
+    for (const char* debug : {static_cast<const char*>(nullptr), "1"}) {
+        SCOPED_TRACE(debug ? "debug lines asked for" : "default");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("voxtrel.log"));
+        int limiterReplies = 0;
+        {
+            const ScopedEnvironment variable(RunLog::DEBUG_VARIABLE, debug);
+            RunLog log(path);
+            settleDevice(*device);
+            // Every reply the device sent for these cycles handled, and the
+            // signals they queued.
+            ASSERT_TRUE(waitUntil([&] {
+                const auto stats = device->stats();
+                return stats.systemRepliesSent.count(devsim::CodeStatus) &&
+                       stats.systemRepliesSent.at(devsim::CodeStatus) >= cycles;
+            }));
+            ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
+            QApplication::processEvents();
+            limiterReplies = device->stats().systemRepliesSent[devsim::CodeLimiterRta];
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!debug) {
+            // One-off lines may come (none is expected); a line per cycle
+            // would make ten.
+            EXPECT_LE(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_GE(limiterReplies, cycles);
+            EXPECT_GE(lines.filter(QStringLiteral("Limiter level:")).size(), limiterReplies);
+        }
+    }
 }
 
 TEST_F(LiveWindowTest, TheServiceDialogsReadsShowWhatTheDeviceHolds)
