@@ -66,7 +66,9 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 # Devices from 10.0.0.2 on (Amp-1, Amp-2, ...); the interface to choose is
 # veth0.
+# KL_LOG_DEBUG=1 (debug lines in the program's log) passes through sudo.
 exec $SUDO env DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" \
+    KL_LOG_DEBUG="${KL_LOG_DEBUG:-}" \
     KL_DEVSIM="$build/tools/devsim/devsim" KL_PROGRAM="$binary" KL_DEVICES="$devices" \
     KL_DEMO_PRESET="$root/tools/devsim/demo-preset.bin" \
     "$root/scripts/netns-run.sh" bash -c '

@@ -3,6 +3,7 @@
 #include "common/forms/userprompts.h"
 #include "common/logging/logger.h"
 #include "common/models/modelpreset.h"
+#include "common/parts/commandsetparameter.h"
 #include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/controllers/controllerpreset.h"
 #include "kelvane/mainwindowbase.h"
@@ -127,6 +128,18 @@ void Kernel::setDeviceComm(std::shared_ptr<parts::UdpDeviceComm> comm, int devic
     // Dropped outside the lock: its destructor joins its threads, whose
     // handlers may ask the kernel for the communicator.
     previous.reset();
+    if (const auto poller = deviceState())
+        poller->onDeviceReplaced();
+}
+
+void Kernel::sendParameter(const CommandSetParameter& command)
+{
+    const auto comm = deviceComm();
+    if (!comm)
+        return;
+    comm->sendCommand(&command);
+    if (const auto poller = deviceState())
+        poller->noteParameterSent(command.address(), command.valueBits());
 }
 
 std::shared_ptr<parts::UdpDeviceComm> Kernel::deviceComm()
@@ -165,6 +178,9 @@ void Kernel::setCurrentPreset(std::shared_ptr<controllers::ControllerPreset> pre
         k.m_currentPreset = std::move(preset);
     }
     // The previous preset's strips leave the window here, outside the lock.
+    previous.reset();
+    if (const auto poller = deviceState())
+        poller->forgetEdits();
 }
 
 bool Kernel::loadPresetFromFile(const QString& path)

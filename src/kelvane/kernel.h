@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+class CommandSetParameter;
 class MainWindowBase;
 class QDialog;
 
@@ -53,15 +54,22 @@ public:
     // previous communicator (a worker thread that dropped it a moment
     // later) is waited for up to a second.
     static bool connectToDevice(int deviceType, const QString& ip, unsigned port);
-    // Replaces the communicator by the given one (empty: not connected).
+    // Replaces the communicator by the given one (empty: not connected);
+    // the poller forgets the previous device's levels and edits.
     static void setDeviceComm(std::shared_ptr<parts::UdpDeviceComm> comm, int deviceType);
     // Empty when not connected. Any thread.
     static std::shared_ptr<parts::UdpDeviceComm> deviceComm();
+    // The one road of every set-parameter packet to the connected device
+    // (nothing without one): sent at once, without an answer, and noted
+    // with the poller until the device confirms it by answering a later
+    // status poll. GUI thread.
+    static void sendParameter(const CommandSetParameter& command);
     // -1 when none.
     static int deviceType();
     static QString deviceTypeName();
 
-    // The open preset; empty when none. GUI thread.
+    // The open preset; empty when none. Replacing it makes the poller
+    // forget the edits of the previous one. GUI thread.
     static std::shared_ptr<controllers::ControllerPreset> currentPreset();
     // Opens a preset file into a new preset controller. Only a file that
     // loads replaces the open preset: on failure the open preset stays and

@@ -13,6 +13,7 @@
 #include "common/parts/commanddatapacket.h"
 #include "common/parts/commandexecutor.h"
 #include "common/parts/commandsetip.h"
+#include "common/parts/commandsetparameter.h"
 #include "common/parts/commandsimplepacket.h"
 #include "common/parts/packetheader.h"
 #include "kelvane/forms/formviewlog.h"
@@ -139,6 +140,8 @@ MainWindow::MainWindow(QWidget* parent)
                 &MainWindow::onDeviceStateChanged);
         connect(poller.get(), &kl::controllers::ControllerDeviceState::deviceNotAnswering, this,
                 &MainWindow::onDeviceNotAnswering);
+        connect(poller.get(), &kl::controllers::ControllerDeviceState::answersAgainAfterEdits, this,
+                &MainWindow::onAnswersAgainAfterEdits);
         // A change of the device's reset status is shown to the user.
         connect(poller.get(), &kl::controllers::ControllerDeviceState::debugPowerChanged, this,
                 &MainWindow::onDebugPowerChanged);
@@ -352,6 +355,34 @@ void MainWindow::onDeviceNotAnswering()
     ui->labelState->setText(tr("No answer"));
     ui->buttonPower->setIcon(m_noAnswerIcon);
     ui->labelOverload->hide();
+}
+
+void MainWindow::onAnswersAgainAfterEdits()
+{
+    const auto poller = kl::Kernel::deviceState();
+    if (!poller)
+        return;
+    // Empty when the preset or the device was replaced meanwhile.
+    const std::vector<kl::controllers::UnconfirmedEdits::Edit> edits = poller->takeUnconfirmedEdits();
+    if (edits.empty() || !kl::Kernel::deviceComm())
+        return;
+    LOG_WARNING() << "Changes the device may have missed while it did not answer:" << edits.size();
+    enum Choice { SendAgain, ReadBack };
+    const int choice = UserPrompts::askChoice(
+        this,
+        tr("The device did not answer for a while: %n change(s) made meanwhile may not have reached it.\n\n"
+           "Send them to the device again, or read back the preset the device runs (the changes are then "
+           "dropped from the editor)?",
+           nullptr, int(edits.size())),
+        {tr("Send again"), tr("Read back")}, ReadBack);
+    if (choice == SendAgain) {
+        LOG_INFO() << "Changes sent again:" << edits.size();
+        for (const auto& edit : edits)
+            kl::Kernel::sendParameter(CommandSetParameter(edit.address, edit.valueBits));
+        return;
+    }
+    LOG_INFO() << "The device's running preset is read back";
+    onActionUploadPreset();
 }
 
 void MainWindow::onDebugPowerChanged(uint prev, uint curr)

@@ -86,6 +86,11 @@ public slots:
     // The connected device stopped answering: the dock says so, with the
     // power icon neither green nor red, until its next state arrives.
     void onDeviceNotAnswering();
+    // The device answers again, and edits sent before or during its
+    // silence may not have reached it: one question, whatever their number,
+    // whether to send them again (the latest value of each) or to read back
+    // the preset the device runs. Escape reads back.
+    void onAnswersAgainAfterEdits();
     void onActionRefreshPresetsList();
     void onActionLoadFromIndex();
     void onActionSaveToIndex();

@@ -1,4 +1,7 @@
+#include "common/forms/channelinfo.h"
 #include "common/forms/doublespinex.h"
+#include "common/forms/framelimiterext.h"
+#include "common/forms/levelindicator.h"
 #include "common/forms/valueinput.h"
 #include "common/models/appsettings.h"
 #include "common/models/presetcrypto.h"
@@ -378,6 +381,38 @@ TEST_F(MainWindowTest, RenderWithAPresetOpen)
     const auto rowCentre = [&](int row) { return presets->visualItemRect(presets->item(row)).center(); };
     EXPECT_TRUE(isVivid(colorAt(image, window.get(), presets->viewport(), rowCentre(1))));
     EXPECT_FALSE(isVivid(colorAt(image, window.get(), presets->viewport(), rowCentre(0))));
+}
+
+// With a preset opened and no device, no meter shows a level: nothing
+// lit in the strips' meters and limiter tiles as the window draws them.
+TEST_F(MainWindowTest, APresetOpenedWithoutADeviceLightsNoMeter)
+{
+    const ProgramLook look;
+    ASSERT_TRUE(Kernel::loadPresetFromMemory(presetfixture::show()));
+    window->updateState();
+    window->refreshPresetName();
+    window->resize(1185, 602);
+    window->show();
+    QApplication::processEvents();
+    const QImage image =
+        saveSnapshot(window.get(), QStringLiteral("voxtrel"), QStringLiteral("mainwindow-preset-no-device"));
+    QList<QWidget*> meters;
+    for (ChannelInfo* header : window->findChildren<ChannelInfo*>())
+        meters.append(header->findChild<LevelIndicator*>(QStringLiteral("levelIndicator")));
+    for (FrameLimiterExt* tile : window->findChildren<FrameLimiterExt*>())
+        meters.append(tile);
+    ASSERT_GE(meters.size(), 6);
+    int seen = 0;
+    for (QWidget* meter : meters) {
+        // The part the strips' scroll area shows.
+        const QRect shown = meter->visibleRegion().boundingRect();
+        if (shown.isEmpty())
+            continue;
+        ++seen;
+        EXPECT_EQ(vividPixels(image, shown.translated(meter->mapTo(window.get(), QPoint()))), 0)
+            << meter->metaObject()->className();
+    }
+    EXPECT_GE(seen, 6);
 }
 
 TEST_F(MainWindowTest, LogAndConfigurationKeysWorkWithTheFocusAnywhere)

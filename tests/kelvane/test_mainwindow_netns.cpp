@@ -8,6 +8,7 @@
 #include "common/forms/levelindicator.h"
 #include "common/forms/userprompts.h"
 #include "common/forms/valueinput.h"
+#include "common/logging/runlog.h"
 #include "common/parts/commandexecutor.h"
 #include "common/parts/commandsetip.h"
 #include "common/parts/commandsimplepacket.h"
@@ -22,6 +23,7 @@
 #include "tests/support/devicebarrier.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/scopedenvironment.h"
 #include "tests/support/snapshot.h"
 #include "tests/support/testprinters.h"
 
@@ -34,6 +36,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUdpSocket>
@@ -622,6 +625,11 @@ bool anyLit(const QList<LevelIndicator*>& meters)
     return std::any_of(meters.begin(), meters.end(), [](const LevelIndicator* m) { return m->value() > 0.0f; });
 }
 
+bool allDown(const QList<LevelIndicator*>& meters)
+{
+    return std::all_of(meters.begin(), meters.end(), [](const LevelIndicator* m) { return m->value() == 0.0f; });
+}
+
 // An icon drawn in neither green nor red: no strong colour at all.
 bool isGrey(const QIcon& icon, const QSize& size)
 {
@@ -663,10 +671,7 @@ TEST_F(LiveWindowTest, ADeviceThatStopsAnsweringIsShownSoUntilItAnswersAgain)
     // late reply shows the device answering again, and the display turns
     // back once more: what counts is that "No answer" comes with every
     // meter down.
-    const auto allDown = [&] {
-        return std::all_of(meters.begin(), meters.end(), [](const LevelIndicator* m) { return m->value() == 0.0f; });
-    };
-    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer") && allDown(); }));
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer") && allDown(meters); }));
     const auto shown = Clock::now();
     std::optional<Clock::time_point> lastAnswered;
     for (const devsim::LoggedPacket& poll : device->receivedSystemCommands(devsim::CodeStatus))
@@ -696,6 +701,186 @@ TEST_F(LiveWindowTest, ADeviceThatStopsAnsweringIsShownSoUntilItAnswersAgain)
     EXPECT_TRUE(waitUntil([&] { return anyLit(meters); }));
     EXPECT_TRUE(log.contains(QStringLiteral("The device answers again")));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// A device that stops answering status polls but still answers level
+// polls: its levels, coming after it was reported as not answering, light
+// no meter until it answers a status poll again.
+TEST_F(LiveWindowTest, LevelsAfterNoAnswerLightNoMeterUntilTheStatusIsAnsweredAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    auto* state = child<QLabel>("labelState");
+    const QList<LevelIndicator*> meters = stripMeters(window.get());
+    ASSERT_FALSE(meters.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready") && anyLit(meters); }));
+
+    device->addFault({devsim::Fault::Kind::Drop, devsim::CodeStatus, 0, -1});
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer") && allDown(meters); }));
+    // Levels the device sent after that, all dispatched (a level request
+    // answered behind them) and their signals handled.
+    const auto levelRepliesSent = [&] { return device->stats().systemRepliesSent[devsim::CodeChannelRta]; };
+    const int before = levelRepliesSent();
+    ASSERT_TRUE(waitUntil([&] { return levelRepliesSent() >= before + 3; }));
+    ASSERT_TRUE(roundTrip(*Kernel::deviceComm(), SYS_COMMAND_CHANNEL_RTA));
+    QApplication::processEvents();
+    EXPECT_TRUE(allDown(meters));
+    EXPECT_EQ(state->text(), QStringLiteral("No answer"));
+
+    device->clearFaults();
+    EXPECT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready") && anyLit(meters); }));
+}
+
+namespace {
+// The set-parameter packets among those a device logged: address and value.
+std::vector<std::pair<uint32_t, float>> parametersIn(const std::vector<devsim::LoggedPacket>& packets)
+{
+    std::vector<std::pair<uint32_t, float>> parameters;
+    for (const devsim::LoggedPacket& packet : packets) {
+        const auto& b = packet.bytes;
+        if (b.size() < 26 || (devsim::get32(&b[6]) & 0xFFFF) != devsim::KindParameter)
+            continue;
+        const uint32_t bits = devsim::get32(&b[22]);
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        parameters.emplace_back(devsim::get32(&b[18]), value);
+    }
+    return parameters;
+}
+}  // namespace
+
+// Edits made while the device does not answer (from the moment it fell
+// silent, before the window says so, too) are settled by one question when
+// it answers again: sent again, each parameter's latest value once, in the
+// order first edited; or the device's preset read back into the editor.
+// Without such edits, and for edits the device confirmed, nothing is asked.
+TEST_F(LiveWindowTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    auto* state = child<QLabel>("labelState");
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready"); }));
+    QStringList asked;
+    int choice = 0;
+    UserPrompts::setChoiceAsker([&](QWidget*, const QString& text, const QStringList& choices) {
+        asked.append(text);
+        EXPECT_EQ(choices, QStringList({QStringLiteral("Send again"), QStringLiteral("Read back")}));
+        return choice;
+    });
+    const auto gainOf = [&](int output) {
+        auto* gain = qobject_cast<ValueInput*>(strips(window->outputGroupBox())[output]->itemAt(1)->widget());
+        EXPECT_TRUE(gain) << "output " << output;
+        return gain;
+    };
+    const uint32_t out1 = makeParameterAddress(1, 32, NodeGain, 0, 0);
+    const uint32_t out2 = makeParameterAddress(1, 33, NodeGain, 0, 0);
+    const float running = Kernel::currentPreset()->channels()[3]->gain();
+
+    // Waits until the device answers again and the window has handled
+    // several of its status replies (a question would have come by then).
+    const auto answerAgain = [&] {
+        device->setSilent(false);
+        EXPECT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready"); }));
+        ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
+        ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
+        QApplication::processEvents();
+    };
+
+    // Edited while it answers, confirmed by two status polls it answered
+    // after the edit; then a silence without edits: no question.
+    gainOf(1)->spinBox()->setValue(-4.5);
+    ASSERT_TRUE(waitUntil([&] { return device->stats().lastParameter.has_value(); }));
+    const auto edited = device->stats().lastParameter->time;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto polls = device->receivedSystemCommands(devsim::CodeStatus);
+        return std::count_if(polls.begin(), polls.end(), [&](const auto& p) { return p.time > edited; }) >= 2;
+    }));
+    settleDevice(*device);
+    ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
+    device->setSilent(true);
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer"); }));
+    ASSERT_NO_FATAL_FAILURE(answerAgain());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char('\n')).toStdString();
+
+    struct Case
+    {
+        const char* name;
+        int choice;  // 0 send again, 1 read back
+        float out1;  // what Out 1's gain is set to
+    };
+    for (const Case c : {Case{"send again", 0, -4.0f}, Case{"read back", 1, -5.0f}}) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        choice = c.choice;
+        device->setSilent(true);
+        // Out 1's gain before the window says so; then, while it does, a
+        // drag over Out 2's.
+        gainOf(0)->spinBox()->setValue(c.out1);
+        ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer"); }));
+        for (double value : {-1.5, -3.0, -2.0})
+            gainOf(1)->spinBox()->setValue(value);
+        settleDevice(*device);
+        ASSERT_NO_FATAL_FAILURE(answerAgain());
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("2 change"))) << asked[0].toStdString();
+        if (c.choice == 0) {
+            // The device takes each parameter's last value, once.
+            const std::vector<std::pair<uint32_t, float>> expected = {{out1, c.out1}, {out2, -2.0f}};
+            EXPECT_EQ(parametersIn(settleDevice(*device)), expected);
+            EXPECT_FLOAT_EQ(Kernel::currentPreset()->channels()[3]->gain(), -2.0f);
+        } else {
+            // The editor shows what the device runs; nothing was sent.
+            waitIdle();
+            EXPECT_FLOAT_EQ(Kernel::currentPreset()->channels()[3]->gain(), running);
+            EXPECT_DOUBLE_EQ(gainOf(1)->spinBox()->value(), double(running));
+            EXPECT_TRUE(parametersIn(settleDevice(*device)).empty());
+        }
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// The log file of a connected session: at the default level a poll cycle
+// (a status poll, then channel and limiter levels) writes nothing, so a
+// day's session stays within the rotation; with the debug variable set the
+// per-reply lines are back.
+TEST_F(LiveWindowTest, AConnectedSessionLogsNoLinePerPollUnlessDebugLinesAreAskedFor)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    const QList<LevelIndicator*> meters = stripMeters(window.get());
+    auto* state = child<QLabel>("labelState");
+    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready") && anyLit(meters); }));
+    constexpr int cycles = 10;
+    for (const char* debug : {static_cast<const char*>(nullptr), "1"}) {
+        SCOPED_TRACE(debug ? "debug lines asked for" : "default");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("voxtrel.log"));
+        int limiterReplies = 0;
+        {
+            const ScopedEnvironment variable(RunLog::DEBUG_VARIABLE, debug);
+            RunLog log(path);
+            settleDevice(*device);
+            // Every reply the device sent for these cycles handled, and the
+            // signals they queued.
+            ASSERT_TRUE(waitUntil([&] {
+                const auto stats = device->stats();
+                return stats.systemRepliesSent.count(devsim::CodeStatus) &&
+                       stats.systemRepliesSent.at(devsim::CodeStatus) >= cycles;
+            }));
+            ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
+            QApplication::processEvents();
+            limiterReplies = device->stats().systemRepliesSent[devsim::CodeLimiterRta];
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!debug) {
+            // One-off lines may come (none is expected); a line per cycle
+            // would make ten.
+            EXPECT_LE(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_GE(limiterReplies, cycles);
+            EXPECT_GE(lines.filter(QStringLiteral("Limiter level:")).size(), limiterReplies);
+        }
+    }
 }
 
 TEST_F(LiveWindowTest, TheServiceDialogsReadsShowWhatTheDeviceHolds)

@@ -51,6 +51,7 @@ protected:
         UserPrompts::setDialogRunner(nullptr);
         UserPrompts::setWarningOpener(nullptr);
         UserPrompts::setAsker(nullptr);
+        UserPrompts::setChoiceAsker(nullptr);
         kl::Kernel::release();
         window.reset();
         kl::Kernel::setMainWindow(nullptr);

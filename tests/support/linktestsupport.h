@@ -31,17 +31,18 @@ public:
     QList<int> sizes;
 };
 
-// Sends a status request through the communicator and waits for the
-// device's answer. Both sides handle datagrams in the order they arrive, so
-// afterwards every datagram the device sent before its answer has been
-// dispatched, and the device has seen every packet the host sent before the
-// request. A second call also covers what the host sent while dispatching
-// those. Needs a device that answers.
-inline bool roundTrip(kl::parts::UdpDeviceComm& comm)
+// Sends a status request (or another system request the device answers)
+// through the communicator and waits for the device's answer. Both sides
+// handle datagrams in the order they arrive, so afterwards every datagram
+// the device sent before its answer has been dispatched, and the device has
+// seen every packet the host sent before the request. A second call also
+// covers what the host sent while dispatching those. Needs a device that
+// answers.
+inline bool roundTrip(kl::parts::UdpDeviceComm& comm, uint32_t code = SYS_COMMAND_STATUS)
 {
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    CommandSystem status(SYS_COMMAND_STATUS);
-    comm.sendRequest(&status, [answered](const std::vector<unsigned char>&) { *answered = true; });
+    CommandSystem request(code);
+    comm.sendRequest(&request, [answered](const std::vector<unsigned char>&) { *answered = true; });
     return waitUntil([&answered] { return answered->load(); });
 }
 

@@ -34,5 +34,5 @@ protected:
 private:
     std::unique_ptr<Ui::FrameLimiterExt> m_ui;
     int m_mode = 1;
-    float m_level = 0.1f;
+    float m_level = 0.0f;
 };

@@ -6,7 +6,8 @@
 #include <QList>
 
 // A level bar: mode 1 horizontal with a dB scale below it, any other mode
-// vertical without scale, growing upward.
+// vertical without scale, growing upward. It starts empty: a meter shows a
+// level only once its owner was given one.
 class LevelIndicator : public QFrame
 {
     Q_OBJECT
@@ -33,6 +34,6 @@ protected:
 
 private:
     int m_mode = 1;
-    float m_value = 0.3f;
+    float m_value = 0.0f;
     const QList<ScaleLabel> m_scale = gainScaleLabels;
 };

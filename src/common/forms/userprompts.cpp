@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ struct Prompts
     UserPrompts::Warner warner;
     UserPrompts::Asker asker;
     UserPrompts::ChangesAsker changesAsker;
+    UserPrompts::ChoiceAsker choiceAsker;
     UserPrompts::TextAsker textAsker;
     UserPrompts::DialogRunner dialogRunner;
     UserPrompts::WarningOpener warningOpener;
@@ -63,6 +65,25 @@ int UserPrompts::askSaveChanges(QWidget* parent, const QString& text)
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec();
+}
+
+int UserPrompts::askChoice(QWidget* parent, const QString& text, const QStringList& choices, int escapeChoice)
+{
+    const ChoiceAsker asker = prompts().choiceAsker;
+    if (asker)
+        return asker(parent, text, choices);
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons.append(box.addButton(choice, QMessageBox::AcceptRole));
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (escapeChoice >= 0 && escapeChoice < buttons.size())
+        box.setEscapeButton(buttons.at(escapeChoice));
+    box.exec();
+    const int picked = buttons.indexOf(box.clickedButton());
+    return picked >= 0 ? picked : escapeChoice;
 }
 
 QString UserPrompts::askText(QWidget* parent, const QString& title, const QString& defaultText)
@@ -127,6 +148,11 @@ void UserPrompts::setAsker(Asker asker)
 void UserPrompts::setChangesAsker(ChangesAsker asker)
 {
     prompts().changesAsker = std::move(asker);
+}
+
+void UserPrompts::setChoiceAsker(ChoiceAsker asker)
+{
+    prompts().choiceAsker = std::move(asker);
 }
 
 void UserPrompts::setTextAsker(TextAsker asker)

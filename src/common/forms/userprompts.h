@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,10 @@ public:
     // pressed (Save, Discard or Cancel; Cancel for Escape and for closing
     // the box).
     using ChangesAsker = std::function<int(QWidget* parent, const QString& text)>;
+    // Asks the user to pick one of named answers: returns the index of the
+    // one picked. The standard box takes the first on Enter, and
+    // escapeChoice on Escape and when the box is closed.
+    using ChoiceAsker = std::function<int(QWidget* parent, const QString& text, const QStringList& choices)>;
     // Asks for one line of text under the window title, starting from
     // defaultText; empty when the user cancels.
     using TextAsker = std::function<QString(QWidget* parent, const QString& title, const QString& defaultText)>;
@@ -38,6 +43,7 @@ public:
     static void showWarning(QWidget* parent, const QString& text);
     static int askQuestion(QWidget* parent, const QString& text);
     static int askSaveChanges(QWidget* parent, const QString& text);
+    static int askChoice(QWidget* parent, const QString& text, const QStringList& choices, int escapeChoice);
     // The standard dialog (a QInputDialog with an empty label, run through
     // runDialog) is at least widthForTitle(title) wide.
     static QString askText(QWidget* parent, const QString& title, const QString& defaultText);
@@ -51,6 +57,7 @@ public:
     static void setWarner(Warner warner);
     static void setAsker(Asker asker);
     static void setChangesAsker(ChangesAsker asker);
+    static void setChoiceAsker(ChoiceAsker asker);
     static void setTextAsker(TextAsker asker);
     static void setDialogRunner(DialogRunner runner);
     static void setWarningOpener(WarningOpener opener);

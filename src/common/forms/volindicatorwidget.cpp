@@ -31,10 +31,11 @@ void VolIndicatorWidget::paintEvent(QPaintEvent* event)
     gradient.setColorAt(0.8, Qt::yellow);
     gradient.setColorAt(1.0, Qt::red);
 
-    // Every level below -1 leaves the bar empty, so the clamp only keeps the
-    // row computation inside the integer range.
+    // The fill's top row counts from the bar's own top (row 2), so that a
+    // level of 0 leaves the bar empty and 1 fills it. Every level below 0
+    // leaves it empty too; the clamp keeps the row inside the integer range.
     const double level = std::clamp(static_cast<double>(m_level), -1.0, 1.0);
-    const int top = static_cast<int>((1.0 - level) * (h - 4));
+    const int top = 2 + static_cast<int>((1.0 - level) * (h - 4));
     painter.setClipRect(QRect(QPoint(0, top), QPoint(w - 1, h - 3)));
     painter.fillRect(bar, gradient);
     painter.setClipping(false);

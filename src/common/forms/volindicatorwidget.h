@@ -3,7 +3,7 @@
 #include <QFrame>
 
 // The segmented vertical level meter of a fader: a green-yellow-red bar
-// growing from the bottom.
+// growing from the bottom. It starts empty, until a level is set.
 class VolIndicatorWidget : public QFrame
 {
 public:
@@ -18,5 +18,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    float m_level = 0.5f;
+    float m_level = 0.0f;
 };

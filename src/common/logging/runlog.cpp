@@ -2,6 +2,9 @@
 
 #include "common/logging/logger.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 const QString RunLog::lineFormat = QStringLiteral("%{time}{dd-MM-yyyy HH:mm:ss.zzz} [%{threadid}] %{message}\n");
 
 namespace {
@@ -17,7 +20,12 @@ RunLog::RunLog(const QString& path, qint64 maxFileBytes)
     : m_appender(rotated(path), maxFileBytes, BACKUP_COUNT)
 {
     m_appender.setFormat(lineFormat);
+    const QByteArray debug = qgetenv(DEBUG_VARIABLE);
+    const bool withDebug = !debug.isEmpty() && debug != "0";
+    m_appender.setDetailsLevel(withDebug ? Logger::Debug : Logger::Info);
     loggerInstance()->registerAppender(&m_appender);
+    if (withDebug)
+        LOG_INFO() << "Debug lines are written:" << DEBUG_VARIABLE << "is set";
 }
 
 RunLog::~RunLog()

@@ -12,11 +12,18 @@
 // maxFileBytes, so that a long session cannot fill the disk. The destructor
 // unregisters the appender, so a later run in the same process (the
 // start-up tests) rotates a file no appender still writes to. GUI thread.
+//
+// The file takes information and above: a day's session of a connected
+// device then stays within the rotation, its start still on disk. Debug
+// lines (traces of every device reply) are written only when the
+// environment variable DEBUG_VARIABLE is set to anything but "" or "0" when
+// the log is made.
 class RunLog
 {
 public:
     // "dd-MM-yyyy HH:mm:ss.zzz [thread id] message".
     static const QString lineFormat;
+    static constexpr const char* DEBUG_VARIABLE = "KL_LOG_DEBUG";
     static constexpr qint64 MAX_FILE_BYTES = 10 * 1024 * 1024;
     // ".bak", ".bak.1" and ".bak.2": with the running log at most 40 MiB.
     static constexpr int BACKUP_COUNT = 3;

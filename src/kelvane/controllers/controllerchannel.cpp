@@ -58,8 +58,8 @@ ControllerChannel::ControllerChannel(std::shared_ptr<models::ModelChannel> chann
     if (const auto poller = Kernel::deviceState()) {
         connect(poller.get(), &ControllerDeviceState::channelLevelChanged, this,
                 &ControllerChannel::onChannelLevelChanged);
-        // A device that does not answer has no level to show.
-        connect(poller.get(), &ControllerDeviceState::deviceNotAnswering, this,
+        // A device that does not answer, or none, has no level to show.
+        connect(poller.get(), &ControllerDeviceState::levelsUnknown, this,
                 [this] { onChannelLevelChanged(m_channel->id(), 0.0f); });
     }
 }

@@ -128,6 +128,7 @@ void ControllerDeviceState::watchAnswer(bool statusSent)
     m_notAnswering = true;
     LOG_WARNING() << "The device does not answer";
     emit deviceNotAnswering();
+    emit levelsUnknown();
 }
 
 void ControllerDeviceState::forgetWatch()
@@ -141,22 +142,29 @@ bool ControllerDeviceState::sendPoll(uint32_t code)
     std::lock_guard<std::mutex> lock(m_sendMutex);
     if (isPaused())
         return false;
+    // Read before the communicator: a device replaced in between makes this
+    // poll's reply count as the previous device's (ignored), never the
+    // other way round.
+    const uint64_t generation = m_generation.load();
     const std::shared_ptr<parts::UdpDeviceComm> comm = Kernel::deviceComm();
     if (!comm)
         return false;
     CommandSystem request(code);
     const std::shared_ptr<ReplyTarget> target = m_replyTarget;
     const bool status = code == SYS_COMMAND_STATUS;
+    // Taken before the poll goes out: its reply confirms only edits sent
+    // before it.
+    const uint64_t sequence = status ? ++m_sequence : 0;
     comm->sendRequest(
         &request,
-        [target, status](const std::vector<unsigned char>& reply) {
+        [target, status, sequence, generation](const std::vector<unsigned char>& reply) {
             std::lock_guard<std::mutex> lock(target->mutex);
             if (!target->owner)
                 return;
             if (status)
-                target->owner->onResponse(reply);
+                target->owner->handleStatusReply(reply, sequence, generation);
             else
-                target->owner->onRTAResponse(reply);
+                target->owner->handleLevelReply(reply, generation);
         },
         REPLY_TIMEOUT);
     return true;
@@ -173,6 +181,17 @@ void ControllerDeviceState::sendCommand(uint32_t code)
 
 void ControllerDeviceState::onResponse(const std::vector<unsigned char>& reply)
 {
+    handleStatusReply(reply, 0, m_generation.load());
+}
+
+void ControllerDeviceState::onRTAResponse(const std::vector<unsigned char>& reply)
+{
+    handleLevelReply(reply, m_generation.load());
+}
+
+void ControllerDeviceState::handleStatusReply(const std::vector<unsigned char>& reply, uint64_t pollSequence,
+                                              uint64_t generation)
+{
     parts::DeviceStatusReply status;
     if (!parts::readDeviceStatusReply(reply, status) || status.kindWord != PacketKindSystem ||
         status.code != SYS_COMMAND_STATUS) {
@@ -181,10 +200,20 @@ void ControllerDeviceState::onResponse(const std::vector<unsigned char>& reply)
     }
     {
         std::lock_guard<std::mutex> lock(m_answerMutex);
+        if (generation != m_generation.load())
+            return;
         m_awaitedSince.reset();
         if (m_notAnswering) {
             m_notAnswering = false;
             LOG_INFO() << "The device answers again";
+            // Whatever was sent since the last confirmed poll may have been
+            // lost in the silence, this poll's answer notwithstanding.
+            if (!m_unconfirmed.isEmpty() && !m_editsAnnounced) {
+                m_editsAnnounced = true;
+                emit answersAgainAfterEdits();
+            }
+        } else if (!m_editsAnnounced) {
+            m_unconfirmed.confirmBefore(pollSequence);
         }
     }
     const uint32_t state = status.status & STATE_MASK;
@@ -205,7 +234,7 @@ void ControllerDeviceState::onResponse(const std::vector<unsigned char>& reply)
     }
 }
 
-void ControllerDeviceState::onRTAResponse(const std::vector<unsigned char>& reply)
+void ControllerDeviceState::handleLevelReply(const std::vector<unsigned char>& reply, uint64_t generation)
 {
     parts::ChannelLevelsReply levels;
     if (!parts::readChannelLevelsReply(reply, levels) || levels.kindWord != PacketKindSystem ||
@@ -214,11 +243,12 @@ void ControllerDeviceState::onRTAResponse(const std::vector<unsigned char>& repl
         return;
     }
     const bool limiter = levels.code == SYS_COMMAND_LIMITER_RTA;
-    // Levels that come late, once the device was reported as not answering,
-    // would light meters that show nothing until its next status reply;
-    // posted under the same lock as that report, none overtakes it.
+    // Levels that come late, once the device was reported as not answering
+    // or was replaced, would light meters that show nothing until its next
+    // status reply; posted under the same lock as that report, none
+    // overtakes it.
     std::lock_guard<std::mutex> lock(m_answerMutex);
-    if (m_notAnswering)
+    if (m_notAnswering || generation != m_generation.load())
         return;
     for (const auto& [channelId, level] : levels.levels) {
         if (limiter) {
@@ -228,6 +258,41 @@ void ControllerDeviceState::onRTAResponse(const std::vector<unsigned char>& repl
             emit channelLevelChanged(static_cast<int>(channelId), level);
         }
     }
+}
+
+void ControllerDeviceState::noteParameterSent(uint32_t address, uint32_t valueBits)
+{
+    std::lock_guard<std::mutex> lock(m_answerMutex);
+    m_unconfirmed.noteSent(address, valueBits, ++m_sequence);
+}
+
+std::vector<UnconfirmedEdits::Edit> ControllerDeviceState::takeUnconfirmedEdits()
+{
+    std::lock_guard<std::mutex> lock(m_answerMutex);
+    m_editsAnnounced = false;
+    return m_unconfirmed.take();
+}
+
+void ControllerDeviceState::forgetEdits()
+{
+    std::lock_guard<std::mutex> lock(m_answerMutex);
+    m_editsAnnounced = false;
+    m_unconfirmed.clear();
+}
+
+void ControllerDeviceState::onDeviceReplaced()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_answerMutex);
+        ++m_generation;
+        m_awaitedSince.reset();
+        m_notAnswering = false;
+        m_editsAnnounced = false;
+        m_unconfirmed.clear();
+    }
+    // Posted: the previous device's levels already on their way to the GUI
+    // thread are delivered first, and this clears them.
+    QMetaObject::invokeMethod(this, [this] { emit levelsUnknown(); }, Qt::QueuedConnection);
 }
 
 void ControllerDeviceState::onPowerClicked()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvane/controllers/unconfirmededits.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,11 @@ namespace kl::controllers {
 // thread get them queued). The preset list is read on the GUI thread and
 // presetList is emitted there. The destructor stops and joins the polling
 // thread; from its start on no reply reaches this object.
+//
+// It also keeps the set-parameter packets the device has not confirmed by
+// answering a later status poll (noteParameterSent): when the device answers
+// again after it was reported as not answering, those edits may never have
+// reached it, and answersAgainAfterEdits asks the window to settle them.
 class ControllerDeviceState : public QObject
 {
     Q_OBJECT
@@ -67,9 +74,27 @@ public:
     static QString stateToString(uint32_t state);
     static QString resetReasonToString(uint32_t resetStatus);
 
-    // Reply handlers; run on the communicator's receiving thread.
+    // Reply handlers, as for replies of the device connected now; run on the
+    // communicator's receiving thread.
     void onResponse(const std::vector<unsigned char>& reply);
     void onRTAResponse(const std::vector<unsigned char>& reply);
+
+    // A set-parameter packet was just handed to the current communicator.
+    // Any thread; called after the send, so that a status poll that
+    // confirms it went out after it.
+    void noteParameterSent(uint32_t address, uint32_t valueBits);
+    // The edits that answersAgainAfterEdits announced (with any sent since,
+    // still unconfirmed): the latest value of each parameter, in the order
+    // first sent. Forgets them. GUI thread.
+    std::vector<UnconfirmedEdits::Edit> takeUnconfirmedEdits();
+    // The open preset was replaced: edits of the previous one are no
+    // longer the editor's and are never offered again. GUI thread.
+    void forgetEdits();
+    // The kernel's communicator was replaced or dropped: what the previous
+    // device reported and what it was sent is forgotten, replies to polls
+    // sent to it are ignored from now on, and levelsUnknown follows every
+    // level of it already emitted. GUI thread.
+    void onDeviceReplaced();
 
 public slots:
     // GUI thread; without a device nothing is sent.
@@ -91,6 +116,16 @@ signals:
     // stale. Emitted once, on the polling thread, and logged; the device's
     // next status reply ends it, and its stateChanged follows this signal.
     void deviceNotAnswering();
+    // No level of the device is known any more (it does not answer, or
+    // another device or none is connected): meters show nothing until the
+    // next level signal. Delivered queued after every level signal that
+    // came before it.
+    void levelsUnknown();
+    // The device answered a status poll again after it was reported as not
+    // answering, and edits sent before or during its silence were not
+    // confirmed (takeUnconfirmedEdits). Emitted once until they are taken,
+    // on the receiving thread.
+    void answersAgainAfterEdits();
 
 private:
     // What a reply handler reaches this object through: cleared by the
@@ -106,6 +141,12 @@ private:
     // Sends a system command with a reply handler through the kernel's
     // current communicator; false when there is none.
     bool sendPoll(uint32_t code);
+    // The reply handlers proper: `generation` is the device's at the time
+    // the poll was sent (a reply of a replaced device does nothing), and
+    // `pollSequence` orders the status poll among the noted edits (0
+    // confirms none).
+    void handleStatusReply(const std::vector<unsigned char>& reply, uint64_t pollSequence, uint64_t generation);
+    void handleLevelReply(const std::vector<unsigned char>& reply, uint64_t generation);
     void sendCommand(uint32_t code);
     // Polling thread: starts watching for an answer when a status poll went
     // out and none is awaited, and reports the device once it has waited
@@ -124,14 +165,22 @@ private:
     // keeps one at a time (also across a change of communicator).
     uint32_t m_lastResetStatus = 0;
     uint32_t m_lastState = 0;
-    // Since when a status poll has been waiting for its answer, and whether
-    // the device was reported as not answering; guarded by m_answerMutex
-    // (polling thread, status and level replies), under which
+    // Since when a status poll has been waiting for its answer, whether the
+    // device was reported as not answering, the edits it has not confirmed
+    // and whether the window was asked to settle them; guarded by
+    // m_answerMutex (polling thread, replies, GUI thread), under which
     // deviceNotAnswering and the levels are emitted, so that no level
     // overtakes the report and none follows it.
     std::mutex m_answerMutex;
     std::optional<std::chrono::steady_clock::time_point> m_awaitedSince;
     bool m_notAnswering = false;
+    UnconfirmedEdits m_unconfirmed;
+    bool m_editsAnnounced = false;
+    // Counts the communicators the kernel held: bumped under m_answerMutex
+    // by onDeviceReplaced, read before a poll's communicator is fetched.
+    std::atomic<uint64_t> m_generation{0};
+    // Orders sent edits and status polls (see UnconfirmedEdits).
+    std::atomic<uint64_t> m_sequence{0};
     // Held while a poll is checked against the pause and sent.
     std::mutex m_sendMutex;
     std::mutex m_waitMutex;

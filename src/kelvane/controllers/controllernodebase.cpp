@@ -8,7 +8,6 @@
 #include "common/parts/commandsetparameter.h"
 #include "common/parts/packetheader.h"
 #include "kelvane/kernel.h"
-#include "kelvane/parts/udpdevicecomm.h"
 
 #include <QFont>
 #include <QPushButton>
@@ -117,12 +116,12 @@ void ControllerNodeBase::setValue(float)
 
 void ControllerNodeBase::sendParameter(int band, int param, float value) const
 {
-    send(CommandSetParameter(makeParameterAddress(1, m_channelId, nodeType(), band, param), value));
+    Kernel::sendParameter(CommandSetParameter(makeParameterAddress(1, m_channelId, nodeType(), band, param), value));
 }
 
 void ControllerNodeBase::sendParameter(int band, int param, uint32_t value) const
 {
-    send(CommandSetParameter(makeParameterAddress(1, m_channelId, nodeType(), band, param), value));
+    Kernel::sendParameter(CommandSetParameter(makeParameterAddress(1, m_channelId, nodeType(), band, param), value));
 }
 
 bool ControllerNodeBase::holdsEntry(int index, int count, const char* entry)
@@ -135,12 +134,6 @@ bool ControllerNodeBase::holdsEntry(int index, int count, const char* entry)
                     << index << "(it holds" << count << ")";
     }
     return false;
-}
-
-void ControllerNodeBase::send(const CommandSetParameter& command)
-{
-    if (const auto comm = Kernel::deviceComm())
-        comm->sendCommand(&command);
 }
 
 }  // namespace kl::controllers

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-class CommandSetParameter;
 class QPushButton;
 class QWidget;
 class ValueInput;
@@ -55,8 +54,8 @@ public slots:
 
 protected:
     // The rule every node controller sends by: one set-parameter packet at
-    // (1, channel id, node type, band, param) through the kernel's
-    // communicator; nothing without one. The float form is for every value
+    // (1, channel id, node type, band, param) through Kernel::sendParameter;
+    // nothing without a device. The float form is for every value
     // but routing masks, which go as 32-bit integers.
     void sendParameter(int band, int param, float value) const;
     void sendParameter(int band, int param, uint32_t value) const;
@@ -75,8 +74,6 @@ protected:
     ValueInput* valueInput() const { return m_valueInput; }
 
 private:
-    static void send(const CommandSetParameter& command);
-
     std::shared_ptr<models::ModelNodeBase> m_node;
     int m_channelId;
     QPushButton* m_button = nullptr;

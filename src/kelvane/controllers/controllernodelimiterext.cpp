@@ -22,8 +22,9 @@ QWidget* ControllerNodeLimiterExt::createWidget(QWidget* parent)
     if (const auto poller = Kernel::deviceState()) {
         connect(poller.get(), &ControllerDeviceState::limiterLevelChanged, this,
                 &ControllerNodeLimiterExt::onLimiterLevelChanged);
-        // A device that does not answer limits nothing that could be shown.
-        connect(poller.get(), &ControllerDeviceState::deviceNotAnswering, this,
+        // A device that does not answer, or none, limits nothing that could
+        // be shown.
+        connect(poller.get(), &ControllerDeviceState::levelsUnknown, this,
                 [this] { onLimiterLevelChanged(this->channelId(), 1.0f); });
     }
     return m_frame;

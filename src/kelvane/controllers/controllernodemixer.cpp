@@ -6,6 +6,7 @@
 #include "common/parts/commandsystem.h"
 #include "common/parts/devicereplies.h"
 #include "common/parts/packetheader.h"
+#include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/kernel.h"
 #include "kelvane/mainwindowbase.h"
 #include "kelvane/parts/udpdevicecomm.h"
@@ -45,6 +46,9 @@ ControllerNodeMixer::ControllerNodeMixer(std::shared_ptr<models::ModelNodeMixer>
     m_replyTarget->owner = this;
     // Emitted on the receiving thread, delivered queued on the GUI thread.
     connect(this, &ControllerNodeMixer::channelLevelChanged, this, &ControllerNodeMixer::onChannelLevelChanged);
+    // A device that does not answer, or none, has no level to show.
+    if (const auto poller = Kernel::deviceState())
+        connect(poller.get(), &ControllerDeviceState::levelsUnknown, this, &ControllerNodeMixer::clearLevels);
 }
 
 ControllerNodeMixer::~ControllerNodeMixer()
@@ -75,6 +79,8 @@ void ControllerNodeMixer::onButtonClicked()
             m_form->setInput(i, input->name, input->gain, input->mute != 0);
         }
     }
+    // The levels of an earlier opening are old news.
+    clearLevels();
     if (created) {
         connect(m_form.data(), &FormInputMixer::gainValueChanged, this, &ControllerNodeMixer::onGainValueChanged);
         connect(m_form.data(), &FormInputMixer::muteChanged, this, &ControllerNodeMixer::onMuteChanged);
@@ -145,6 +151,14 @@ void ControllerNodeMixer::onChannelLevelChanged(int channelId, float gainLinear)
 {
     if (m_form)
         m_form->setInputLevel(channelId, gainLinear);
+}
+
+void ControllerNodeMixer::clearLevels()
+{
+    if (!m_form)
+        return;
+    for (int i = 0; i < FormInputMixer::faderCount; ++i)
+        m_form->setInputLevel(i, 0.0f);
 }
 
 bool ControllerNodeMixer::holdsInput(int sliderIndex)

@@ -56,6 +56,8 @@ public slots:
     void onGainValueChanged(int sliderIndex, float value);
     void onMuteChanged(int sliderIndex, bool muted);
     void onChannelLevelChanged(int channelId, float gainLinear);
+    // Every input's meter at nothing.
+    void clearLevels();
 
 private:
     struct ReplyTarget;

@@ -26,8 +26,8 @@ ControllerNodePEQ::ControllerNodePEQ(std::shared_ptr<models::ModelNodePEQ> node,
     if (const auto poller = Kernel::deviceState()) {
         connect(poller.get(), &ControllerDeviceState::channelLevelChanged, this,
                 &ControllerNodePEQ::onChannelLevelChanged);
-        // A device that does not answer has no level to show.
-        connect(poller.get(), &ControllerDeviceState::deviceNotAnswering, this,
+        // A device that does not answer, or none, has no level to show.
+        connect(poller.get(), &ControllerDeviceState::levelsUnknown, this,
                 [this] { onChannelLevelChanged(this->channelId(), 0.0f); });
     }
 }

@@ -9,7 +9,6 @@
 #include "common/parts/packetheader.h"
 #include "kelvane/kernel.h"
 #include "kelvane/mainwindowbase.h"
-#include "kelvane/parts/udpdevicecomm.h"
 
 namespace kl::controllers {
 
@@ -61,11 +60,8 @@ void ControllerRouting::onButtonClicked(int row, int col, bool checked)
     }
     const uint32_t mask = m_form->selectSource(row, col, checked);
     m_routeNodes[size_t(col - 1)]->setIntValue(int(mask));
-    if (const auto comm = Kernel::deviceComm()) {
-        const CommandSetParameter command(
-            makeParameterAddress(1, (col - 1) | kl::models::ModelChannel::FIRST_OUTPUT_ID, NodeRouting, 0, 0), mask);
-        comm->sendCommand(&command);
-    }
+    Kernel::sendParameter(CommandSetParameter(
+        makeParameterAddress(1, (col - 1) | kl::models::ModelChannel::FIRST_OUTPUT_ID, NodeRouting, 0, 0), mask));
 }
 
 }  // namespace kl::controllers

@@ -211,7 +211,8 @@ void DeviceCommunicator::onMessage(const std::vector<unsigned char>& data)
         onLevelsReply(data);
         break;
     default:
-        LOG_INFO() << "Unsupported system command" << code;
+        // A reply nobody waits for: a trace of what the device sent.
+        LOG_DEBUG() << "Unsupported system command" << code;
         break;
     }
 }

@@ -122,7 +122,6 @@ LevelIndicator* RackDeviceItem::addMeter(QWidget* panel)
     meter->setMode(2);
     meter->setMinimumSize(12, 20);
     meter->setMaximumSize(12, 30);
-    meter->setValue(0.0f);
     panel->layout()->addWidget(meter);
     return meter;
 }

@@ -1,6 +1,7 @@
 #include "common/forms/channelinfo.h"
 #include "common/forms/doublespinex.h"
 #include "common/forms/formprogress.h"
+#include "common/forms/framelimiterext.h"
 #include "common/forms/gainscalewidget.h"
 #include "common/forms/levelindicator.h"
 #include "common/forms/qprogressindicator.h"
@@ -244,7 +245,7 @@ TEST(VolIndicatorWidget, LevelIsLimitedAndFillsFromTheBottom)
 {
     VolIndicatorWidget meter;
     meter.resize(20, 104);
-    EXPECT_EQ(meter.value(), 0.5f);
+    const QImage initial = picture(meter);
     meter.setValue(1.7f);
     EXPECT_EQ(meter.value(), 1.0f);
     const QImage full = picture(meter);
@@ -256,21 +257,66 @@ TEST(VolIndicatorWidget, LevelIsLimitedAndFillsFromTheBottom)
     // Far below zero draws like the empty bar and converts nothing huge.
     const QImage below = picture(meter);
     const QRect filled = differingPixels(full, below);
-    EXPECT_EQ(filled.top(), 2);
-    EXPECT_EQ(filled.left(), 2);
-    EXPECT_LE(filled.bottom(), 101);
-    // At level 0 the two bottom rows (H-4, H-3) still hold colour.
-    EXPECT_EQ(differingPixels(empty, below), QRect(2, 100, 16, 2));
+    EXPECT_EQ(filled, QRect(QPoint(2, 2), QPoint(17, 101))) << "the whole bar, from row 2 to H-3";
+    EXPECT_EQ(differingPixels(empty, below), QRect()) << "level 0 leaves the bar empty";
+    EXPECT_EQ(differingPixels(initial, empty), QRect()) << "it starts empty";
+    // Half: the lower half of the bar's 100 rows.
+    meter.setValue(0.5f);
+    EXPECT_EQ(differingPixels(picture(meter), below).top(), 52);
+}
+
+// Every meter of a channel strip, a PEQ editor, the input mixer, a limiter
+// tile and a rack row starts at nothing: nothing lit until a level is set.
+TEST(Meters, EveryMeterStartsAtNothing)
+{
+    LevelIndicator across;
+    across.resize(200, 30);
+    LevelIndicator upright;
+    upright.setMode(2);
+    upright.resize(12, 30);
+    VolWidget fader;
+    auto* faderMeter = namedChild<VolIndicatorWidget>(&fader, "frame");
+    ChannelInfo header;
+    auto* headerMeter = namedChild<LevelIndicator>(&header, "levelIndicator");
+    FrameLimiterExt limiter;
+    const struct
+    {
+        const char* name;
+        QWidget* meter;
+        float value;
+    } meters[] = {
+        {"level bar", &across, across.value()},
+        {"upright level bar", &upright, upright.value()},
+        {"fader meter", faderMeter, faderMeter->value()},
+        {"channel header meter", headerMeter, headerMeter->value()},
+        {"limiter tile", &limiter, limiter.level()},
+    };
+    for (const auto& m : meters) {
+        EXPECT_EQ(m.value, 0.0f) << m.name;
+        const QImage image = picture(*m.meter);
+        EXPECT_EQ(vividPixels(image, image.rect()), 0) << m.name;
+    }
+    // Given a level, the same pictures light: the check above can see it.
+    across.setValue(0.5f);
+    upright.setValue(0.5f);
+    fader.setLevel(0.5f);
+    header.setLevel(0.5f);
+    limiter.setLevel(0.5f);
+    for (const auto& m : meters) {
+        const QImage image = picture(*m.meter);
+        EXPECT_GT(vividPixels(image, image.rect()), 0) << m.name;
+    }
 }
 
 TEST(LevelIndicator, HorizontalBarAndScale)
 {
     LevelIndicator meter;
     EXPECT_EQ(meter.mode(), 1);
-    EXPECT_EQ(meter.value(), 0.3f);
     meter.resize(200, 30);
+    const QImage initial = picture(meter);
     meter.setValue(0.0f);
     const QImage empty = picture(meter);
+    EXPECT_EQ(differingPixels(initial, empty), QRect()) << "it starts empty";
     meter.setValue(0.5f);
     EXPECT_EQ(meter.value(), 0.5f);
     const QImage half = picture(meter);
@@ -314,7 +360,7 @@ TEST(LevelIndicator, ValueFromAnotherThreadArrivesQueued)
     });
     poller.join();
     // Nothing reached the widget until the GUI thread runs its events.
-    EXPECT_EQ(meter.value(), 0.3f);
+    EXPECT_EQ(meter.value(), 0.0f);
     QApplication::processEvents();
     EXPECT_EQ(meter.value(), 1.0f);
     meter.setValue(0.25f);

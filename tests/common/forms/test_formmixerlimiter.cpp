@@ -186,14 +186,17 @@ TEST(FrameLimiterExt, ButtonAndBar)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(spy.count(), 1);
 
-    // 120 pixels wide: W = 119, the bar runs from x 10 to 109.
-    EXPECT_EQ(frame->level(), 0.1f);
+    // 120 pixels wide: W = 119, the bar runs from x 10 to 109. It starts
+    // empty: no reduction shown until a device reports one.
+    EXPECT_EQ(frame->level(), 0.0f);
+    EXPECT_TRUE(barColumns(frame).isEmpty());
+    frame->setLevel(0.1f);
     QVector<int> cols = barColumns(frame);
     ASSERT_FALSE(cols.isEmpty());
     EXPECT_EQ(cols.first(), 100);
     EXPECT_EQ(cols.last(), 109);
-    const QImage initial = frame->grab().toImage();
-    EXPECT_GT(qRed(initial.pixel(109, frame->height() - 13)), 200); // the right end is red
+    const QImage tenth = frame->grab().toImage();
+    EXPECT_GT(qRed(tenth.pixel(109, frame->height() - 13)), 200); // the right end is red
 
     frame->setLevel(0.0f);
     EXPECT_TRUE(barColumns(frame).isEmpty());

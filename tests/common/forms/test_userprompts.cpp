@@ -52,6 +52,40 @@ TEST(UserPrompts, TheTextDialogIsWideEnoughForItsTitleAndGivesTheTypedText)
         << "the width follows the title";
 }
 
+namespace {
+// What a standard box showed before a key was pressed in it.
+struct ShownBox
+{
+    QStringList buttons;  // sorted
+    QString text;
+};
+
+// Presses the key in the modal box once it runs (tried a bounded number of
+// times) and records what it showed.
+void pressWhenShown(Qt::Key key, ShownBox& shown)
+{
+    auto tries = std::make_shared<int>(0);
+    auto* press = new QTimer;
+    press->setInterval(10);
+    QObject::connect(press, &QTimer::timeout, [&shown, key, tries, press] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && ++*tries < 500)
+            return;
+        press->stop();
+        press->deleteLater();
+        if (!box)
+            return;
+        for (QAbstractButton* button : box->buttons())
+            shown.buttons << button->text();
+        shown.buttons.sort();
+        shown.text = box->text();
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        QTest::keyClick(box, key);
+    });
+    press->start();
+}
+}  // namespace
+
 TEST(UserPrompts, TheStandardChangesQuestionSavesOnEnterAndCancelsOnEscape)
 {
     const struct
@@ -60,30 +94,27 @@ TEST(UserPrompts, TheStandardChangesQuestionSavesOnEnterAndCancelsOnEscape)
         int button;
     } cases[] = {{Qt::Key_Return, QMessageBox::Save}, {Qt::Key_Escape, QMessageBox::Cancel}};
     for (const auto& c : cases) {
-        QStringList buttons;
-        QString shownText;
-        // Pressed once the box runs; tried a bounded number of times.
-        auto tries = std::make_shared<int>(0);
-        auto* press = new QTimer;
-        press->setInterval(10);
-        QObject::connect(press, &QTimer::timeout, [&, tries, press] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box && ++*tries < 500)
-                return;
-            press->stop();
-            press->deleteLater();
-            if (!box)
-                return;
-            for (QAbstractButton* button : box->buttons())
-                buttons << button->text();
-            shownText = box->text();
-            EXPECT_EQ(box->textFormat(), Qt::PlainText);
-            QTest::keyClick(box, c.key);
-        });
-        press->start();
+        ShownBox shown;
+        pressWhenShown(c.key, shown);
         EXPECT_EQ(UserPrompts::askSaveChanges(nullptr, QStringLiteral("<b>Changed</b>")), c.button);
-        EXPECT_EQ(shownText, QStringLiteral("<b>Changed</b>"));
-        buttons.sort();
-        EXPECT_EQ(buttons, (QStringList{"Cancel", "Discard", "Save"}));
+        EXPECT_EQ(shown.text, QStringLiteral("<b>Changed</b>"));
+        EXPECT_EQ(shown.buttons, (QStringList{"Cancel", "Discard", "Save"}));
+    }
+}
+
+TEST(UserPrompts, TheStandardChoiceTakesTheFirstOnEnterAndTheEscapeChoiceOnEscape)
+{
+    const QStringList choices = {QStringLiteral("Send again"), QStringLiteral("Read back")};
+    const struct
+    {
+        Qt::Key key;
+        int choice;
+    } cases[] = {{Qt::Key_Return, 0}, {Qt::Key_Escape, 1}};
+    for (const auto& c : cases) {
+        ShownBox shown;
+        pressWhenShown(c.key, shown);
+        EXPECT_EQ(UserPrompts::askChoice(nullptr, QStringLiteral("Changes <i>lost</i>?"), choices, 1), c.choice);
+        EXPECT_EQ(shown.text, QStringLiteral("Changes <i>lost</i>?"));
+        EXPECT_EQ(shown.buttons, (QStringList{"Read back", "Send again"}));
     }
 }

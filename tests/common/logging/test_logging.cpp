@@ -1,6 +1,7 @@
 #include "common/logging/fileappender.h"
 #include "common/logging/runlog.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/scopedenvironment.h"
 #include "common/logging/logger.h"
 #include "tests/support/testprinters.h"
 
@@ -183,4 +184,39 @@ TEST(Logging, RunLogRotatesAtStartAndWhenTheFileReachesItsLimit)
     ASSERT_GT(kept.size(), 10);
     EXPECT_LT(kept.size(), lineCount);
     EXPECT_EQ(kept, written.mid(lineCount - kept.size()));
+}
+
+TEST(Logging, TheRunLogTakesInformationAndAboveAndDebugLinesOnlyWhenAskedFor)
+{
+    const struct
+    {
+        const char* value;  // of the variable; null: unset
+        bool debug;
+    } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("app.log"));
+        {
+            const ScopedEnvironment variable(RunLog::DEBUG_VARIABLE, c.value);
+            RunLog log(path);
+            LOG_TRACE() << "a trace";
+            LOG_DEBUG() << "Limiter level:" << 32;
+            qDebug() << "a Qt debug line";
+            LOG_INFO() << "Status changed";
+            LOG_WARNING() << "The device does not answer";
+            LOG_ERROR() << "Failed to get presets list from device";
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const char* kept : {"Status changed", "The device does not answer", "Failed to get presets list"})
+            EXPECT_TRUE(text.contains(QLatin1String(kept))) << kept;
+        EXPECT_EQ(text.contains(QStringLiteral("Limiter level:")), c.debug);
+        EXPECT_EQ(text.contains(QStringLiteral("a Qt debug line")), c.debug);
+        // Said at the start, so that a reader of the file knows.
+        EXPECT_EQ(text.contains(QStringLiteral("Debug lines are written: KL_LOG_DEBUG is set")), c.debug);
+        EXPECT_FALSE(text.contains(QStringLiteral("a trace")));
+    }
 }

@@ -345,16 +345,34 @@ TEST_F(DeviceStateTest, ADeviceSilentForAbout2sIsReportedOnceAndAPauseDoesNotCou
     QObject::connect(poller.get(), &ControllerDeviceState::deviceNotAnswering, &receiver, [&] { ++reports; });
     ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_STATUS] >= 2; }));
 
-    // Paused longer than that: nothing was asked, so nothing was missed.
-    {
-        const kl::controllers::PollerPause pause;
+    // A pause (a list read, a firmware transfer) longer than that, begun
+    // while a status poll waits for its answer: the wait stops with the
+    // polling, so the device, answering again as polling resumes, is never
+    // reported. A round whose pause took hold too late to tell (a machine
+    // so loaded that the poll had waited about 2 s by then) is run again.
+    bool told = false;
+    for (int attempt = 0; attempt < 3 && !told; ++attempt) {
         device->setSilent(true);
-        window(2500);
-        device->setSilent(false);
+        const auto silenced = Clock::now();
+        const std::vector<Clock::time_point> unanswered = nextArrivals(*device, SYS_COMMAND_STATUS, silenced, 1);
+        ASSERT_EQ(unanswered.size(), 1u);
+        {
+            const kl::controllers::PollerPause pause;
+            told = Clock::now() - unanswered[0] < std::chrono::milliseconds(1500);
+            window(2500);
+            device->setSilent(false);
+        }
+        const auto resumed = Clock::now();
+        ASSERT_EQ(nextArrivals(*device, SYS_COMMAND_STATUS, resumed, 8).size(), 8u);
+        QCoreApplication::processEvents();
+        if (told) {
+            EXPECT_EQ(reports, 0);
+            EXPECT_FALSE(log.contains(QStringLiteral("The device does not answer")));
+        }
+        reports = 0;
+        log.clear();
     }
-    const auto resumed = Clock::now();
-    ASSERT_EQ(nextArrivals(*device, SYS_COMMAND_STATUS, resumed, 8).size(), 8u);
-    EXPECT_EQ(reports, 0);
+    ASSERT_TRUE(told) << "no pause took hold while a status poll was awaited";
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
@@ -378,4 +396,32 @@ TEST_F(DeviceStateTest, ADeviceSilentForAbout2sIsReportedOnceAndAPauseDoesNotCou
         ASSERT_TRUE(waitUntil(
             [&] { return log.messages().filter(QStringLiteral("The device answers again")).size() == round; }));
     }
+}
+
+// Connecting elsewhere, or nowhere, ends what the previous device reported:
+// levelsUnknown follows every level of it, and its replies still on their
+// way when it was let go (its communicator kept alive meanwhile) light
+// nothing afterwards.
+TEST_F(DeviceStateTest, NoLevelOfAReplacedDeviceFollowsLevelsUnknown)
+{
+    connect();
+    QObject receiver;
+    QStringList events;
+    QObject::connect(poller.get(), &ControllerDeviceState::channelLevelChanged, &receiver,
+                     [&] { events << QStringLiteral("level"); });
+    QObject::connect(poller.get(), &ControllerDeviceState::levelsUnknown, &receiver,
+                     [&] { events << QStringLiteral("unknown"); });
+    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("level")); }));
+    // Replies held back, still within the poll's reply time-out.
+    device->addFault({devsim::Fault::Kind::Delay, SYS_COMMAND_CHANNEL_RTA, 0, -1,
+                      int(ControllerDeviceState::REPLY_TIMEOUT.count() * 6 / 10)});
+    const int asked = device->stats().systemCommands[SYS_COMMAND_CHANNEL_RTA];
+    ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_CHANNEL_RTA] >= asked + 2; }));
+    Kernel::setDeviceComm(nullptr, -1);
+    // The held-back replies came (none is waited for any more) and what
+    // they queued was handled.
+    ASSERT_TRUE(waitUntil([&] { return comm->pendingRequestCount() == 0; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(events.contains(QStringLiteral("unknown")));
+    EXPECT_EQ(events.last(), QStringLiteral("unknown")) << events.join(QLatin1Char(' ')).toStdString();
 }

@@ -2,6 +2,7 @@
 // the mixer's own level requests, entries a node does not hold, the routing
 // matrix, the parametric EQ window, the limiter tile, a preset loaded while
 // an editor is open, and the pictures of the editors.
+#include "common/forms/channelinfo.h"
 #include "common/forms/doublespinex.h"
 #include "common/forms/formeditorpeq.h"
 #include "common/forms/formeditorxover.h"
@@ -10,6 +11,7 @@
 #include "common/forms/formlimiterparams.h"
 #include "common/forms/formrouting.h"
 #include "common/forms/framelimiterext.h"
+#include "common/forms/levelindicator.h"
 #include "common/forms/peqbandsclipboard.h"
 #include "common/forms/userprompts.h"
 #include "common/forms/volindicatorwidget.h"
@@ -519,6 +521,85 @@ TEST_F(NodeEditorTest, LimiterTileShowsItsChannelsReductionAndTheDialogTheStored
         EXPECT_DOUBLE_EQ(named<DoubleSpinEx>(form, "spinRmsDecay")->value(), 20.0);
     });
     open(tile);
+}
+
+namespace {
+// The meters of the strips: the channel headers' and the limiter tiles'.
+std::vector<float> stripLevels(QWidget& window)
+{
+    std::vector<float> levels;
+    for (const ChannelInfo* header : window.findChildren<ChannelInfo*>())
+        levels.push_back(named<LevelIndicator>(const_cast<ChannelInfo&>(*header), "levelIndicator")->value());
+    for (const FrameLimiterExt* tile : window.findChildren<FrameLimiterExt*>())
+        levels.push_back(tile->level());
+    return levels;
+}
+
+bool allAtNothing(const std::vector<float>& levels)
+{
+    return std::all_of(levels.begin(), levels.end(), [](float level) { return level == 0.0f; });
+}
+}  // namespace
+
+// A meter shows a level only when a device reported one: with a preset
+// open and no device every meter is at nothing, and levels shown fall to
+// nothing when the device goes (here: the connection is dropped).
+TEST_F(NodeEditorTest, MetersShowNothingWithoutADeviceAndFallWhenItGoes)
+{
+    const auto poller = Kernel::deviceState();
+    ASSERT_TRUE(poller);
+    const std::vector<float> before = stripLevels(*window);
+    ASSERT_EQ(before.size(), 5u) << "four headers and a limiter tile";
+    EXPECT_TRUE(allAtNothing(before));
+    const auto levelsOfTheDevice = [&] {
+        for (int channel : {0, 1, 32, 33, 34, 35}) {
+            emit poller->channelLevelChanged(channel, 0.5f);
+            emit poller->limiterLevelChanged(channel, 0.5f);
+        }
+    };
+    // Connecting and dropping the connection each clear the levels, once
+    // the levels already on their way have come.
+    const auto connectAfresh = [this] {
+        connectDevice();
+        QApplication::processEvents();
+    };
+    const auto dropTheDevice = [] {
+        Kernel::setDeviceComm(nullptr, -1);
+        QApplication::processEvents();
+    };
+
+    connectAfresh();
+    levelsOfTheDevice();
+    ASSERT_FALSE(allAtNothing(stripLevels(*window)));
+    dropTheDevice();
+    EXPECT_TRUE(allAtNothing(stripLevels(*window)));
+
+    // The parametric EQ window's faders and the mixer's, while open.
+    whenOpened<FormGlobalPEQ>([&](FormGlobalPEQ& peq) {
+        VolWidget* gain = named<VolWidget>(*peqTab(peq, 0), "gainControl");
+        EXPECT_EQ(meter(gain), 0.0f);
+        connectAfresh();
+        levelsOfTheDevice();
+        EXPECT_GT(meter(gain), 0.0f);
+        dropTheDevice();
+        EXPECT_EQ(meter(gain), 0.0f);
+    });
+    openPeqWindow();
+    const auto mixer = nodeController<ControllerNodeMixer>(0, NodeMixer);
+    for (int opening = 0; opening < 2; ++opening) {
+        whenOpened<FormInputMixer>([&](FormInputMixer& form) {
+            for (int i = 0; i < FormInputMixer::faderCount; ++i)
+                EXPECT_EQ(meter(fader(form, i)), 0.0f) << "opening " << opening << ", fader " << i;
+            connectAfresh();
+            mixer->onRTAResponse(levelReply(5, 15, 2, {{0, 0.5f}, {1, 0.5f}}));
+            EXPECT_GT(meter(fader(form, 0)), 0.0f);
+            if (opening == 0) {
+                dropTheDevice();
+                EXPECT_EQ(meter(fader(form, 0)), 0.0f);
+            }
+        });
+        open(stripWidget(false, 0, 4));
+    }
 }
 
 TEST_F(NodeEditorTest, APresetLoadedWhileAnEditorIsOpenReplacesTheStripsOnceItCloses)
