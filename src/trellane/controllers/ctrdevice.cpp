@@ -491,6 +491,12 @@ void CtrDevice::onDeviceOnline(bool online)
     }
     if (m_view)
         m_view->setOnline(online);
+    if (!online) {
+        // Its inputs' last levels no longer stand (the group PEQ window
+        // shows the highest level of its members).
+        for (int channelId = 0; channelId < RackDeviceItem::inputCount; ++channelId)
+            emit inputChannelLevelChanged(channelId, 0.0f);
+    }
     updateReady();
 }
 

@@ -146,6 +146,11 @@ void RackDeviceItem::setOnline(bool online)
 {
     m_ui->labelNetStatus->setVisible(online);
     m_ui->labelStatus->setText(online ? tr("ONLINE") : tr("OFFLINE"));
+    if (online)
+        return;
+    // A device that is not heard reports no level: its meters show none.
+    for (LevelIndicator* meter : m_inputMeters + m_outputMeters)
+        meter->setValue(0.0f);
 }
 
 void RackDeviceItem::setStatus(int flags)

@@ -48,6 +48,7 @@ public:
     // Also shows the slot number: the part after the last dot.
     void setIpAddress(const QString& address);
     void setDeviceNumber(const QString& address);
+    // Offline, the level meters fall to nothing.
     void setOnline(bool online);
     // The power button shows bit 3 (powered); emits nothing.
     void setStatus(int flags);

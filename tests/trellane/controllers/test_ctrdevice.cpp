@@ -121,6 +121,19 @@ TEST_F(DeviceControllerTest, ComesOnlineWithItsPresetNameListAndViews)
         if (meter)
             EXPECT_GT(vividPixels(picture, areaOf(&row, meter)), 0) << m.picture << ": the lit meter";
     }
+
+    // The device falls silent and is reported offline: no meter shows a
+    // level any more, nor does a group window that listens to its inputs.
+    device->setSilent(true);
+    QSignalSpy inputLevels(&ctr, &CtrDevice::inputChannelLevelChanged);
+    ctr.onDeviceOnline(false);
+    for (const char* name : {"meterInput1", "meterInput2", "meterOutput1", "meterOutput6"})
+        EXPECT_EQ(namedChild<LevelIndicator>(&row, name)->value(), 0.0f) << name;
+    ASSERT_EQ(inputLevels.size(), 2);
+    for (int channel = 0; channel < 2; ++channel) {
+        EXPECT_EQ(inputLevels[channel][0].toInt(), channel);
+        EXPECT_EQ(inputLevels[channel][1].toFloat(), 0.0f);
+    }
 }
 
 namespace {
