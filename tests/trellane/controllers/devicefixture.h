@@ -52,6 +52,10 @@ protected:
         AppContext::init(nullptr);
         AppContext::newScene();
         UserPrompts::setWarner([this](QWidget*, const QString& text) { warnings << text; });
+        UserPrompts::setModelessWarningOpener([this](QWidget*, const QString& text) {
+            warnings << text;
+            return nullptr;
+        });
         UserPrompts::setDialogRunner([this](QDialog& dialog) {
             ++dialogsRun;
             if (onDialog)
@@ -66,6 +70,7 @@ protected:
         rows.clear();
         UserPrompts::setDialogRunner(nullptr);
         UserPrompts::setWarner(nullptr);
+        UserPrompts::setModelessWarningOpener(nullptr);
         AppContext::shutdown();
         runner.stop();
         listener.reset();
