@@ -796,6 +796,12 @@ TEST_F(MainWindowTest, ACloseAsTheRunEndsClosesTheProgram)
         SCOPED_TRACE(closeFirst ? "the close first" : "the run's end first");
         window->show();
         ASSERT_TRUE(AppContext::loadScene(oneMemberScene()));
+        ShownBoxes boxes;
+        bool boxAtClose = true;
+        const auto close = [&] {
+            window->windowHandle()->close();
+            boxAtClose = boxes.anyVisible();
+        };
         const QObject context;
         // Made after the scene's own connection: its queued handling of the
         // end is posted when this runs.
@@ -803,12 +809,11 @@ TEST_F(MainWindowTest, ACloseAsTheRunEndsClosesTheProgram)
             scene().get(), &tl::CtrScene::longOperationFinished, &context,
             [&](bool) {
                 if (closeFirst)
-                    window->windowHandle()->close();
+                    close();
                 else
-                    QTimer::singleShot(0, &context, [&] { window->windowHandle()->close(); });
+                    QTimer::singleShot(0, &context, close);
             },
             Qt::DirectConnection);
-        ShownBoxes boxes;
         // Only a program that does not close gets here.
         QTimer guard;
         guard.setSingleShot(true);
@@ -819,6 +824,7 @@ TEST_F(MainWindowTest, ACloseAsTheRunEndsClosesTheProgram)
 
         EXPECT_EQ(exitCode, 0) << "the window's close ended the event loop";
         EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(boxAtClose) << "a warning left beside the closed window";
         EXPECT_FALSE(boxes.anyVisible());
         if (closeFirst) {
             EXPECT_TRUE(boxes.shown.empty()) << "a warning after the close";

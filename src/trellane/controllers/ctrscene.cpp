@@ -615,8 +615,6 @@ void CtrScene::loadScenePresetsToDevices()
 
 void CtrScene::onLongOperationStarted(QString title)
 {
-    if (m_windowClosed)
-        return;
     try {
         // It was about the run this one replaces.
         if (m_runWarning)

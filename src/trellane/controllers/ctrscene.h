@@ -146,8 +146,8 @@ public:
     // stays closable (closing the scene cuts the run short). A warning
     // naming the members not reached follows when there are any, beside
     // the window, which it leaves closable; the next run's start closes it.
-    // Once the main window was closed, neither the dialog nor the warning
-    // shows any more.
+    // The main window's close takes the dialog and the warning with it, and
+    // no warning shows after it.
     void applyGroupSettings(bool loadPresets);
     // Posts one group's part to the listed members' queues without waiting
     // for them (the add-device mode).
@@ -215,7 +215,7 @@ private slots:
     // One slice of placing the loaded racks' devices.
     void onPlaceDevices();
     // The main window's close went through: the run's busy dialog and
-    // warning go with it, and none shows after it.
+    // warning go with it, and no warning shows after it.
     void onMainWindowClosed();
 
 private:
