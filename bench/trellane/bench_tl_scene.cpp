@@ -437,6 +437,10 @@ void BM_Scene(benchmark::State& state, bool faulty)
     UserPrompts::setDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
     QStringList warnings;
     UserPrompts::setWarner([&warnings](QWidget*, const QString& text) { warnings << text; });
+    UserPrompts::setModelessWarningOpener([&warnings](QWidget*, const QString& text) {
+        warnings << text;
+        return nullptr;
+    });
     const QByteArray xml = sceneOf256Devices();
     // The window's own first scene comes 500 ms after the loop starts.
     runEventLoopFor(700);
@@ -535,6 +539,7 @@ void BM_Scene(benchmark::State& state, bool faulty)
     UserPrompts::setAsker(nullptr);
     UserPrompts::setDialogRunner(nullptr);
     UserPrompts::setWarner(nullptr);
+    UserPrompts::setModelessWarningOpener(nullptr);
 }
 BENCHMARK_CAPTURE(BM_Scene, clean, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Scene, faulty, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

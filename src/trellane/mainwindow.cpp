@@ -176,10 +176,12 @@ void MainWindow::onCloseSystem()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (sceneMayClose())
-        event->accept();
-    else
+    if (!sceneMayClose()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
 }
 
 bool MainWindow::sceneMayClose()

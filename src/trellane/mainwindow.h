@@ -65,7 +65,8 @@ public slots:
     void onCloseSystem();
 
 protected:
-    // The window closes only once the open scene may go.
+    // The window closes only once the open scene may go; then it announces
+    // closed().
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -27,6 +27,7 @@
 #include "tests/support/programlook.h"
 #include "tests/support/snapshot.h"
 #include "tests/support/tempsettings.h"
+#include "tests/trellane/controllers/devicepresets.h"
 #include "tests/trellane/models/xmlcompare.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 
@@ -39,15 +40,20 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -134,6 +140,52 @@ QStringList attributeValues(const QByteArray& xml, const char* element, const ch
     return values;
 }
 
+// A scene of one rack holding Amp 1 (10.0.0.2), the one member of group
+// "Stage".
+QByteArray oneMemberScene()
+{
+    tl::ModelScene scene;
+    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 4);
+    auto device = std::make_shared<tl::ModelDevice>(QStringLiteral("Amp 1"), 0);
+    device->setIpAddr(QStringLiteral("10.0.0.2"));
+    device->setType(1);
+    rack->addDevice(device);
+    auto group = std::make_shared<tl::ModelGroup>(1, QStringLiteral("Stage"));
+    group->addDevice(device->id());
+    scene.addRack(rack);
+    scene.addGroup(group);
+    return tl::SceneFile::toXml(scene);
+}
+
+// Every message box shown while it lives, as it was when it showed.
+class ShownBoxes : public QObject
+{
+public:
+    struct Shown
+    {
+        QPointer<QMessageBox> box;
+        QString text;
+        Qt::WindowModality modality;
+    };
+
+    ShownBoxes() { QApplication::instance()->installEventFilter(this); }
+    ~ShownBoxes() override { QApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                shown.push_back({box, box->text(), box->windowModality()});
+        return false;
+    }
+    bool anyVisible() const
+    {
+        return std::any_of(shown.begin(), shown.end(), [](const Shown& s) { return s.box && s.box->isVisible(); });
+    }
+
+    std::vector<Shown> shown;
+};
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
@@ -160,6 +212,11 @@ protected:
             EXPECT_EQ(parent, window.get());
             warnings << text;
         });
+        UserPrompts::setModelessWarningOpener([this](QWidget* parent, const QString& text) {
+            EXPECT_EQ(parent, window.get());
+            warnings << text;
+            return nullptr;
+        });
         // The window opens its first scene 500 ms after the loop starts;
         // tests begin after that, so it replaces none of theirs.
         ASSERT_TRUE(waitUntil([] { return AppContext::scene() != nullptr; }));
@@ -169,6 +226,7 @@ protected:
         AppContext::shutdown();
         UserPrompts::setAsker(nullptr);
         UserPrompts::setWarner(nullptr);
+        UserPrompts::setModelessWarningOpener(nullptr);
         UserPrompts::setChangesAsker(nullptr);
         UserPrompts::setDialogRunner(nullptr);
         window.reset();
@@ -694,7 +752,91 @@ TEST_F(MainWindowTest, TheWindowSystemsCloseReachesTheWindowWhileARunShowsItsBus
     // it.
     EXPECT_TRUE(window->windowHandle()->close());
     EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(busyShown()) << "it goes with the window";
     // The program then closes the scene, which cuts the run short.
     AppContext::closeScene();
     EXPECT_FALSE(busyShown());
+}
+
+// The user closes the window as an apply run ends, in either order of the
+// two: the run's end handled first and the window system's close right
+// behind it (the run's warning is showing when the close comes), or the
+// close first with the run's end already queued. Either way the close ends
+// the program's event loop, as the last window's close does, and no warning
+// is left: one showing goes with the window, none shows after it. Run in
+// the event loop with the program's own warning box, whose modality is what
+// decides: Qt drops the window system's close of a window that a modal box
+// blocks.
+TEST_F(MainWindowTest, ACloseAsTheRunEndsClosesTheProgram)
+{
+    devsim::DeviceRunner runner;
+    auto listener = std::make_unique<devsim::BroadcastListener>(runner.io());
+    devsim::SimulatedDevice& device = runner.addDevice(deviceConfig("10.0.0.2"));
+    const QByteArray preset = devicepresets::mainHall();
+    device.setCurrentPreset(std::vector<uint8_t>(preset.begin(), preset.end()));
+    // Its channel PEQ blocks are never acknowledged: the run ends with its
+    // warning.
+    devsim::Fault lost;
+    lost.kind = devsim::Fault::Kind::Drop;
+    lost.code = SYS_COMMAND_SET_CHANNEL_PEQ;
+    lost.count = -1;
+    device.addFault(lost);
+    listener->addDevice(device);
+    runner.start();
+    AppContext::closeScene();
+    AppContext::setNetworkInterface(testInterface());
+    AppContext::init(window.get());
+    UserPrompts::setAsker([](QWidget*, const QString&) { return int(QMessageBox::Yes); });
+    UserPrompts::setChangesAsker([](QWidget*, const QString&) { return int(QMessageBox::Discard); });
+    // The program's own boxes.
+    UserPrompts::setWarner(nullptr);
+    UserPrompts::setModelessWarningOpener(nullptr);
+
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "the close first" : "the run's end first");
+        window->show();
+        ASSERT_TRUE(AppContext::loadScene(oneMemberScene()));
+        ShownBoxes boxes;
+        bool boxAtClose = true;
+        const auto close = [&] {
+            window->windowHandle()->close();
+            boxAtClose = boxes.anyVisible();
+        };
+        const QObject context;
+        // Made after the scene's own connection: its queued handling of the
+        // end is posted when this runs.
+        QObject::connect(
+            scene().get(), &tl::CtrScene::longOperationFinished, &context,
+            [&](bool) {
+                if (closeFirst)
+                    close();
+                else
+                    QTimer::singleShot(0, &context, close);
+            },
+            Qt::DirectConnection);
+        // Only a program that does not close gets here.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(3 * EXPECTED_WITHIN_MS);
+        const int exitCode = QApplication::exec();
+        guard.stop();
+
+        EXPECT_EQ(exitCode, 0) << "the window's close ended the event loop";
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(boxAtClose) << "a warning left beside the closed window";
+        EXPECT_FALSE(boxes.anyVisible());
+        if (closeFirst) {
+            EXPECT_TRUE(boxes.shown.empty()) << "a warning after the close";
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].text,
+                      QStringLiteral("There are some errors while initializing scene.\nPlease, try again\n\n"
+                                     "Not reached:\nAmp 1 (10.0.0.2): channel PEQ not acknowledged"));
+            EXPECT_EQ(boxes.shown[0].modality, Qt::NonModal) << "the window stays closable behind it";
+        }
+        AppContext::closeScene();
+    }
+    AppContext::shutdown();
+    runner.stop();
 }

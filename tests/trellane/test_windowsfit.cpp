@@ -81,6 +81,7 @@ protected:
         AppContext::setNetworkInterface(testInterface());
         AppContext::init(window.get());
         UserPrompts::setWarner([](QWidget*, const QString&) {});
+        UserPrompts::setModelessWarningOpener([](QWidget*, const QString&) { return nullptr; });
         ASSERT_TRUE(waitUntil([] { return AppContext::scene() != nullptr; }));
         // The opened scene asks whether to apply its settings and shows its
         // busy dialog while it does; both are over before any window is
@@ -114,6 +115,7 @@ protected:
         UserPrompts::setDialogRunner(nullptr);
         UserPrompts::setAsker(nullptr);
         UserPrompts::setWarner(nullptr);
+        UserPrompts::setModelessWarningOpener(nullptr);
         window.reset();
         runner.stop();
         listener.reset();

@@ -20,12 +20,26 @@ struct Prompts
     UserPrompts::TextAsker textAsker;
     UserPrompts::DialogRunner dialogRunner;
     UserPrompts::WarningOpener warningOpener;
+    UserPrompts::WarningOpener modelessWarningOpener;
 };
 
 Prompts& prompts()
 {
     static Prompts current;
     return current;
+}
+
+// A warning box of the parent that deletes itself when it is closed,
+// shown with the modality given and without waiting.
+QMessageBox* openWarningBox(QWidget* parent, const QString& text, Qt::WindowModality modality)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                                parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(modality);
+    box->show();
+    return box;
 }
 }  // namespace
 
@@ -126,13 +140,16 @@ QMessageBox* UserPrompts::openWarning(QWidget* parent, const QString& text)
     const WarningOpener opener = prompts().warningOpener;
     if (opener)
         return opener(parent, text);
-    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                                parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     // Modal as the waiting warnings are, without a nested event loop.
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
-    return box;
+    return openWarningBox(parent, text, Qt::ApplicationModal);
+}
+
+QMessageBox* UserPrompts::openModelessWarning(QWidget* parent, const QString& text)
+{
+    const WarningOpener opener = prompts().modelessWarningOpener;
+    if (opener)
+        return opener(parent, text);
+    return openWarningBox(parent, text, Qt::NonModal);
 }
 
 void UserPrompts::setWarner(Warner warner)
@@ -168,4 +185,9 @@ void UserPrompts::setDialogRunner(DialogRunner runner)
 void UserPrompts::setWarningOpener(WarningOpener opener)
 {
     prompts().warningOpener = std::move(opener);
+}
+
+void UserPrompts::setModelessWarningOpener(WarningOpener opener)
+{
+    prompts().modelessWarningOpener = std::move(opener);
 }

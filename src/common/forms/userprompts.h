@@ -49,6 +49,12 @@ public:
     static QString askText(QWidget* parent, const QString& title, const QString& defaultText);
     static int runDialog(QDialog& dialog);
     static QMessageBox* openWarning(QWidget* parent, const QString& text);
+    // As openWarning, but the box blocks no window: its parent stays usable
+    // and closable behind it. The window system's close of a window that a
+    // modal box blocks never reaches the window, so a warning that may come
+    // at any moment (a device's, a run's) must not keep the user from
+    // closing the program.
+    static QMessageBox* openModelessWarning(QWidget* parent, const QString& text);
 
     // How wide a window must be for its title bar to show the whole title
     // and not a cut one ("Specif... name"), in pixels.
@@ -61,4 +67,5 @@ public:
     static void setTextAsker(TextAsker asker);
     static void setDialogRunner(DialogRunner runner);
     static void setWarningOpener(WarningOpener opener);
+    static void setModelessWarningOpener(WarningOpener opener);
 };

@@ -101,6 +101,7 @@ CtrScene::CtrScene(MainWindowBase* mainWindow)
     if (mainWindow) {
         mainWindow->addSceneWidget(m_sceneWidget);
         m_controlBarAction = mainWindow->addToolBarWidget(m_controlBar);
+        connect(mainWindow, &MainWindowBase::closed, this, &CtrScene::onMainWindowClosed);
     }
     connect(m_sceneWidget->actionAddRack(), &QAction::triggered, this, &CtrScene::onAddRack);
     connect(m_sceneWidget->actionRemoveSelected(), &QAction::triggered, this, &CtrScene::onRemoveSelected);
@@ -627,6 +628,9 @@ void CtrScene::loadScenePresetsToDevices()
 void CtrScene::onLongOperationStarted(QString title)
 {
     try {
+        // It was about the run this one replaces.
+        if (m_runWarning)
+            m_runWarning->close();
         if (m_busyDialog)
             m_busyDialog->deleteLater();
         m_busyDialog = new FormLongOperation(m_mainWindow);
@@ -657,11 +661,28 @@ void CtrScene::onLongOperationFinished(bool error)
             m_busyDialog->deleteLater();
             m_busyDialog = nullptr;
         }
-        if (error)
-            UserPrompts::showWarning(m_mainWindow, ApplyRun::warning(m_applyRun.get()));
+        // Not modal: Qt drops the window system's close of a window that a
+        // modal box blocks, and the user may close the window at any moment
+        // of a run, this one included.
+        if (error && !m_windowClosed)
+            m_runWarning = UserPrompts::openModelessWarning(m_mainWindow, ApplyRun::warning(m_applyRun.get()));
     } catch (...) {
         LOG_ERROR() << "CtrScene::onLongOperationFinished";
     }
+}
+
+void CtrScene::onMainWindowClosed()
+{
+    // The program ends: the scene's work is cut short when the context
+    // closes the scene after the event loop.
+    m_windowClosed = true;
+    if (m_busyDialog) {
+        m_busyDialog->hide();
+        m_busyDialog->deleteLater();
+        m_busyDialog = nullptr;
+    }
+    if (m_runWarning)
+        m_runWarning->close();
 }
 
 std::vector<ITaggedObject*> CtrScene::taggedObjects() const

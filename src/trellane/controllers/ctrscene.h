@@ -18,6 +18,7 @@ class FormLongOperation;
 class QAction;
 class QGraphicsItem;
 class QGraphicsScene;
+class QMessageBox;
 class SceneControlWidget;
 class SceneWidget;
 
@@ -148,7 +149,10 @@ public:
     // shows while it runs, with the number of devices it still waits for,
     // and the scene's widgets take no input meanwhile; the main window
     // stays closable (closing the scene cuts the run short). A warning
-    // naming the members not reached follows when there are any.
+    // naming the members not reached follows when there are any, beside
+    // the window, which it leaves closable; the next run's start closes it.
+    // The main window's close takes the dialog and the warning with it, and
+    // no warning shows after it.
     void applyGroupSettings(bool loadPresets);
     // Posts one group's part to the listed members' queues without waiting
     // for them (the add-device mode).
@@ -215,6 +219,9 @@ public slots:
 private slots:
     // One slice of placing the loaded racks' devices.
     void onPlaceDevices();
+    // The main window's close went through: the run's busy dialog and
+    // warning go with it, and no warning shows after it.
+    void onMainWindowClosed();
 
 private:
     // A second after a scene file was read and its devices are placed: Yes
@@ -259,6 +266,9 @@ private:
     std::shared_ptr<CtrGroup> m_modeGroup;
     std::unique_ptr<ApplyRun> m_applyRun;
     QPointer<FormLongOperation> m_busyDialog;
+    // The last run's warning while it is open; deletes itself when closed.
+    QPointer<QMessageBox> m_runWarning;
+    bool m_windowClosed = false;
 };
 
 }  // namespace tl

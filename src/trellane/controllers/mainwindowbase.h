@@ -22,6 +22,12 @@ public:
     // actions and before the logo. Deleting the returned action takes the
     // bar out of the tool bar and deletes it.
     virtual QAction* addToolBarWidget(QWidget* widget) = 0;
+
+signals:
+    // The window's close went through: the program ends with it. Emitted
+    // from the close event, before the window hides; what was to show over
+    // the window (a run's warning or busy dialog) goes with it.
+    void closed();
 };
 
 }  // namespace tl

@@ -1,6 +1,7 @@
 // The standard text question: its dialog, run through the replaceable
 // dialog runner, shows the whole of its title. The standard question about
-// unsaved changes: Enter saves, Escape cancels (never discards).
+// unsaved changes: Enter saves, Escape cancels (never discards). The
+// warnings that do not wait.
 
 #include "common/forms/userprompts.h"
 #include "tests/support/testprinters.h"
@@ -10,6 +11,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -116,5 +118,33 @@ TEST(UserPrompts, TheStandardChoiceTakesTheFirstOnEnterAndTheEscapeChoiceOnEscap
         EXPECT_EQ(UserPrompts::askChoice(nullptr, QStringLiteral("Changes <i>lost</i>?"), choices, 1), c.choice);
         EXPECT_EQ(shown.text, QStringLiteral("Changes <i>lost</i>?"));
         EXPECT_EQ(shown.buttons, (QStringList{"Read back", "Send again"}));
+    }
+}
+
+// The warnings that return at once: plain text, gone when closed; the
+// modeless one blocks no window (the window system's close of a blocked
+// window never reaches it), the other blocks every window as the waiting
+// warnings do.
+TEST(UserPrompts, TheWarningsThatDoNotWaitShowPlainTextAndOnlyTheModelessOneBlocksNoWindow)
+{
+    const struct
+    {
+        QMessageBox* (*open)(QWidget*, const QString&);
+        bool blocks;
+    } cases[] = {{&UserPrompts::openModelessWarning, false}, {&UserPrompts::openWarning, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocks ? "openWarning" : "openModelessWarning");
+        QWidget window;
+        window.show();
+        const QPointer<QMessageBox> box = c.open(&window, QStringLiteral("<b>Amp 1</b>"));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->parentWidget(), &window);
+        EXPECT_EQ(box->text(), QStringLiteral("<b>Amp 1</b>"));
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(QApplication::activeModalWidget() != nullptr, c.blocks);
+        box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(box);
     }
 }

@@ -54,6 +54,10 @@ protected:
         AppContext::init(nullptr);
         AppContext::newScene();
         UserPrompts::setWarner([this](QWidget*, const QString& text) { warnings << text; });
+        UserPrompts::setModelessWarningOpener([this](QWidget*, const QString& text) {
+            warnings << text;
+            return nullptr;
+        });
         UserPrompts::setDialogRunner([this](QDialog& dialog) {
             ++dialogsRun;
             if (onDialog)
@@ -68,6 +72,7 @@ protected:
         rows.clear();
         UserPrompts::setDialogRunner(nullptr);
         UserPrompts::setWarner(nullptr);
+        UserPrompts::setModelessWarningOpener(nullptr);
         AppContext::shutdown();
         runner.stop();
         listener.reset();

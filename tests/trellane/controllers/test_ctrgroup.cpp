@@ -119,6 +119,34 @@ std::vector<std::string> channelRecords()
             param(1, NodeDelay, 0, 0)};
 }
 
+// Whether the named command reads the device's preset list or its preset
+// back (a device coming online is read back before anything else).
+bool isReadBack(const std::string& name)
+{
+    return name == "sys " + std::to_string(uint32_t(SYS_COMMAND_PRESETS_LIST)) ||
+           name == "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET));
+}
+
+// The packets but the read-backs.
+std::vector<std::vector<unsigned char>> withoutReadBacks(std::vector<std::vector<unsigned char>> packets)
+{
+    packets.erase(std::remove_if(packets.begin(), packets.end(),
+                                 [](const std::vector<unsigned char>& packet) { return isReadBack(names({packet})[0]); }),
+                  packets.end());
+    return packets;
+}
+
+// Once no work is left on the queues and every reply of the work ended has
+// run at home: a task given after them runs after them.
+bool repliesHome(tl::WorkQueues& queues)
+{
+    if (!waitUntil([&] { return queues.pending() == 0; }))
+        return false;
+    const auto ran = std::make_shared<bool>(false);
+    queues.runAtHome([ran] { *ran = true; });
+    return waitUntil([&] { return *ran; });
+}
+
 QAbstractButton* bandButton(FormEditorPEQ* editor, int band)
 {
     auto* grid = editor->findChild<QGridLayout*>(QStringLiteral("gridLayout"));
@@ -236,6 +264,16 @@ const FormLongOperation* shownBusyDialog()
     return nullptr;
 }
 
+// The texts of the message boxes showing now, with whether each is modal.
+QStringList shownBoxes()
+{
+    QStringList texts;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (const auto* box = qobject_cast<const QMessageBox*>(widget); box && box->isVisible())
+            texts << (box->isModal() ? QStringLiteral("modal: ") : QString()) + box->text();
+    return texts;
+}
+
 // The address of the n-th switched-off member of oneGroupScene: nothing
 // answers there.
 QString switchedOffAddress(int n)
@@ -300,6 +338,19 @@ void loseChannelPeqAcknowledgements(devsim::SimulatedDevice& target)
     lost.code = SYS_COMMAND_SET_CHANNEL_PEQ;
     lost.count = -1;
     target.addFault(lost);
+}
+
+// "Foyer" with input 1 only, whose PEQ node is the test preset's: a group's
+// record for input 2 finds no channel there.
+QByteArray foyerWithoutInputTwo()
+{
+    PresetStream stream;
+    stream.add(createPresetHeader("Foyer", DeviceM3xV, 1, 0, 0, 0, 0))
+        .add(devicepresets::channel("Analog A", 0, "A"))
+        .add(createNodeRecord("Gain", NodeGain, -2.5f))
+        .add(createNodeRecord("Delay", NodeDelay, 0.8f))
+        .raw(entriesNode("PEQ", NodePEQ, devicepresets::peqBands()));
+    return stream.bytes();
 }
 
 bool highlighted(const CtrRack& rack, const CtrDevice& ctr)
@@ -734,6 +785,7 @@ TEST_F(GroupTest, AnOpenedSceneAppliesItsChannelRecordsOnYesAndItsStoredPresetsO
         EXPECT_FALSE(shownBusyDialog());
         EXPECT_TRUE(scene()->sceneWidget()->setupView()->isInteractive());
         EXPECT_TRUE(scene()->sceneWidget()->actionAddRack()->isEnabled());
+        EXPECT_TRUE(scene()->sceneWidget()->actionRemoveSelected()->isEnabled()) << "the frame focused during the run";
         ASSERT_EQ(questions.size(), 1);
         EXPECT_EQ(questions.front(),
                   QStringLiteral("A new system was loaded.\nWould you like to apply scene settings to the devices?"));
@@ -790,11 +842,7 @@ TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesThe
     // After its list and preset were read back, the records.
     const std::vector<Bytes> packets = settledCommands(*device, channelRecords().size());
     const std::vector<std::string> sent = names(packets);
-    const auto readBack = [](const std::string& name) {
-        return name == "sys " + std::to_string(uint32_t(SYS_COMMAND_PRESETS_LIST)) ||
-               name == "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET));
-    };
-    const auto firstRecord = std::find_if_not(sent.begin(), sent.end(), readBack);
+    const auto firstRecord = std::find_if_not(sent.begin(), sent.end(), isReadBack);
     EXPECT_EQ(std::vector<std::string>(firstRecord, sent.end()), channelRecords());
     ASSERT_NE(firstRecord, sent.end()) << "no record after the read-back";
     EXPECT_EQ(valueOf(packets[size_t(firstRecord - sent.begin())]), -6.0f);
@@ -816,8 +864,11 @@ TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesThe
     EXPECT_TRUE(log.contains(QStringLiteral("Scene settings did not reach Amp 13 (10.0.0.30) offline")));
 }
 
+// Amp 2's input 1 fails first (its PEQ block unacknowledged), its input 2
+// then differently (its preset has none): the warning names the first.
 TEST_F(GroupTest, AnUnacknowledgedPeqBlockEndsTheRunWithTheWarning)
 {
+    other->setCurrentPreset(toBytes(foyerWithoutInputTwo()));
     const auto rack = placeRack();
     ASSERT_EQ(rack->devices().size(), 2u);
     const auto group = addGroup(QStringLiteral("Stage"));
@@ -835,6 +886,7 @@ TEST_F(GroupTest, AnUnacknowledgedPeqBlockEndsTheRunWithTheWarning)
     EXPECT_EQ(warnings, QStringList{QStringLiteral("There are some errors while initializing scene.\nPlease, try again"
                                                    "\n\nNot reached:\nAmp 2 (10.0.0.3): channel PEQ not acknowledged")});
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to set channel PEQ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Channel not found on the device 1"))) << "input 2 failed too";
     EXPECT_EQ(device->channelPeq(0).size(), rack->devices()[0]->findChannel(0)->nodeByType(NodePEQ)->toByteArray().size())
         << "the other member was served";
 }
@@ -1342,4 +1394,95 @@ TEST_F(GroupTest, TheReportsOfARunThatAnotherReplacedReachNothing)
         const std::vector<std::string> sent = names(commands(settleDevice(*target)));
         EXPECT_EQ(std::count(sent.begin(), sent.end(), SET_CHANNEL_PEQ), 2) << "a PEQ block per run";
     }
+}
+
+// The busy dialog counts the members not reached yet, each device once,
+// from its start down to the last: a device in two groups is one member
+// that gets both groups' records once each, in group order; a member that
+// reports again once its part is done (it drops out and comes back) counts
+// down no further, gets nothing more and does not end the run. Each member
+// is held offline until the test lets it go.
+TEST_F(GroupTest, TheBusyDialogCountsEachMemberOnceDownToTheLast)
+{
+    const auto rack = placeRack();
+    const auto amp1 = rack->devices()[0];
+    const auto amp2 = rack->devices()[1];
+    const auto stage = addGroup(QStringLiteral("Stage"));
+    const auto fill = addGroup(QStringLiteral("Fill"));
+    stage->addDevice(amp1->model()->id());
+    stage->addDevice(amp2->model()->id());
+    fill->addDevice(amp2->model()->id());
+    stage->model()->channel(0)->gain = -4.0f;
+    fill->model()->channel(0)->gain = -8.0f;
+    amp1->onDeviceOnline(false);
+    amp2->onDeviceOnline(false);
+    settleDevice(*device);
+    settleDevice(*other);
+    const auto queues = scene()->workQueues();
+    const auto waiting = [] {
+        const FormLongOperation* busy = shownBusyDialog();
+        return busy ? busy->waitingText() : QStringLiteral("(no busy dialog)");
+    };
+    const QList<bool>& finished = runEnds();
+    scene()->onInitScene();
+    ASSERT_TRUE(waitUntil([] { return shownBusyDialog() != nullptr; }));
+    EXPECT_EQ(waiting(), QStringLiteral("Waiting for 2 devices")) << "as it shows";
+
+    amp2->onDeviceOnline(true);
+    EXPECT_TRUE(waitUntil([&] { return waiting() == QStringLiteral("Waiting for 1 device"); })) << waiting().toStdString();
+    ASSERT_TRUE(repliesHome(*queues));
+    std::vector<std::string> once = channelRecords();
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    std::vector<Bytes> sent = withoutReadBacks(commands(settleDevice(*other)));
+    EXPECT_EQ(names(sent), twice) << "both groups' records, once each";
+    ASSERT_EQ(sent.size(), twice.size());
+    EXPECT_EQ(valueOf(sent[0]), -4.0f) << "Stage's first";
+    EXPECT_EQ(valueOf(sent[once.size()]), -8.0f) << "then Fill's";
+
+    // Back with its preset: ready again, its part long done.
+    amp2->onDeviceOnline(false);
+    amp2->onDeviceOnline(true);
+    ASSERT_TRUE(repliesHome(*queues));
+    EXPECT_EQ(waiting(), QStringLiteral("Waiting for 1 device"));
+    EXPECT_TRUE(finished.isEmpty()) << "Amp 1 is still waited for";
+    EXPECT_EQ(names(withoutReadBacks(commands(settleDevice(*other)))), std::vector<std::string>{});
+
+    // The last member: its records, then the run ends and the dialog goes.
+    amp1->onDeviceOnline(true);
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+    EXPECT_EQ(finished, QList<bool>{false});
+    EXPECT_FALSE(shownBusyDialog());
+    EXPECT_TRUE(warnings.isEmpty());
+    sent = withoutReadBacks(commands(settleDevice(*device)));
+    EXPECT_EQ(names(sent), once);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(valueOf(sent[0]), -4.0f);
+}
+
+// The run's warning, the program's own box: it leaves the window usable
+// (and closable) behind it, and the next run's start takes it away, so two
+// runs leave one box.
+TEST_F(GroupTest, ARunsWarningBlocksNoWindowAndTheNextRunReplacesIt)
+{
+    const auto rack = placeRack();
+    const auto group = addGroup(QStringLiteral("Stage"));
+    group->addDevice(rack->devices()[1]->model()->id());
+    loseChannelPeqAcknowledgements(*other);
+    UserPrompts::setModelessWarningOpener(nullptr);
+    const QString warning = QStringLiteral("There are some errors while initializing scene.\nPlease, try again\n\n"
+                                           "Not reached:\nAmp 2 (10.0.0.3): channel PEQ not acknowledged");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const QList<bool>& finished = runEnds();
+        scene()->onInitScene();
+        EXPECT_TRUE(waitUntil([] { return shownBusyDialog() != nullptr; }));
+        EXPECT_EQ(shownBoxes(), QStringList{}) << "the last run's warning went as this one started";
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 15000));
+        EXPECT_TRUE(waitUntil([&] { return shownBoxes() == QStringList{warning}; })) << shownBoxes().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            box->close();
 }
