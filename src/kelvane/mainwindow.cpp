@@ -368,13 +368,15 @@ void MainWindow::onAnswersAgainAfterEdits()
         return;
     LOG_WARNING() << "Changes the device may have missed while it did not answer:" << edits.size();
     enum Choice { SendAgain, ReadBack };
-    const int choice = UserPrompts::askChoice(
-        this,
-        tr("The device did not answer for a while: %n change(s) made meanwhile may not have reached it.\n\n"
-           "Send them to the device again, or read back the preset the device runs (the changes are then "
-           "dropped from the editor)?",
-           nullptr, int(edits.size())),
-        {tr("Send again"), tr("Read back")}, ReadBack);
+    const QString missed = edits.size() == 1
+                               ? tr("The device did not answer for a while: a change made meanwhile may not have "
+                                    "reached it.\n\nSend it to the device again, or read back the preset the device "
+                                    "runs (the change is then dropped from the editor)?")
+                               : tr("The device did not answer for a while: %1 changes made meanwhile may not have "
+                                    "reached it.\n\nSend them to the device again, or read back the preset the "
+                                    "device runs (the changes are then dropped from the editor)?")
+                                     .arg(edits.size());
+    const int choice = UserPrompts::askChoice(this, missed, {tr("Send again"), tr("Read back")}, ReadBack);
     if (choice == SendAgain) {
         LOG_INFO() << "Changes sent again:" << edits.size();
         for (const auto& edit : edits)
