@@ -42,6 +42,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -76,7 +78,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 // A scene with every kind of object: racks in three workspaces with
 // devices, groups with members, channel records and preset indexes.
-QByteArray richScene(tl::ProgramMode mode = tl::ProgramMode::Setup)
+QByteArray richScene(tl::ProgramMode mode = tl::ProgramMode::Setup, bool groupsWithMembers = true)
 {
     tl::ModelScene scene;
     scene.setProgramMode(mode);
@@ -105,8 +107,10 @@ QByteArray richScene(tl::ProgramMode mode = tl::ProgramMode::Setup)
         group->resetChannels(2, 10);
         group->channel(0)->gain = -3.5f + g;
         group->channel(1)->delay = 1.25f;
-        group->addDevice(ids[g]);
-        group->addDevice(ids[g + 2]);
+        if (groupsWithMembers) {
+            group->addDevice(ids[g]);
+            group->addDevice(ids[g + 2]);
+        }
         scene.addGroup(group);
     }
     return tl::SceneFile::toXml(scene);
@@ -533,7 +537,18 @@ TEST_F(MainWindowTest, PicturesOfTheSetupAndSystemPagesWithASceneOpen)
 {
     const ProgramLook look;
     tl::applyApplicationPalette();
-    ASSERT_TRUE(AppContext::loadScene(richScene()));
+    // Groups without members: the run the opened scene asks for ends at
+    // once and leaves the pages as they are.
+    ASSERT_TRUE(AppContext::loadScene(richScene(tl::ProgramMode::Setup, false)));
+    // A second after the open the program shows each page once, then the
+    // Setup page, and asks about the scene's settings: the pictures come
+    // after that, or the program would turn the System page back to Setup
+    // under the test's hands on a slow machine.
+    QSignalSpy pages(scene()->sceneWidget(), &QStackedWidget::currentChanged);
+    ASSERT_TRUE(waitUntil([&] {
+        return questions.size() == 1 && pages.size() >= 2 && pages.last().at(0).toInt() == 0 &&
+               scene()->controlBar()->isEnabled();
+    }));
     DevicesList* list = scene()->sceneWidget()->devicesList();
     list->addDevice(QStringLiteral("M33P: Stage left"), QStringLiteral("10.0.0.2"));
     list->addDevice(QStringLiteral("M31T"), QStringLiteral("10.0.0.3"));
