@@ -205,7 +205,9 @@ void ApplyRun::dispatch(std::size_t index)
     };
     if (!m_members[index].device->postExchange(exchangeOf(m_members[index], m_loadPresets, report), dropped)) {
         Outcome outcome;
-        outcome.failure = QStringLiteral("no scene");
+        // Nothing was posted: no scene's queues, or no address to queue at.
+        outcome.failure = m_members[index].device->communicator() ? QStringLiteral("no scene")
+                                                                   : QStringLiteral("offline");
         onMemberDone(index, outcome);
     }
 }
