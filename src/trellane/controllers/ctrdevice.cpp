@@ -229,8 +229,10 @@ void CtrDevice::releaseCommunicator()
         return;
     m_work->cancel(address);
     // A row of the scene waiting for the same device (a file placed it
-    // twice) takes it, once this one has left its list or address; after
-    // the exchanges posted so far at the address, on the same queue.
+    // twice) takes it at the window's next turn at home, once this one has
+    // left its list or address; its exchanges queue at the address behind
+    // those cut short here. Until then the address is free: a row only
+    // waiting for it holds nothing, so another row may move there first.
     m_work->runAtHome([address] {
         if (const auto scene = AppContext::scene())
             scene->offerAddress(address);
