@@ -95,12 +95,14 @@ QPixmap mixerPicture(const std::vector<MixerInputLook>& inputs)
 void CtrDevice::runWithLink(const DeviceLinkHolder& holder, const QString& address, const Exchange& exchange,
                             const WorkQueues::Job& job)
 {
-    const DeviceLink link = holder.exchangeLink(address, job.stopToken());
+    DeviceLink link = holder.exchangeLink(address, job.stopToken());
     exchange(link, job);
     // The link goes home with a last reply and is released there: the
     // communicator it may hold last (the device moved or left meanwhile) is
-    // a QObject of the GUI thread.
-    job.reply([link] {});
+    // a QObject of the GUI thread. Moved, not copied: the reply may run at
+    // home before this thread gets on, and a copy left here would then hold
+    // it last.
+    job.reply([link = std::move(link)] {});
 }
 
 CtrDevice::CtrDevice(int indexInRack, const DeviceInfo& info, RackDeviceItem* view)
@@ -227,8 +229,10 @@ void CtrDevice::releaseCommunicator()
         return;
     m_work->cancel(address);
     // A row of the scene waiting for the same device (a file placed it
-    // twice) takes it, once this one has left its list or address; after
-    // the exchanges posted so far at the address, on the same queue.
+    // twice) takes it at the window's next turn at home, once this one has
+    // left its list or address; its exchanges queue at the address behind
+    // those cut short here. Until then the address is free: a row only
+    // waiting for it holds nothing, so another row may move there first.
     m_work->runAtHome([address] {
         if (const auto scene = AppContext::scene())
             scene->offerAddress(address);

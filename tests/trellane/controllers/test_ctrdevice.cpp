@@ -30,7 +30,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -504,6 +506,44 @@ std::size_t presetRequests(devsim::SimulatedDevice& target)
     return target.receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).size();
 }
 
+// What a test's exchange waits at, on its queue's thread, until the test
+// opens it; its Opener opens it on every way out of the test, so no queue
+// is left waiting when the scene closes.
+class ExchangeGate
+{
+public:
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+    class Opener
+    {
+    public:
+        explicit Opener(std::shared_ptr<ExchangeGate> gate) : m_gate(std::move(gate)) {}
+        ~Opener() { m_gate->open(); }
+        Opener(const Opener&) = delete;
+        Opener& operator=(const Opener&) = delete;
+
+    private:
+        std::shared_ptr<ExchangeGate> m_gate;
+    };
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
 // The barrier of the window's turn of the device replies: true once every
 // task handed to it before the call (an online report, a read-back's
 // result) has run.
@@ -517,23 +557,38 @@ bool homeTurnPassed(tl::WorkQueues& queues)
 
 TEST_F(DeviceControllerTest, MovingADeviceCutsItsOldAddressesReadBackShort)
 {
-    silencePresetReads(*device);
     CtrDevice& ctr = place(QStringLiteral("10.0.0.2"));
-    // The read-back after coming online waits ten times 800 ms for chunks
-    // that never come.
+    ASSERT_TRUE(waitReady(ctr));
+    settleQueue(*device);
+    silencePresetReads(*device);
+    // A read-back of the running preset, as when the device comes online,
+    // waiting ten times 800 ms for chunks that never come. Once cut short,
+    // its exchange holds its link until the test lets it go: the row has
+    // moved by then and the window has let the old communicator go, so the
+    // link holds it last, every time.
+    const auto gate = std::make_shared<ExchangeGate>();
+    const ExchangeGate::Opener opener(gate);
+    const auto readEnded = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(ctr.postExchange([gate, readEnded](const tl::DeviceLink& link, const tl::WorkQueues::Job& job) {
+        link.readPreset(job);
+        *readEnded = true;
+        gate->pass();
+    }));
     ASSERT_TRUE(waitUntil([&] { return presetRequests(*device) >= 1; }));
-    // The read-back holds the old communicator last once the row moves;
-    // it is a QObject of the GUI thread, and goes there.
-    std::atomic<bool> released{false};
-    std::atomic<bool> releasedAtHome{false};
-    QObject::connect(ctr.communicator().get(), &QObject::destroyed, [&] {
-        releasedAtHome = QThread::currentThread() == QCoreApplication::instance()->thread();
-        released = true;
+    // A QObject of the GUI thread: it goes there.
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    const auto releasedAtHome = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(ctr.communicator().get(), &QObject::destroyed, [released, releasedAtHome] {
+        *releasedAtHome = QThread::currentThread() == QCoreApplication::instance()->thread();
+        *released = true;
     });
     ctr.onIpAddrChanged(QStringLiteral("10.0.0.3"));
     const std::size_t requestedBefore = presetRequests(*device);
-    ASSERT_TRUE(waitUntil([&] { return released.load(); }));
-    EXPECT_TRUE(releasedAtHome) << "not on the queue's thread";
+    ASSERT_TRUE(waitUntil([&] { return readEnded->load(); }));
+    EXPECT_FALSE(*released) << "the exchange still holds it";
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return released->load(); }));
+    EXPECT_TRUE(*releasedAtHome) << "released on the queue's thread";
     // The new address's first online check comes two seconds later: the
     // old read-back, had it gone on, would have asked twice more by then.
     ASSERT_TRUE(waitReady(ctr, QStringLiteral("Foyer")));

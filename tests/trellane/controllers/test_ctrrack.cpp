@@ -693,6 +693,75 @@ TEST_F(RackSceneTest, AFileThatPlacesOneDeviceInSeveralRowsOpensAsItIsAndTheNext
     EXPECT_EQ(scene->placeOfAddress(address(0), nullptr), QStringLiteral("rack \"Rack 1\", row 4"));
 }
 
+// A row that only names an address, as an offline duplicate from a file
+// does, holds nothing: a move onto that address goes ahead. The row holding
+// the device moves away and, before the window's turn comes to offer the
+// freed address to the duplicate (a window working through the answers of
+// a large scene coming online reaches it late), the user moves another row
+// there. The moved row talks to the device; the duplicate stays offline.
+TEST_F(RackSceneTest, AMoveOntoAnAddressThatOnlyAnOfflineRowNamesGoesAhead)
+{
+    tl::ModelScene model;
+    auto rack = std::make_shared<tl::ModelRack>(QStringLiteral("Rack 1"), 3);
+    const struct
+    {
+        const char* name;
+        int device;
+    } placed[] = {{"Holder", 0}, {"Duplicate", 0}, {"Mover", 2}};
+    for (int unit = 0; unit < 3; ++unit) {
+        auto device = std::make_shared<tl::ModelDevice>(QString::fromLatin1(placed[unit].name), unit);
+        device->setIpAddr(address(placed[unit].device));
+        rack->addDevice(device);
+    }
+    model.addRack(rack);
+    scene.reset();
+    ASSERT_TRUE(AppContext::loadScene(tl::SceneFile::toXml(model)));
+    scene = AppContext::scene();
+    ASSERT_TRUE(waitUntil([&] { return !scene->placingDevices(); }));
+    const auto opened = scene->racks().front();
+    ASSERT_EQ(opened->devices().size(), 3u);
+    const auto holder = opened->devices()[0];
+    const auto duplicate = opened->devices()[1];
+    const auto mover = opened->devices()[2];
+    ASSERT_TRUE(waitUntil([&] {
+        return rowReady(holder->view(), presetName(0)) && rowReady(mover->view(), presetName(2));
+    }));
+    ASSERT_FALSE(duplicate->communicator());
+
+    const auto warned = std::make_shared<QStringList>();
+    UserPrompts::setWarner([warned](QWidget*, const QString& text) { *warned << text; });
+    struct WarnerBack
+    {
+        ~WarnerBack() { UserPrompts::setWarner(nullptr); }
+    } warnerBack;
+    // Each row's address editor, answered at once: the window's event loop
+    // does not turn between the two moves.
+    const auto move = [&](const tl::CtrDevice& device, const QString& to) {
+        onDialog = [to](QDialog& dialog) {
+            dialog.findChild<IPCtrl*>()->setText(to);
+            return int(QDialog::Accepted);
+        };
+        namedChild<QAction>(device.view(), "actionEditIPAddress")->trigger();
+        onDialog = nullptr;
+    };
+    move(*holder, address(1));
+    move(*mover, address(0));
+    EXPECT_EQ(*warned, QStringList()) << "the offline row holds no device";
+    EXPECT_EQ(mover->model()->ipAddr(), address(0));
+    EXPECT_EQ(namedChild<QLineEdit>(mover->view(), "editIPAddr")->text(), address(0));
+    ASSERT_TRUE(mover->communicator());
+
+    // The freed address's offer has come and gone: the moved row holds the
+    // device, the duplicate still waits.
+    EXPECT_TRUE(waitUntil([&] {
+        return rowReady(mover->view(), presetName(0)) && rowReady(holder->view(), presetName(1));
+    }));
+    EXPECT_FALSE(duplicate->communicator());
+    EXPECT_EQ(rowStatus(*duplicate->view()), QStringLiteral("OFFLINE"));
+    EXPECT_EQ(scene->placeOfAddress(address(0), nullptr), QStringLiteral("rack \"Rack 1\", row 3"));
+    EXPECT_EQ(*warned, QStringList());
+}
+
 TEST_F(RackSceneTest, AReopenedRackOfFourDevicesHoldsEveryRowInEveryMode)
 {
     const ProgramLook look;

@@ -1,10 +1,15 @@
 // The device communicator's link, reply dispatch and polling against
 // simulated devices; runs inside a test namespace.
+#include "common/logging/runlog.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/scopedenvironment.h"
 #include "tests/support/testprinters.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -146,6 +151,45 @@ TEST_F(DeviceLinkTest, RepliesWithAStatusByteAreDroppedAndLoggedExceptTheTransfe
     EXPECT_EQ(log.messages().filter("protocol error").size(), 2);
     EXPECT_TRUE(log.contains("DeviceCommunicator::onMessage protocol error 19"));
     EXPECT_TRUE(log.contains("DeviceCommunicator::onMessage protocol error -1"));
+}
+
+// The log file of a session: a reply that nothing waits for (the device's
+// acknowledgement of a preset chosen in its row, say) is traced only when
+// debug lines are asked for; at the default level it writes no line, so a
+// device answering all day cannot fill the disk.
+TEST_F(DeviceLinkTest, RepliesNothingWaitsForReachTheLogFileOnlyWhenDebugLinesAreAskedFor)
+{
+    RecordedCommunicator comm(QStringLiteral("10.0.0.2"), true, links());
+    constexpr int loads = 10;
+    uint32_t round = 0;
+    for (const char* debug : {static_cast<const char*>(nullptr), "1"}) {
+        SCOPED_TRACE(debug ? "debug lines asked for" : "default");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("trellane.log"));
+        {
+            const ScopedEnvironment variable(RunLog::DEBUG_VARIABLE, debug);
+            RunLog log(path);
+            for (int i = 0; i < loads; ++i)
+                comm->loadPreset(i % 3);
+            // The device has handled the loads and sent each acknowledgement
+            // before the barrier's marker; a status new in this round, sent
+            // after them, comes after them through the one receiver.
+            settleDevice(*device);
+            const int status = int(100 + ++round);
+            device->sendRaw(statusReply(uint32_t(status)), "10.0.0.1");
+            ASSERT_TRUE(waitUntil([&] {
+                const auto statuses = comm.statuses();
+                return !statuses.empty() && statuses.back() == status;
+            }));
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString trace = QStringLiteral("Unsupported system command %1").arg(SYS_COMMAND_LOAD_PRESET);
+        const QStringList traces = lines.filter(trace);
+        EXPECT_EQ(traces.size(), debug ? loads : 0) << lines.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(DeviceLinkTest, EachCommunicatorGetsOnlyItsOwnDevicesReplies)
