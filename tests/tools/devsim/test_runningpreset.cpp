@@ -296,9 +296,13 @@ TEST_F(RunningPresetTest, StoreSavesTheEditedPresetAndLoadRunsAStoredOne)
         return model ? node<kl::models::ModelNode>(*model, OUT_1, NodeGain)->floatValue() : 0.0f;
     };
 
+    // What the device runs after the edit, and then anew the same edit
+    // stored at once: nothing but the store reads the edited preset.
     send(gain, floatBits(-2.0f));
     const Bytes edited = upload();
     EXPECT_EQ(gainIn(edited), -2.0f);
+    device->setCurrentPreset(original);
+    send(gain, floatBits(-2.0f));
     const CommandDataPacket store(SYS_COMMAND_STORE_PRESET, 3, QByteArray("Edited"));
     ASSERT_TRUE(comm->sendCommand(&store));
     // Changed after the store: the stored copy keeps -2.
