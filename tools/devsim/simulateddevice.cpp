@@ -253,9 +253,10 @@ void SimulatedDevice::onParameter(const uint8_t* p, std::size_t n, const udp::en
         m_stats.lastParameter = DeviceStats::Parameter{address, value, std::chrono::steady_clock::now()};
         if (!m_config.scaleMode)
             m_stats.parameters.emplace_back(address, value);
-        m_running.applyParameter(address, value, why);
+        if (!m_running.applyParameter(address, value, why))
+            ++m_stats.refusedParameters;
     }
-    if (!why.empty())
+    if (!why.empty() && !m_config.scaleMode)
         std::cerr << "devsim: " << m_config.name << " keeps no write of " << hex32(value) << " to " << hex32(address)
                   << ": " << why << std::endl;
 }
@@ -414,7 +415,7 @@ void SimulatedDevice::onSetChannelPeq(const uint8_t* p, std::size_t n, const udp
             m_running.replacePeqNode(channel, node, size, why);
         }
         // Acknowledged all the same: the block itself arrived whole.
-        if (!why.empty())
+        if (!why.empty() && !m_config.scaleMode)
             std::cerr << "devsim: " << m_config.name << " keeps no PEQ block for channel " << channel << ": " << why
                       << std::endl;
     }

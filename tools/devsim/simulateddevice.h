@@ -80,6 +80,9 @@ struct DeviceStats
     std::vector<std::chrono::steady_clock::time_point> keepAliveTimes;
     std::map<uint32_t, int> systemCommands;  // by code
     std::vector<std::pair<uint32_t, uint32_t>> parameters;  // address, value bits
+    // Set-parameter writes that the running preset could not hold, so
+    // nothing changed; each also logs a line, except in scale mode.
+    int refusedParameters = 0;
     std::vector<std::pair<uint32_t, uint32_t>> dataRequests;  // offset, size of host-driven reads
     std::vector<uint32_t> requestIds;  // of every packet received, in order
     std::optional<uint32_t> newAddress;

@@ -206,6 +206,8 @@ TEST_F(RunningPresetTest, EachKindOfWriteIsInTheUploadedPreset)
         // The device still records the write as it arrived.
         ASSERT_TRUE(device->stats().lastParameter);
         EXPECT_EQ(device->stats().lastParameter->address, c.address);
+        EXPECT_EQ(device->stats().refusedParameters, 0);
+        device->resetStats();
     }
 }
 
@@ -270,6 +272,8 @@ TEST_F(RunningPresetTest, AWriteThePresetCannotHoldChangesNothing)
         EXPECT_EQ(upload(), original);
         ASSERT_TRUE(device->stats().lastParameter);
         EXPECT_EQ(device->stats().lastParameter->address, c.address) << "recorded all the same";
+        EXPECT_EQ(device->stats().refusedParameters, 1);
+        device->resetStats();
     }
     // A test's marker is no write.
     settleDevice(*device);
