@@ -21,6 +21,9 @@ namespace devsim {
 // Cheap for hundreds of devices: the bytes are parsed only on the first
 // change after assign(), and written out again only when they are read
 // after a change; a preset that is only read is served as it was given.
+// After a change it is served as the model writes it: byte for byte the
+// same but for the change, except where the model itself normalises (a
+// header record of another size, an end chunk and what follows it).
 //
 // Not thread-safe: the owning device calls it under its own lock.
 class RunningPreset
