@@ -772,7 +772,6 @@ TEST_F(LiveWindowTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuesti
     };
     const uint32_t out1 = makeParameterAddress(1, 32, NodeGain, 0, 0);
     const uint32_t out2 = makeParameterAddress(1, 33, NodeGain, 0, 0);
-    const float running = Kernel::currentPreset()->channels()[3]->gain();
 
     // Waits until the device answers again and the window has handled
     // several of its status replies (a question would have come by then).
@@ -800,13 +799,17 @@ TEST_F(LiveWindowTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuesti
     ASSERT_NO_FATAL_FAILURE(answerAgain());
     EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char('\n')).toStdString();
 
+    // What the device runs, as a device keeps what it takes: Out 2's edit
+    // it confirmed above, then the values it takes when they are sent again.
+    std::pair<float, float> deviceRuns{Kernel::currentPreset()->channels()[2]->gain(), -4.5f};
     struct Case
     {
         const char* name;
         int choice;  // 0 send again, 1 read back
         float out1;  // what Out 1's gain is set to
+        float out2;  // where the drag over Out 2's gain ends
     };
-    for (const Case c : {Case{"send again", 0, -4.0f}, Case{"read back", 1, -5.0f}}) {
+    for (const Case c : {Case{"send again", 0, -4.0f, -2.0f}, Case{"read back", 1, -5.0f, -2.5f}}) {
         SCOPED_TRACE(c.name);
         asked.clear();
         choice = c.choice;
@@ -815,7 +818,7 @@ TEST_F(LiveWindowTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuesti
         // drag over Out 2's.
         gainOf(0)->spinBox()->setValue(c.out1);
         ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer"); }));
-        for (double value : {-1.5, -3.0, -2.0})
+        for (double value : {-1.5, -3.0, double(c.out2)})
             gainOf(1)->spinBox()->setValue(value);
         settleDevice(*device);
         ASSERT_NO_FATAL_FAILURE(answerAgain());
@@ -823,14 +826,19 @@ TEST_F(LiveWindowTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuesti
         EXPECT_TRUE(asked[0].contains(QStringLiteral("2 change"))) << asked[0].toStdString();
         if (c.choice == 0) {
             // The device takes each parameter's last value, once.
-            const std::vector<std::pair<uint32_t, float>> expected = {{out1, c.out1}, {out2, -2.0f}};
+            const std::vector<std::pair<uint32_t, float>> expected = {{out1, c.out1}, {out2, c.out2}};
             EXPECT_EQ(parametersIn(settleDevice(*device)), expected);
-            EXPECT_FLOAT_EQ(Kernel::currentPreset()->channels()[3]->gain(), -2.0f);
+            EXPECT_FLOAT_EQ(Kernel::currentPreset()->channels()[3]->gain(), c.out2);
+            deviceRuns = {c.out1, c.out2};
         } else {
-            // The editor shows what the device runs; nothing was sent.
+            // The editor shows what the device runs, not the edits it
+            // missed; nothing was sent.
             waitIdle();
-            EXPECT_FLOAT_EQ(Kernel::currentPreset()->channels()[3]->gain(), running);
-            EXPECT_DOUBLE_EQ(gainOf(1)->spinBox()->value(), double(running));
+            ASSERT_NE(deviceRuns.first, c.out1);
+            ASSERT_NE(deviceRuns.second, c.out2);
+            EXPECT_FLOAT_EQ(Kernel::currentPreset()->channels()[2]->gain(), deviceRuns.first);
+            EXPECT_FLOAT_EQ(Kernel::currentPreset()->channels()[3]->gain(), deviceRuns.second);
+            EXPECT_DOUBLE_EQ(gainOf(1)->spinBox()->value(), double(deviceRuns.second));
             EXPECT_TRUE(parametersIn(settleDevice(*device)).empty());
         }
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -89,6 +90,14 @@ namespace {
 constexpr uint32_t PowerSteps[] = {0x01, 0x03, 0x07, 0x0F, 0x1F};
 constexpr uint32_t PowerBits = 0x1F;
 constexpr uint32_t AlarmBits = 0x60;
+
+// 0x and eight hex digits, for log lines.
+std::string hex32(uint32_t value)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
 }  // namespace
 
 void SimulatedDevice::powerOn()
@@ -236,10 +245,20 @@ void SimulatedDevice::onParameter(const uint8_t* p, std::size_t n, const udp::en
 {
     if (n < 26)
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stats.lastParameter = DeviceStats::Parameter{get32(p + 18), get32(p + 22), std::chrono::steady_clock::now()};
-    if (!m_config.scaleMode)
-        m_stats.parameters.emplace_back(get32(p + 18), get32(p + 22));
+    const uint32_t address = get32(p + 18);
+    const uint32_t value = get32(p + 22);
+    std::string why;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stats.lastParameter = DeviceStats::Parameter{address, value, std::chrono::steady_clock::now()};
+        if (!m_config.scaleMode)
+            m_stats.parameters.emplace_back(address, value);
+        if (!m_running.applyParameter(address, value, why))
+            ++m_stats.refusedParameters;
+    }
+    if (!why.empty() && !m_config.scaleMode)
+        std::cerr << "devsim: " << m_config.name << " keeps no write of " << hex32(value) << " to " << hex32(address)
+                  << ": " << why << std::endl;
 }
 
 void SimulatedDevice::onSetIp(const uint8_t* p, std::size_t, const udp::endpoint& from)
@@ -313,8 +332,9 @@ void SimulatedDevice::replyLevels(const uint8_t* p, std::size_t, const udp::endp
 const std::vector<uint8_t>* SimulatedDevice::readableBlock(uint32_t code, uint32_t& finalOffset)
 {
     if (code == CodeUploadPreset) {
-        finalOffset = static_cast<uint32_t>(m_currentPreset.size());
-        return &m_currentPreset;
+        const std::vector<uint8_t>& preset = m_running.bytes();
+        finalOffset = static_cast<uint32_t>(preset.size());
+        return &preset;
     }
     if (code == CodePresetsList) {
         m_namesBlock.assign(PresetNameSlot * static_cast<std::size_t>(std::max(m_config.presetSlots, 0)), 0);
@@ -379,33 +399,6 @@ void SimulatedDevice::replyAck(const uint8_t* p, std::size_t, const udp::endpoin
     send(std::move(reply), replyEndpoint(from));
 }
 
-namespace {
-
-// Replaces the PEQ node of the channel in a preset chunk stream; false when
-// the stream has no such node.
-bool replacePeqNode(std::vector<uint8_t>& preset, uint32_t channel, const uint8_t* node, std::size_t size)
-{
-    bool inChannel = false;
-    for (std::size_t pos = 0; pos + 8 <= preset.size();) {
-        const uint32_t type = get32(&preset[pos]);
-        const auto chunkSize = static_cast<int32_t>(get32(&preset[pos + 4]));
-        if (chunkSize < 8 || static_cast<std::size_t>(chunkSize) > preset.size() - pos)
-            return false;
-        if (type == ChunkChannel && chunkSize >= 28) {
-            inChannel = get32(&preset[pos + 24]) == channel;
-        } else if (type == ChunkNode && inChannel && chunkSize >= 28 && get32(&preset[pos + 24]) == NodePeq) {
-            const auto at = preset.begin() + static_cast<long>(pos);
-            preset.erase(at, at + chunkSize);
-            preset.insert(preset.begin() + static_cast<long>(pos), node, node + size);
-            return true;
-        }
-        pos += static_cast<std::size_t>(chunkSize);
-    }
-    return false;
-}
-
-}  // namespace
-
 void SimulatedDevice::onSetChannelPeq(const uint8_t* p, std::size_t n, const udp::endpoint& from)
 {
     // A PEQ node record: node chunk head (32 bytes) and band count.
@@ -415,9 +408,16 @@ void SimulatedDevice::onSetChannelPeq(const uint8_t* p, std::size_t n, const udp
                        get32(node) == ChunkNode && get32(node + 4) == size && get32(node + 24) == NodePeq;
     if (valid) {
         const uint32_t channel = get32(p + 22);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_channelPeq[channel].assign(node, node + size);
-        replacePeqNode(m_currentPreset, channel, node, size);
+        std::string why;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_channelPeq[channel].assign(node, node + size);
+            m_running.replacePeqNode(channel, node, size, why);
+        }
+        // Acknowledged all the same: the block itself arrived whole.
+        if (!why.empty() && !m_config.scaleMode)
+            std::cerr << "devsim: " << m_config.name << " keeps no PEQ block for channel " << channel << ": " << why
+                      << std::endl;
     }
     std::vector<uint8_t> reply = makePacket(22, KindSystem | (valid ? 0u : 0x010000u), get32(p + 10), 4);
     put32(&reply[18], CodeSetChannelPeq);
@@ -440,7 +440,7 @@ void SimulatedDevice::onStorePreset(const uint8_t* p, std::size_t n, const udp::
     const std::size_t size = std::min<std::size_t>(get32(p + 26), n - 34);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_stored[index] = StoredPreset{std::string(reinterpret_cast<const char*>(p + 34), size), m_currentPreset};
+        m_stored[index] = StoredPreset{std::string(reinterpret_cast<const char*>(p + 34), size), m_running.bytes()};
     }
     replyAck(p, n, from);
 }
@@ -454,7 +454,7 @@ void SimulatedDevice::onLoadPreset(const uint8_t* p, std::size_t n, const udp::e
         std::lock_guard<std::mutex> lock(m_mutex);
         auto stored = m_stored.find(index);
         if (stored != m_stored.end()) {
-            m_currentPreset = stored->second.data;
+            m_running.assign(stored->second.data);
             m_currentIndex = index;
         }
     }
@@ -556,7 +556,7 @@ void SimulatedDevice::onPullAnswer(const uint8_t* p, std::size_t n)
             m_pull.active = false;
             ++m_stats.completedPulls;
             if (m_pull.code == CodeDownloadPreset)
-                m_currentPreset = m_pull.data;
+                m_running.assign(m_pull.data);
             else
                 m_pulledImages[m_pull.code] = m_pull.data;
             finished = true;
@@ -680,13 +680,13 @@ void SimulatedDevice::sendRaw(const std::vector<uint8_t>& datagram, const std::s
 void SimulatedDevice::setCurrentPreset(const std::vector<uint8_t>& data)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_currentPreset = data;
+    m_running.assign(data);
 }
 
 std::vector<uint8_t> SimulatedDevice::currentPreset() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_currentPreset;
+    return m_running.bytes();
 }
 
 void SimulatedDevice::setCurrentPresetIndex(int index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devsim/fault.h"
+#include "devsim/runningpreset.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address_v4.hpp>
@@ -79,6 +80,9 @@ struct DeviceStats
     std::vector<std::chrono::steady_clock::time_point> keepAliveTimes;
     std::map<uint32_t, int> systemCommands;  // by code
     std::vector<std::pair<uint32_t, uint32_t>> parameters;  // address, value bits
+    // Set-parameter writes that the running preset could not hold, so
+    // nothing changed; each also logs a line, except in scale mode.
+    int refusedParameters = 0;
     std::vector<std::pair<uint32_t, uint32_t>> dataRequests;  // offset, size of host-driven reads
     std::vector<uint32_t> requestIds;  // of every packet received, in order
     std::optional<uint32_t> newAddress;
@@ -114,7 +118,9 @@ struct StoredPreset
 };
 
 // One simulated device: a UDP socket bound to its own address at the
-// command port (address reuse on), a preset memory with named slots, block
+// command port (address reuse on), the preset it runs, which keeps every
+// set-parameter write and channel-PEQ block it can hold (RunningPreset), a
+// preset memory with named slots that stores and loads that preset, block
 // reads served and block writes pulled, and per-test faults on what it
 // sends. Packets are dispatched by packet kind, system commands by code.
 // All handling runs on the io_context's thread; the accessors may be
@@ -140,6 +146,8 @@ public:
     // shared socket receives on the device's behalf.
     void handleDatagram(const uint8_t* data, std::size_t size, const boost::asio::ip::udp::endpoint& from);
 
+    // The running preset: what an upload reads, with the changes made to
+    // it since it was set, loaded or downloaded.
     void setCurrentPreset(const std::vector<uint8_t>& data);
     std::vector<uint8_t> currentPreset() const;
     void setCurrentPresetIndex(int index);
@@ -260,7 +268,7 @@ private:
     boost::asio::steady_timer m_powerTimer;
 
     mutable std::mutex m_mutex;
-    std::vector<uint8_t> m_currentPreset;
+    RunningPreset m_running;
     int m_currentIndex = 0;
     std::map<int, StoredPreset> m_stored;
     std::map<uint32_t, std::vector<uint8_t>> m_blocks;
