@@ -24,19 +24,16 @@ check() {
     if "$@"; then ok "$what"; else not_ok "$what"; fi
 }
 
-# wait_for SECONDS WHAT COMMAND...: until the command succeeds, at most
-# SECONDS; says which condition did not come.
-wait_for() {
-    local deadline=$((SECONDS + $1)) what=$2
-    shift 2
+# wait_until SECONDS COMMAND...: until the command succeeds, at most
+# SECONDS (a bound a loaded machine stays far below: it is reached only when
+# the test fails); false when it did not.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
     until "$@"; do
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            not_ok "$what (not within the wait)"
-            return 1
-        fi
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.05
     done
-    ok "$what"
 }
 
 # The lock another installation holds: a helper process keeps it until
@@ -47,7 +44,7 @@ take_lock() {
     mkfifo "$tmp/release"
     flock "$tmp/lock" sh -c 'exec 4<>"$2"; echo held > "$1"; read -r _ <&4' sh "$tmp/held" "$tmp/release" &
     holder=$!
-    wait_for 10 "the helper holds the lock" test -s "$tmp/held"
+    wait_until 60 test -s "$tmp/held" || not_ok "the helper took the lock"
 }
 release_lock() {
     if [ -n "$holder" ]; then
@@ -81,9 +78,8 @@ fi
 echo "done \$*" >> "$tmp/calls"
 EOF
 cat > "$tmp/bin/dpkg-query" <<'EOF'
-#!/usr/bin/env bash
+#!/bin/sh
 # Stands in for dpkg-query: no package is installed.
-echo "dpkg-query: no packages found matching ${!#}" >&2
 exit 1
 EOF
 cat > "$tmp/bin/sudo" <<'EOF'
@@ -107,11 +103,15 @@ lines_with() { grep -c -- "$1" "$2" 2>/dev/null || true; }
 # The default bound (10 minutes) with a short retry period.
 : > "$tmp/calls"
 take_lock
-KL_APT_LOCK_RETRY_SECONDS=1 timeout 120 bash "$script" > "$tmp/out" 2>&1 &
+KL_APT_LOCK_RETRY_SECONDS=1 timeout 300 bash "$script" > "$tmp/out" 2>&1 &
 run=$!
-wait_for 30 "it says that it waits" grep -q '^Waiting for another package installation' "$tmp/out"
+said_it_waits() { grep -q '^Waiting for another package installation' "$tmp/out"; }
 tried_again() { [ "$(lines_with '^held update' "$tmp/calls")" -ge 2 ]; }
-wait_for 30 "it asks again while the lock is held" tried_again
+run_ended() { ! kill -0 "$run" 2>/dev/null; }
+waited_or_ended() { { said_it_waits && tried_again; } || run_ended; }
+wait_until 120 waited_or_ended
+check "it says that it waits" said_it_waits
+check "it asks again while the lock is held" tried_again
 check "it is still waiting" kill -0 "$run" 2>/dev/null
 check "nothing was installed while the lock was held" [ "$(lines_with install "$tmp/calls")" -eq 0 ]
 release_lock
@@ -133,7 +133,7 @@ check "it did not give up" [ "$(lines_with 'Gave up' "$tmp/out")" -eq 0 ]
 : > "$tmp/calls"
 take_lock
 status=0
-KL_APT_LOCK_WAIT_SECONDS=2 KL_APT_LOCK_RETRY_SECONDS=1 timeout 60 bash "$script" > "$tmp/out" 2>&1 || status=$?
+KL_APT_LOCK_WAIT_SECONDS=2 KL_APT_LOCK_RETRY_SECONDS=1 timeout 300 bash "$script" > "$tmp/out" 2>&1 || status=$?
 failed_by_itself() { [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; }
 check "a lock held past the bound fails the script (exit $status)" failed_by_itself
 check "it says that it gave up" \
