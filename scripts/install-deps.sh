@@ -25,9 +25,27 @@ done
 # say) may hold one of the package manager's locks, and apt-get then gives
 # up at once. apt's own DPkg::Lock::Timeout covers the dpkg locks only, not
 # the lists lock of "apt-get update", and waits without a word under -qq; so
-# each apt-get runs again every few seconds while a lock keeps it out, up to
-# lock_wait_seconds in all, and says once that it waits.
-lock_wait_seconds=600
+# each apt-get runs again every lock_retry_seconds while a lock keeps it
+# out, up to lock_wait_seconds in all, and says once that it waits.
+# KL_APT_LOCK_WAIT_SECONDS and KL_APT_LOCK_RETRY_SECONDS change the two (600
+# and 3 by default): the test of this wait (tests/scripts) runs it in
+# seconds.
+lock_wait_seconds=${KL_APT_LOCK_WAIT_SECONDS:-600}
+lock_retry_seconds=${KL_APT_LOCK_RETRY_SECONDS:-3}
+for value in "$lock_wait_seconds" "$lock_retry_seconds"; do
+    if ! [[ $value =~ ^[0-9]+$ ]]; then
+        echo "KL_APT_LOCK_WAIT_SECONDS and KL_APT_LOCK_RETRY_SECONDS take whole seconds, not '$value'" >&2
+        exit 2
+    fi
+done
+lock_wait_seconds=$((10#$lock_wait_seconds))
+lock_retry_seconds=$((10#$lock_retry_seconds))
+# The wait as the messages name it: whole minutes, else seconds.
+if [ $((lock_wait_seconds % 60)) -eq 0 ]; then
+    lock_wait_text="$((lock_wait_seconds / 60)) minutes"
+else
+    lock_wait_text="$lock_wait_seconds seconds"
+fi
 
 apt_get() {
     local deadline=$((SECONDS + lock_wait_seconds)) errors status holder waiting=""
@@ -39,16 +57,16 @@ apt_get() {
             break
         fi
         if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "Gave up waiting for the other package installation after $((lock_wait_seconds / 60)) minutes" >&2
+            echo "Gave up waiting for the other package installation after $lock_wait_text" >&2
             break
         fi
         if [ -z "$waiting" ]; then
             holder=$(grep -m1 -o 'process [0-9]* ([^)]*)' "$errors" || true)
             echo "Waiting for another package installation to finish${holder:+ ($holder holds the lock of the package manager)}," \
-                "at most $((lock_wait_seconds / 60)) minutes"
+                "at most $lock_wait_text"
             waiting=yes
         fi
-        sleep 3
+        sleep "$lock_retry_seconds"
     done
     cat "$errors" >&2
     rm -f "$errors"

@@ -155,7 +155,11 @@ TEST_F(NetnsWindowTest, ScanConnectUploadAndEditLive)
         const auto parameters = devices[1]->stats().parameters;
         return std::find(parameters.begin(), parameters.end(), expected) != parameters.end();
     }));
-    EXPECT_TRUE(devices[0]->stats().parameters.empty());
+    // Nothing for the other device, counted behind a barrier.
+    const std::vector<devsim::LoggedPacket> toOther = settleDevice(*devices[0]);
+    EXPECT_TRUE(std::none_of(toOther.begin(), toOther.end(), [](const devsim::LoggedPacket& packet) {
+        return (devsim::get32(&packet.bytes[6]) & 0xFFFF) == devsim::KindParameter;
+    }));
     runner.stop();
 }
 
@@ -590,7 +594,8 @@ TEST_F(LiveWindowTest, ASilentDeviceEndsEveryActionWithItsMessageInTime)
     EXPECT_LT(secondsSince(start), 9.0);
     EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to download preset to the device; nothing was stored")}));
     warnings.clear();
-    EXPECT_EQ(device->stats().systemCommands[devsim::CodeStorePreset], 0);
+    // A silent device logs what it ignores: counted there, behind a barrier.
+    EXPECT_EQ(systemCommandsIn(settleDevice(*device), devsim::CodeStorePreset), 0);
 
     start = Clock::now();
     action("actionEraseIndex")->trigger();
@@ -664,13 +669,16 @@ TEST_F(LiveWindowTest, ADeviceThatStopsAnsweringIsShownSoUntilItAnswersAgain)
     LogCapture log;
     const auto silenced = Clock::now();
     device->setSilent(true);
+    // Every reply the device sent before it fell silent has been taken by
+    // the window's communicator: none can come afterwards.
+    ASSERT_TRUE(dispatchedAfterDevice(*Kernel::deviceComm(), *device, "10.0.0.1"));
     // About 2 s after the last status reply, not before: the last poll the
     // device took before it fell silent was answered, and its answer came
     // after the device logged it.
     // On a machine loaded enough to hold a reply back for two seconds the
     // late reply shows the device answering again, and the display turns
     // back once more: what counts is that "No answer" comes with every
-    // meter down.
+    // meter down, and from now on it stays.
     ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer") && allDown(meters); }));
     const auto shown = Clock::now();
     std::optional<Clock::time_point> lastAnswered;
@@ -715,6 +723,9 @@ TEST_F(LiveWindowTest, LevelsAfterNoAnswerLightNoMeterUntilTheStatusIsAnsweredAg
     ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready") && anyLit(meters); }));
 
     device->addFault({devsim::Fault::Kind::Drop, devsim::CodeStatus, 0, -1});
+    // A status reply sent before the fault has been taken by now: none can
+    // turn the display back to the device answering.
+    ASSERT_TRUE(dispatchedAfterDevice(*Kernel::deviceComm(), *device, "10.0.0.1"));
     ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer") && allDown(meters); }));
     // Levels the device sent after that, all dispatched (a level request
     // answered behind them) and their signals handled.
@@ -873,9 +884,11 @@ TEST_F(LiveWindowTest, AConnectedSessionLogsNoLinePerPollUnlessDebugLinesAreAske
                 return stats.systemRepliesSent.count(devsim::CodeStatus) &&
                        stats.systemRepliesSent.at(devsim::CodeStatus) >= cycles;
             }));
+            // Counted before the request: the poller goes on, and a reply
+            // sent after it need not be handled when its answer comes.
+            limiterReplies = device->stats().systemRepliesSent[devsim::CodeLimiterRta];
             ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
             QApplication::processEvents();
-            limiterReplies = device->stats().systemRepliesSent[devsim::CodeLimiterRta];
         }
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -976,7 +989,8 @@ TEST_F(LiveWindowTest, ADeviceThatStopsMidTransferEndsItWithItsMessage)
     device->addFault(lost);
     EXPECT_GT(warningAfter("actionDownloadPreset", QStringLiteral("Failed to download preset to the device"), 20000),
               9.5);
-    EXPECT_GE(device->stats().failedPulls, 1);
+    // The device gives up on its own timer.
+    EXPECT_TRUE(waitUntil([&] { return device->stats().failedPulls >= 1; }));
     EXPECT_FALSE(Kernel::deviceState()->isPaused());
 }
 
@@ -984,7 +998,14 @@ TEST_F(LiveWindowTest, AddressChangeTakesOnlyAUnicastAddressAndTheDevicesAnswer)
 {
     connectToDevice();
     auto* address = child<QLineEdit>("lineEditIPAddr");
-    auto setIpSent = [&] { return device->stats().newAddress.has_value(); };
+    // Whether an address change reached the device since the last call,
+    // behind a barrier: one still on its way counts too.
+    auto setIpSent = [&] {
+        const std::vector<devsim::LoggedPacket> sent = settleDevice(*device);
+        return std::any_of(sent.begin(), sent.end(), [](const devsim::LoggedPacket& packet) {
+            return (devsim::get32(&packet.bytes[6]) & 0xFFFF) == devsim::KindSetIp;
+        });
+    };
     struct Refused
     {
         const char* text;
@@ -1055,7 +1076,7 @@ TEST_F(LiveWindowTest, StoreNeedsAPulledPresetAndIndexActionsASelection)
     window->onActionLoadFromIndex();
     window->onActionSaveToIndex();
     window->onActionEraseFlash();
-    EXPECT_TRUE(flowPackets(*device).empty());
+    EXPECT_TRUE(flowPackets(settleDevice(*device)).empty());
     EXPECT_TRUE(questions.isEmpty());
 
     presets()->setCurrentRow(1);
@@ -1070,8 +1091,8 @@ TEST_F(LiveWindowTest, StoreNeedsAPulledPresetAndIndexActionsASelection)
     action("actionSaveToIndex")->trigger();
     EXPECT_GT(secondsSince(start), 4.5);
     EXPECT_EQ(warnings, QStringList({QStringLiteral("Failed to download preset to the device; nothing was stored")}));
-    EXPECT_GE(device->stats().receivedLost, 1);
-    EXPECT_EQ(device->stats().systemCommands[devsim::CodeStorePreset], 0);
+    EXPECT_TRUE(waitUntil([&] { return device->stats().receivedLost >= 1; }));
+    EXPECT_EQ(systemCommandsIn(settleDevice(*device), devsim::CodeStorePreset), 0);
     EXPECT_FALSE(Kernel::deviceState()->isPaused());
 }
 

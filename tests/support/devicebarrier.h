@@ -61,3 +61,18 @@ inline std::vector<devsim::LoggedPacket> settleDevice(const devsim::SimulatedDev
 {
     return awaitDeviceMarker(device, sendDeviceMarker(device));
 }
+
+// How many of the logged packets are system commands with this code: the
+// packets a settleDevice returned, say, so that "sent once" and "never
+// sent" are counted behind a barrier. The host's answers to a pull carry
+// the pulled block's code too.
+inline int systemCommandsIn(const std::vector<devsim::LoggedPacket>& packets, uint32_t code)
+{
+    int count = 0;
+    for (const devsim::LoggedPacket& packet : packets) {
+        const std::vector<uint8_t>& b = packet.bytes;
+        count += b.size() >= 22 && (devsim::get32(&b[6]) & 0xFFFF) == devsim::KindSystem &&
+                 devsim::get32(&b[18]) == code;
+    }
+    return count;
+}

@@ -46,6 +46,28 @@ inline bool roundTrip(kl::parts::UdpDeviceComm& comm, uint32_t code = SYS_COMMAN
     return waitUntil([&answered] { return answered->load(); });
 }
 
+// Waits until the communicator has dispatched every datagram the device
+// sent it before this call, a silent device too: a reply under a request
+// id of its own, sent from the device's thread behind whatever that thread
+// is sending (to `hostAddress` at the device's reply port), reaches a
+// standing handler only after those. Handlers that ran for them have
+// returned by then, and what they queued for this thread is queued.
+inline bool dispatchedAfterDevice(kl::parts::UdpDeviceComm& comm, devsim::SimulatedDevice& device,
+                                  const std::string& hostAddress)
+{
+    // Far from the communicator's and the executor's ids.
+    static std::atomic<uint32_t> lastId{0x7E580000};
+    const uint32_t id = ++lastId;
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    const uint64_t token = comm.subscribe(id, [reached](const std::vector<unsigned char>&) { *reached = true; });
+    std::vector<uint8_t> reply = devsim::makePacket(22, devsim::KindSystem, id, 4);
+    devsim::put32(&reply[18], SYS_COMMAND_STATUS);
+    device.sendRaw(reply, hostAddress);
+    const bool ok = waitUntil([&reached] { return reached->load(); });
+    comm.unsubscribe(id, token);
+    return ok;
+}
+
 // A simulated device on 127.0.0.1 at a free port and a communicator whose
 // receiver is on a free port, so loopback tests run side by side.
 class LinkFixture : public ::testing::Test

@@ -1,4 +1,5 @@
 #include "common/parts/binaryuploader.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/linktestsupport.h"
 #include "tests/support/logcapture.h"
 #include "common/parts/packetheader.h"
@@ -142,7 +143,7 @@ TEST_F(LinkFixture, BlockReadEndingAtOnceAndStoppingAfterADuplicate)
     // first chunk must come within one wait (a resend would be a third
     // request), so the wait is not short.
     device->setBlock(SYS_COMMAND_READ_FLASH, randomBytes(3000));
-    device->resetStats();
+    settleDevice(*device);
     device->addFault({devsim::Fault::Kind::Duplicate, SYS_COMMAND_READ_FLASH, 0, 1});
     device->addFault({devsim::Fault::Kind::Drop, SYS_COMMAND_READ_FLASH, 1, -1});
     LogCapture log;
@@ -152,5 +153,5 @@ TEST_F(LinkFixture, BlockReadEndingAtOnceAndStoppingAfterADuplicate)
     EXPECT_FALSE(reader.uploadData());
     EXPECT_EQ(error, QStringLiteral("No response from device"));
     EXPECT_TRUE(log.contains(QStringLiteral("Duplicated data offset received!")));
-    EXPECT_EQ(device->stats().dataRequests.size(), 2u);
+    EXPECT_EQ(systemCommandsIn(settleDevice(*device), SYS_COMMAND_READ_FLASH), 2);
 }

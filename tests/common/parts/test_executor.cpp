@@ -1,6 +1,7 @@
 #include "common/parts/commandexecutor.h"
 #include "common/parts/commandsetip.h"
 #include "common/parts/commandsimplepacket.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/linktestsupport.h"
 #include "common/parts/packetheader.h"
 #include "tests/support/testprinters.h"
@@ -11,12 +12,6 @@ namespace {
 class ExecutorTest : public LinkFixture
 {
 };
-
-int packetsWithCode(const devsim::DeviceStats& stats, uint32_t code)
-{
-    auto it = stats.systemCommands.find(code);
-    return it == stats.systemCommands.end() ? 0 : it->second;
-}
 }  // namespace
 
 TEST_F(ExecutorTest, AnsweredExchangeReturnsTrueWithConsecutiveIds)
@@ -63,7 +58,7 @@ TEST_F(ExecutorTest, LateReplyWithinTheWaitAndErrorStatusStillCount)
     CommandSimplePacket erase(SYS_COMMAND_ERASE_PRESET, 1);
     CommandExecutor executor(erase, true, 10, 20);
     EXPECT_TRUE(executor.execute(comm.get(), comm->udpServer()));
-    EXPECT_EQ(packetsWithCode(device->stats(), SYS_COMMAND_ERASE_PRESET), 1);
+    EXPECT_EQ(systemCommandsIn(settleDevice(*device), SYS_COMMAND_ERASE_PRESET), 1);
 }
 
 TEST_F(ExecutorTest, KeepsTheFixedIdWithoutAssignment)
@@ -86,7 +81,9 @@ TEST_F(ExecutorTest, RefusesWithoutSenderOrReceiverAndZeroPeriodsReturnAtOnce)
     EXPECT_FALSE(noReceiver.execute(comm.get(), nullptr));
     CommandExecutor zero(load, true, 0, 100);
     EXPECT_FALSE(zero.execute(comm.get(), comm->udpServer()));
-    ASSERT_TRUE(waitUntil([this] { return packetsWithCode(device->stats(), SYS_COMMAND_LOAD_PRESET) == 1; }));
+    // Sent by the zero-period one alone; the barrier counts a second one
+    // still on its way too.
+    EXPECT_EQ(systemCommandsIn(settleDevice(*device), SYS_COMMAND_LOAD_PRESET), 1);
 }
 
 TEST_F(ExecutorTest, OverHandedRepliesOnlyTheOneWithItsIdIsTaken)

@@ -95,8 +95,11 @@ TEST_F(UdpServerTest, ASlotThatThrowsIsLoggedAndReceivingGoesOn)
     send(4, 1);
     send(4, 2);
     send(4, 3);
-    ASSERT_TRUE(waitUntil([this] { return count() == 3; }));
-    EXPECT_EQ(calls.load(), 3);
+    // Slots run in the order they were connected: the fixture's counts a
+    // datagram before this one is called for it, so the last call, not the
+    // count, tells that the receiving thread is done with the third.
+    ASSERT_TRUE(waitUntil([&calls] { return calls.load() == 3; }));
+    EXPECT_EQ(count(), 3u);
     EXPECT_TRUE(log.contains(QStringLiteral("UdpServer::do_receive exception \"slot failed\"")));
     EXPECT_TRUE(log.contains(QStringLiteral("UdpServer::do_receive unknown exception")));
     EXPECT_FALSE(runReturned.load());

@@ -2,6 +2,7 @@
 // a simulated device on loopback, power and identify, the preset-list read,
 // and its reply handlers after it has gone.
 
+#include "common/parts/commandsystem.h"
 #include "common/parts/packetheader.h"
 #include "kelvane/controllers/controllerdevicestate.h"
 #include "kelvane/controllers/pollerpause.h"
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <optional>
 
 using kl::Kernel;
 using kl::controllers::ControllerDeviceState;
@@ -232,16 +234,40 @@ TEST_F(DeviceStateTest, CadenceBeforeAndAfterTheDeviceStarts)
     EXPECT_EQ(countReceived(*device, SYS_COMMAND_LIMITER_RTA, channelLevels.front(), channelLevels.back()), 10);
 
     // Powered now: the button switches it off, and level polling stops.
+    QObject receiver;
+    std::optional<int> shownState;
+    QObject::connect(poller.get(), &ControllerDeviceState::stateChanged, &receiver,
+                     [&shownState](int state) { shownState = state; });
     poller->onPowerClicked();
     ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_POWER_OFF] == 1; }));
     EXPECT_EQ(device->stats().systemCommands[SYS_COMMAND_POWER_ON], 1);
-    ASSERT_TRUE(waitUntil([&] { return (device->statusWord() & 0x1F) == 0; }));
-    // The reply to the first status poll from now on tells the poller; the
-    // turns until the next status poll may still ask for levels, none after.
-    const std::vector<Clock::time_point> off = nextArrivals(*device, SYS_COMMAND_STATUS, Clock::now(), 5);
-    ASSERT_EQ(off.size(), 5u);
+    // The poller has taken a status reply of the switched-off device once
+    // its state reaches this thread (emitted after the reply was taken).
+    ASSERT_TRUE(waitUntil([&] { return shownState && (*shownState & 0x1F) == 0; }));
+    // A request of the test's own, sent now through the poller's socket,
+    // marks the turns that began after that: the poller's first status poll
+    // the device logs behind it went out later, and from there on no turn
+    // asks for levels. The turn that was running may still ask once.
+    CommandSystem marker(SYS_COMMAND_STATUS);
+    comm->sendRequest(&marker, [](const std::vector<unsigned char>&) {});
+    const auto statusPollsAfterMarker = [&] {
+        std::vector<Clock::time_point> times;
+        bool marked = false;
+        for (const devsim::LoggedPacket& packet : device->receivedSystemCommands(SYS_COMMAND_STATUS)) {
+            if (marked)
+                times.push_back(packet.time);
+            else
+                marked = devsim::get32(&packet.bytes[10]) == marker.requestId();
+        }
+        return times;
+    };
+    std::vector<Clock::time_point> off;
+    ASSERT_TRUE(waitUntil([&] {
+        off = statusPollsAfterMarker();
+        return off.size() >= 4;
+    }));
     for (uint32_t code : {SYS_COMMAND_CHANNEL_RTA, SYS_COMMAND_LIMITER_RTA})
-        EXPECT_EQ(countReceived(*device, code, off[1], off.back()), 0) << code;
+        EXPECT_EQ(countReceived(*device, code, off.front(), off.back()), 0) << code;
 }
 
 TEST_F(DeviceStateTest, PausedPollerSendsNothingAndPausesNest)
@@ -418,9 +444,17 @@ TEST_F(DeviceStateTest, NoLevelOfAReplacedDeviceFollowsLevelsUnknown)
     const int asked = device->stats().systemCommands[SYS_COMMAND_CHANNEL_RTA];
     ASSERT_TRUE(waitUntil([&] { return device->stats().systemCommands[SYS_COMMAND_CHANNEL_RTA] >= asked + 2; }));
     Kernel::setDeviceComm(nullptr, -1);
-    // The held-back replies came (none is waited for any more) and what
-    // they queued was handled.
-    ASSERT_TRUE(waitUntil([&] { return comm->pendingRequestCount() == 0; }));
+    {
+        // Holds the poller: a poll it took the communicator for before that
+        // has gone out by now, so it is counted as waiting below.
+        const kl::controllers::PollerPause hold;
+        // The held-back replies came (none is waited for any more). A
+        // handler may still be running for the last of them: the answer to
+        // a later request comes after it has returned.
+        ASSERT_TRUE(waitUntil([&] { return comm->pendingRequestCount() == 0; }));
+        ASSERT_TRUE(roundTrip());
+    }
+    // What they queued is handled.
     QCoreApplication::processEvents();
     ASSERT_TRUE(events.contains(QStringLiteral("unknown")));
     EXPECT_EQ(events.last(), QStringLiteral("unknown")) << events.join(QLatin1Char(' ')).toStdString();

@@ -6,6 +6,7 @@
 #include "kelvane/parts/firmwarepackage.h"
 #include "kelvane/forms/formconfig.h"
 #include "kelvane/kernel.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/devicetestsupport.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programlook.h"
@@ -197,7 +198,8 @@ TEST_F(FirmwareUpdateTest, FailuresAreReportedAndThePollerResumed)
     ASSERT_TRUE(waitFor([&] { return !update.isDownloading(); }));
     EXPECT_TRUE(log.contains("Unsupported file type: 3"));
     EXPECT_TRUE(log.contains("Firmware downloading failed!"));
-    EXPECT_EQ(device->stats().systemCommands.count(7), 0u);
+    // Behind a barrier: what the worker sent before it ended has arrived.
+    EXPECT_EQ(systemCommandsIn(settleDevice(*device), 7), 0);
     EXPECT_FALSE(paused());
 
     // A device that stops pulling the DSP image: the FPGA image after it is not sent.
@@ -212,7 +214,7 @@ TEST_F(FirmwareUpdateTest, FailuresAreReportedAndThePollerResumed)
     ASSERT_GE(errors.count(), 2);
     EXPECT_EQ(errors.last()[0].toString(), "Failed to download ARM binary");
     EXPECT_TRUE(log.contains("Firmware downloading failed!"));
-    EXPECT_EQ(device->stats().systemCommands.count(7), 0u);
+    EXPECT_EQ(systemCommandsIn(settleDevice(*device), 7), 0);
     EXPECT_FALSE(paused());
 
     // No device connected: the FPGA image times out.
@@ -228,10 +230,13 @@ TEST_F(FirmwareUpdateTest, UpgradeCommandsGoInOrderAndStopAtTheFirstSilence)
     LogCapture log;
     CtrFirmwareUpdate update;
     update.setTiming(patient());
+    // Counted behind barriers: a command sent last may still be on its way
+    // when doUpgrade returns.
+    settleDevice(*device);
     update.doUpgrade();
-    auto stats = device->stats();
-    EXPECT_EQ(stats.systemCommands[23], 1);
-    EXPECT_EQ(stats.systemCommands[19], 1);
+    std::vector<devsim::LoggedPacket> sent = settleDevice(*device);
+    EXPECT_EQ(systemCommandsIn(sent, 23), 1);
+    EXPECT_EQ(systemCommandsIn(sent, 19), 1);
     EXPECT_FALSE(log.contains("Failed to execute"));
 
     // The upgrade of the program waits for the FPGA upgrade's answer.
@@ -239,12 +244,11 @@ TEST_F(FirmwareUpdateTest, UpgradeCommandsGoInOrderAndStopAtTheFirstSilence)
     drop.code = 23;
     drop.count = -1;
     device->addFault(drop);
-    device->resetStats();
     update.setTiming(fast());
     update.doUpgrade();
-    stats = device->stats();
-    EXPECT_EQ(stats.systemCommands[23], 1);
-    EXPECT_EQ(stats.systemCommands.count(19), 0u);
+    sent = settleDevice(*device);
+    EXPECT_EQ(systemCommandsIn(sent, 23), 1);
+    EXPECT_EQ(systemCommandsIn(sent, 19), 0);
     EXPECT_TRUE(log.contains("Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE_FPGA"));
 
     device->clearFaults();
@@ -255,8 +259,9 @@ TEST_F(FirmwareUpdateTest, UpgradeCommandsGoInOrderAndStopAtTheFirstSilence)
     EXPECT_TRUE(log.contains("Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE"));
     EXPECT_FALSE(log.contains("Failed to execute SYS_COMMAND_FIRMWARE_UPGRADE_FPGA"));
 
+    settleDevice(*device);
     update.eraseChip();
-    EXPECT_TRUE(waitFor([&] { return device->stats().systemCommands[18] == 1; }));
+    EXPECT_EQ(systemCommandsIn(settleDevice(*device), 18), 1);
 }
 
 TEST_F(FirmwareUpdateTest, ServiceDialogShowsReadsProgressAndErrors)
@@ -391,7 +396,8 @@ TEST_F(FirmwareUpdateTest, ClosingTheDialogDuringATransferReturnsPromptlyAndResu
     // The rest of the image would take about 4 s at this pace.
     EXPECT_LT(closing.elapsed(), 2500);
     EXPECT_FALSE(paused());
-    EXPECT_EQ(device->stats().systemCommands.count(6), 0u);
+    // The worker was joined; what it sent has arrived behind the barrier.
+    EXPECT_EQ(systemCommandsIn(settleDevice(*device), 6), 0);
 }
 
 TEST_F(FirmwareUpdateTest, AReadReplyAfterTheDialogClosedReachesNothing)

@@ -32,15 +32,17 @@ TEST_F(CommTest, KeepAlivePollsWithLength18AtItsPeriod)
     EXPECT_LE(meanIntervalMs(periodic), 150.0);
 }
 
-TEST_F(CommTest, DefaultKeepAliveGoesOutAtOnceAndDestructionDoesNotWaitForIt)
+TEST_F(CommTest, KeepAliveGoesOutAtOnceAndDestructionDoesNotWaitForIt)
 {
-    startLink();
     EXPECT_EQ(UdpDeviceComm::KEEP_ALIVE_PERIOD, std::chrono::milliseconds(2000));
-    ASSERT_TRUE(waitUntil([this] { return device->stats().keepAlives == 1; }));
+    // A period far beyond the wait: only a poll sent at once can come
+    // within it, and no second one can change the count meanwhile.
+    startLink(std::chrono::minutes(1));
+    ASSERT_TRUE(waitUntil([this] { return device->stats().keepAlives >= 1; }));
     const auto before = std::chrono::steady_clock::now();
     comm.reset();
-    // Well under the keep-alive period that a destructor waiting for the
-    // next poll would take.
+    // Well under the period that a destructor waiting for the next poll
+    // would take.
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1500));
 }
 

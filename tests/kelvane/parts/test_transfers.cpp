@@ -115,7 +115,8 @@ TEST_F(TransferTest, UploadFailuresEndWithTheirMessage)
         ASSERT_TRUE(transfer.uploadPreset());
         ASSERT_TRUE(waitUntil([this] { return ended(); }));
         EXPECT_EQ(log.events.last(), "uploadError: No response from device");
-        EXPECT_EQ(device->stats().dataRequests.size(), 2u);
+        // Counted behind a barrier: the last request may still be on its way.
+        EXPECT_EQ(systemCommandsIn(settleDevice(*device), SYS_COMMAND_UPLOAD_PRESET), 2);
     }
 }
 
