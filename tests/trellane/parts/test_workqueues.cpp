@@ -300,3 +300,16 @@ TEST(WorkQueues, TasksAtHomeRunInOrderASliceAtATimeAndNotAfterStop)
     QCoreApplication::processEvents();
     EXPECT_TRUE(ran.empty());
 }
+
+TEST(WorkQueues, ATaskAtHomeRunsAfterTheRepliesHandedOverBeforeIt)
+{
+    WorkQueues queues;
+    std::vector<std::string> home;
+    queues.post(A, [&](const WorkQueues::Job& job) { job.reply([&] { home.push_back("reply"); }); });
+    // The work has ended and its reply waits for its delivery home, no
+    // event being handled meanwhile.
+    ASSERT_TRUE(waitWithoutEvents([&] { return queues.pending() == 0; }));
+    queues.runAtHome([&] { home.push_back("task"); });
+    ASSERT_TRUE(waitUntil([&] { return home.size() == 2; }));
+    EXPECT_EQ(home, (std::vector<std::string>{"reply", "task"}));
+}
