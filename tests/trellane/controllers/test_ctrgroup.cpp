@@ -846,7 +846,7 @@ TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesThe
     EXPECT_EQ(std::vector<std::string>(firstRecord, sent.end()), channelRecords());
     ASSERT_NE(firstRecord, sent.end()) << "no record after the read-back";
     EXPECT_EQ(valueOf(packets[size_t(firstRecord - sent.begin())]), -6.0f);
-    EXPECT_TRUE(other->receivedSystemCommands(SYS_COMMAND_SET_CHANNEL_PEQ).empty());
+    EXPECT_TRUE(systemPackets(settleDevice(*other), SYS_COMMAND_SET_CHANNEL_PEQ).empty());
 
     // The first ten of the twelve not reached, by name and address, and a
     // count of the rest; the log names every one.
