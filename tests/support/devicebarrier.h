@@ -11,30 +11,52 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/udp.hpp>
+#include <boost/asio/socket_base.hpp>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// Sends the device a marker numbered anew on every call (see
-// SimulatedDevice::lastMarker) and returns its number. A datagram handed
-// to a socket for the device before this call reaches the device before
-// the marker.
-inline uint32_t sendDeviceMarker(const devsim::SimulatedDevice& device)
+// Sends a marker numbered anew on every call (see
+// SimulatedDevice::lastMarker) to the address and port, with the group
+// byte given (not 0: to a broadcast address), and returns its number.
+inline uint32_t sendMarker(const std::string& address, unsigned short port, uint8_t group = 0)
 {
     static std::atomic<uint32_t> lastNumber{0};
     const uint32_t number = ++lastNumber;
     std::vector<uint8_t> marker = devsim::makePacket(26, devsim::KindParameter, 0, 0);
+    marker[0] = group;
     devsim::put32(&marker[18], devsim::MarkerParameter);
     devsim::put32(&marker[22], number);
     boost::asio::io_context io;
     boost::asio::ip::udp::socket socket(io, boost::asio::ip::udp::v4());
+    if (group != 0)
+        socket.set_option(boost::asio::socket_base::broadcast(true));
     socket.send_to(boost::asio::buffer(marker),
-                   boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4(device.address()),
-                                                  device.commandPort()));
+                   boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4(address), port));
     return number;
+}
+
+// Sends the device a marker and returns its number. A datagram handed to a
+// socket for the device before this call reaches the device before the
+// marker.
+inline uint32_t sendDeviceMarker(const devsim::SimulatedDevice& device)
+{
+    return sendMarker(device.address(), device.commandPort());
+}
+
+// Sends a marker to the broadcast address at the devices' command port,
+// where a devsim::BroadcastListener hands it to each of its devices as it
+// hands them the packets sent to a group, which only a broadcast marker
+// follows in order (the group byte it carries is not the devices' concern:
+// no group keeps a device from a marker). Returns its number; await it
+// at each device with awaitDeviceMarker. Inside a test namespace only.
+inline uint32_t sendBroadcastMarker(const std::string& broadcast, unsigned short port = 13104)
+{
+    return sendMarker(broadcast, port, 0xFF);
 }
 
 // Waits, handling queued signals, until the device has handled the marker

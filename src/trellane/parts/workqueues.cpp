@@ -274,12 +274,16 @@ void WorkQueues::runAtHome(std::function<void()> task)
 {
     if (isStopping())
         return;
+    const bool idle = m_homeTasks.empty();
+    // Replies handed over before this call may still wait for their
+    // delivery: they take their turn first.
+    takeEnded();
     m_homeTasks.push_back(std::move(task));
-    if (m_homeTasks.size() == 1)
+    if (idle)
         emit workEnded();
 }
 
-void WorkQueues::onWorkEnded()
+void WorkQueues::takeEnded()
 {
     std::vector<Entry> ended;
     {
@@ -296,6 +300,11 @@ void WorkQueues::onWorkEnded()
         // What the work held goes after its replies ran.
         m_homeTasks.push_back([released = std::make_shared<Entry>(std::move(entry))] {});
     }
+}
+
+void WorkQueues::onWorkEnded()
+{
+    takeEnded();
     const auto deadline = Clock::now() + HOME_SLICE;
     while (!m_homeTasks.empty()) {
         if (isStopping()) {

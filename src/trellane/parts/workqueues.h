@@ -111,8 +111,10 @@ public:
     void setThreadStarter(ThreadStarter startThread);
 
     // Runs the task on this thread, from the event loop, in turn with the
-    // replies of ended work; never after stop(). For what answers from
-    // many devices bring to the window. This thread only.
+    // replies of ended work: after every reply and `dropped` handed over
+    // before the call, and every task given before it. Never after stop().
+    // For what answers from many devices bring to the window. This thread
+    // only.
     void runAtHome(std::function<void()> task);
 
 signals:
@@ -121,8 +123,7 @@ signals:
     void workEnded();
 
 private slots:
-    // Takes the work handed over (its replies or its `dropped`, then its
-    // release, become tasks at home) and runs the tasks for one slice.
+    // takeEnded(), then runs the tasks for one slice.
     void onWorkEnded();
 
 private:
@@ -158,6 +159,10 @@ private:
     bool isStopping() const;
     // Gives the ended or dropped entry to this object's thread; any thread.
     void handOver(Entry entry);
+    // Takes the work handed over so far: its replies or its `dropped`,
+    // then its release, become tasks at home, in the order handed over.
+    // This object's thread.
+    void takeEnded();
 
     mutable std::mutex m_mutex;
     ThreadStarter m_startThread;

@@ -136,20 +136,24 @@ protected:
     static std::vector<Bytes> commands(devsim::SimulatedDevice& target) { return commands(target.receivedPackets()); }
 
     // The commands `target` received since the last barrier, once the
-    // `expected` first are there and everything sent so far has arrived
-    // (settleDevice, which starts the next record).
+    // `expected` first are there, the device's queue has run everything
+    // posted for it so far and everything sent so far has arrived
+    // (settleQueue, which starts the next record). Nothing the device's
+    // queue still runs can come after the record; the queue must not be
+    // held by the test.
     static std::vector<Bytes> settledCommands(devsim::SimulatedDevice& target, std::size_t expected = 0)
     {
         EXPECT_TRUE(waitUntil([&] { return commands(target).size() >= expected; }))
             << commands(target).size() << " of " << expected << " commands arrived";
-        return commands(settleDevice(target));
+        return commands(settleQueue(target));
     }
 
     // The barrier through the device's own work queue in the open scene:
     // once it returns, every exchange posted for the device before the call
     // has ended (the queue runs in order), everything they sent has been
     // handled by the device, and its log holds only what came after (the
-    // returned packets are those before). For work the window leaves
+    // returned packets are those before). The barrier's own work has ended
+    // too, so the queues count it no more. For work the window leaves
     // behind it, which settleDevice alone would overtake.
     static std::vector<devsim::LoggedPacket> settleQueue(devsim::SimulatedDevice& target)
     {
@@ -159,13 +163,32 @@ protected:
             return {};
         }
         const auto number = std::make_shared<std::atomic<uint32_t>>(0);
+        // Held by the barrier's work alone, which the queues release at home
+        // once they no longer count it (WorkQueues::pending).
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> barrierWork = held;
         queues->post(QString::fromStdString(target.address()),
-                     [&target, number](const tl::WorkQueues::Job&) { *number = sendDeviceMarker(target); });
+                     [&target, number, held = std::move(held)](const tl::WorkQueues::Job&) {
+                         *number = sendDeviceMarker(target);
+                     });
         if (!waitUntil([&] { return *number != 0; })) {
             ADD_FAILURE() << "the queue of " << target.address() << " did not reach the barrier";
             return {};
         }
-        return awaitDeviceMarker(target, *number);
+        std::vector<devsim::LoggedPacket> before = awaitDeviceMarker(target, *number);
+        EXPECT_TRUE(waitUntil([&] { return barrierWork.expired(); })) << "the barrier's work never ended";
+        return before;
+    }
+
+    // The barrier of the window's turn of the work queues' replies and
+    // tasks: true once every reply of the scene's exchanges handed over
+    // before the call, and every task given to WorkQueues::runAtHome
+    // before it (an online report, a read-back's result), has run.
+    static bool homeTurnPassed(tl::WorkQueues& queues)
+    {
+        const auto came = std::make_shared<bool>(false);
+        queues.runAtHome([came] { *came = true; });
+        return waitUntil([&came] { return *came; });
     }
 
     devsim::DeviceRunner runner;

@@ -544,15 +544,6 @@ private:
     bool m_open = false;
 };
 
-// The barrier of the window's turn of the device replies: true once every
-// task handed to it before the call (an online report, a read-back's
-// result) has run.
-bool homeTurnPassed(tl::WorkQueues& queues)
-{
-    const auto came = std::make_shared<bool>(false);
-    queues.runAtHome([came] { *came = true; });
-    return waitUntil([&came] { return *came; });
-}
 }  // namespace
 
 TEST_F(DeviceControllerTest, MovingADeviceCutsItsOldAddressesReadBackShort)
@@ -605,7 +596,8 @@ TEST_F(DeviceControllerTest, AReadBackThatEndedBeforeAnAddressChangeOrItsControl
     ctr.onPresetIndexChanged(2);
     ASSERT_TRUE(waitWithoutEvents([&] { return presetRequests(*device) > 0 && queues->pending() == 0; }));
     ctr.onIpAddrChanged(QStringLiteral("10.0.0.3"));
-    QCoreApplication::processEvents();
+    // The replies have run once the window's turn has passed them.
+    ASSERT_TRUE(homeTurnPassed(*queues));
     EXPECT_NE(rowPreset(*ctr.view()), QStringLiteral("Gallery")) << "the old address's preset";
     EXPECT_NE(ctr.model()->presetIndex(), 2);
     ASSERT_TRUE(waitReady(ctr, QStringLiteral("Foyer")));
@@ -618,7 +610,7 @@ TEST_F(DeviceControllerTest, AReadBackThatEndedBeforeAnAddressChangeOrItsControl
     second.onPresetIndexChanged(1);
     ASSERT_TRUE(waitWithoutEvents([&] { return presetRequests(*device) > 0 && queues->pending() == 0; }));
     controllers.pop_back();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(homeTurnPassed(*queues));
 }
 
 TEST_F(DeviceControllerTest, ClosingTheSceneEndsADevicesExchangeWhoeverHoldsItsController)
@@ -698,7 +690,11 @@ TEST_F(DeviceControllerTest, SignalsOfTheCommunicatorAnAddressChangeReplacedNeve
     EXPECT_EQ(rowStatus(row), QStringLiteral("OFFLINE")) << "online";
     EXPECT_EQ(power->isChecked(), powerShown) << "status";
     EXPECT_NE(namedChild<LevelIndicator>(&row, "meterOutput1")->value(), level) << "output level";
-    EXPECT_TRUE(inputLevels.isEmpty()) << "input level";
+    // The new communicator's first check (two seconds after the move, on
+    // the polling thread) may by now have reported the device offline,
+    // which sets the inputs' levels to nothing: only the old level counts.
+    for (const QList<QVariant>& reported : inputLevels)
+        EXPECT_NE(reported.at(1).toFloat(), level) << "input level of channel " << reported.at(0).toInt();
     EXPECT_FALSE(ctr.isOnline());
     ASSERT_TRUE(waitUntil([&] { return queues->pending() == 0; }));
     EXPECT_TRUE(commands(settleDevice(*device)).empty());

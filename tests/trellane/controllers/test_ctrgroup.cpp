@@ -846,7 +846,7 @@ TEST_F(GroupTest, AnsweringYesAtOnceReachesEveryMemberThatComesOnlineAndNamesThe
     EXPECT_EQ(std::vector<std::string>(firstRecord, sent.end()), channelRecords());
     ASSERT_NE(firstRecord, sent.end()) << "no record after the read-back";
     EXPECT_EQ(valueOf(packets[size_t(firstRecord - sent.begin())]), -6.0f);
-    EXPECT_TRUE(other->receivedSystemCommands(SYS_COMMAND_SET_CHANNEL_PEQ).empty());
+    EXPECT_TRUE(systemPackets(settleDevice(*other), SYS_COMMAND_SET_CHANNEL_PEQ).empty());
 
     // The first ten of the twelve not reached, by name and address, and a
     // count of the rest; the log names every one.
@@ -1085,49 +1085,40 @@ TEST_F(GroupTest, AGroupEditWaitsForItsMembersOtherExchangesAndGoesWithTheDevice
         group->addDevice(ctr->model()->id());
     const auto amp1 = rack->devices()[0];
     const auto amp2 = rack->devices()[1];
-    // Both members read a chosen preset back that never comes: ten waits
-    // of 800 ms, asking again after each.
-    for (devsim::SimulatedDevice* target : {device, other}) {
-        silencePresetReads(*target);
-        settleDevice(*target);
-    }
+    // Both members are busy with another exchange, as with a long
+    // read-back, for as long as the test holds them; a preset chosen
+    // meanwhile waits behind it.
+    for (devsim::SimulatedDevice* target : {device, other})
+        settleQueue(*target);
+    QueueHold firstBusy(*scene()->workQueues(), QStringLiteral("10.0.0.2"));
+    QueueHold secondBusy(*scene()->workQueues(), QStringLiteral("10.0.0.3"));
     amp1->onPresetIndexChanged(1);
     amp2->onPresetIndexChanged(0);
-    const auto uploadRequests = [](devsim::SimulatedDevice& target) {
-        return target.receivedSystemCommands(SYS_COMMAND_UPLOAD_PRESET).size();
-    };
-    ASSERT_TRUE(waitUntil([&] { return uploadRequests(*device) > 0 && uploadRequests(*other) > 0; }));
     onDialog = [&](QDialog& dialog) {
         auto* editor = qobject_cast<FormEditorPEQ*>(dialog.findChild<QTabWidget*>()->widget(0));
         ASSERT_TRUE(editor);
         emit editor->valueChanged(0, 1, 1234.0f);
     };
     group->onEditPEQ();
-    // Two more requests of each read-back, over a second and a half: the
-    // edit waits behind them on each device's queue.
-    ASSERT_TRUE(waitUntil([&] { return uploadRequests(*device) >= 3 && uploadRequests(*other) >= 3; }));
-    const auto bandFc = param(0, NodePEQ, 0, 1);
-    for (devsim::SimulatedDevice* target : {device, other}) {
-        const std::vector<std::string> sent = names(commands(settleDevice(*target)));
-        EXPECT_EQ(std::count(sent.begin(), sent.end(), bandFc), 0) << "no edit during the read-back";
-    }
+    // The edit waits behind them on each device's queue.
+    for (devsim::SimulatedDevice* target : {device, other})
+        EXPECT_EQ(names(commands(settleDevice(*target))), std::vector<std::string>{})
+            << "no edit, no preset loaded during the exchange that runs";
 
     // Amp 1 leaves its rack, Amp 2 moves to an address nobody answers at:
-    // the edit waiting for each goes with them.
+    // the edit and the choice waiting for each go with them.
     RackDevicesList* list = rack->view()->devicesList();
     list->setCurrentRow(0);
     namedChild<QAction>(rack->view(), "actionRemoveDevice")->trigger();
     ASSERT_EQ(rack->devices().size(), 1u);
     amp2->onIpAddrChanged(QStringLiteral("10.0.0.40"));
+    firstBusy.release();
+    secondBusy.release();
     for (devsim::SimulatedDevice* target : {device, other}) {
         SCOPED_TRACE(target == device ? "removed" : "moved");
         std::vector<std::string> sent = names(commands(settleQueue(*target)));
-        sent.erase(std::remove_if(sent.begin(), sent.end(),
-                                  [](const std::string& name) {
-                                      return name == "sys 22" ||
-                                             name == "sys " + std::to_string(uint32_t(SYS_COMMAND_UPLOAD_PRESET));
-                                  }),
-                   sent.end());
+        // Making the row current identified the device.
+        sent.erase(std::remove(sent.begin(), sent.end(), std::string("sys 22")), sent.end());
         EXPECT_EQ(sent, target == device ? channelRecords() : std::vector<std::string>{})
             << "the removed device's reset records only; nothing for the moved one";
     }
@@ -1254,7 +1245,8 @@ TEST_F(GroupTest, AMemberWhoseExchangeCannotStartIsNamedAndTheRunEnds)
     EXPECT_EQ(warnings, QStringList{QStringLiteral("There are some errors while initializing scene.\nPlease, try again"
                                                    "\n\nNot reached:\nAmp 2 (10.0.0.3): its exchange could not run")});
     EXPECT_EQ(received(*device, channelRecords().size()), channelRecords()) << "the other member was served";
-    EXPECT_TRUE(commands(*other).empty());
+    // Its queue has no thread to run on: a device barrier closes the record.
+    EXPECT_TRUE(commands(settleDevice(*other)).empty());
 }
 
 TEST_F(GroupTest, AMemberTurningReadyAgainDuringARunGetsItsRecordsOnceAndAFinishedRunKeepsNoMember)
@@ -1363,11 +1355,13 @@ TEST_F(GroupTest, ADeviceRemovedDuringItsReadBackGetsItsResetRecordsAndThenNothi
                   records.end());
     EXPECT_EQ(records, channelRecords()) << "no preset loaded, nothing but the records";
     // Then nothing: two seconds on (five level requests to the other
-    // device), the device's polling would have asked five times.
+    // device), the device's polling would have asked five times. The
+    // device's barrier closes the record: what was sent by then has been
+    // handled.
     settleDevice(*other);
     ASSERT_TRUE(waitUntil([&] { return other->receivedSystemCommands(SYS_COMMAND_CHANNEL_RTA).size() >= 6; }));
     std::vector<std::string> after;
-    for (const devsim::LoggedPacket& logged : device->receivedPackets())
+    for (const devsim::LoggedPacket& logged : settleDevice(*device))
         if (kindOf(logged.bytes) != devsim::KindPoll)
             after.push_back(names({logged.bytes}).front());
     EXPECT_EQ(after, std::vector<std::string>{}) << "no read, no poll, no record";
@@ -1446,7 +1440,8 @@ TEST_F(GroupTest, TheBusyDialogCountsEachMemberOnceDownToTheLast)
     ASSERT_TRUE(repliesHome(*queues));
     EXPECT_EQ(waiting(), QStringLiteral("Waiting for 1 device"));
     EXPECT_TRUE(finished.isEmpty()) << "Amp 1 is still waited for";
-    EXPECT_EQ(names(withoutReadBacks(commands(settleDevice(*other)))), std::vector<std::string>{});
+    // Records the replies might have posted are on the device's queue yet.
+    EXPECT_EQ(names(withoutReadBacks(commands(settleQueue(*other)))), std::vector<std::string>{});
 
     // The last member: its records, then the run ends and the dialog goes.
     amp1->onDeviceOnline(true);

@@ -56,6 +56,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using tl::CtrRack;
@@ -203,6 +204,14 @@ protected:
     {
         return device.stats().systemCommands[devsim::CodeChannelRta];
     }
+    // The level requests among the packets a barrier returned.
+    static int levelRequests(const std::vector<devsim::LoggedPacket>& packets)
+    {
+        return int(std::count_if(packets.begin(), packets.end(), [](const devsim::LoggedPacket& logged) {
+            return devsim::get32(&logged.bytes[6]) == devsim::KindSystem && logged.bytes.size() >= 22 &&
+                   devsim::get32(&logged.bytes[18]) == devsim::CodeChannelRta;
+        }));
+    }
 
     devsim::DeviceRunner runner;
     std::unique_ptr<devsim::BroadcastListener> listener;
@@ -289,8 +298,11 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     settleDevice(*devices[1]);
     settleDevice(*devices[0]);
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[0]) >= 3; }));
-    EXPECT_EQ(levelRequests(*devices[1]), 0);
-    EXPECT_EQ(commandSequence(*devices[1]), QStringList());
+    // What the removed device heard meanwhile, up to a barrier: nothing on
+    // its way is left out.
+    const std::vector<devsim::LoggedPacket> removedHeard = settleDevice(*devices[1]);
+    EXPECT_EQ(levelRequests(removedHeard), 0);
+    EXPECT_EQ(commandSequence(removedHeard), QStringList());
     // The removed row's late signals reach nothing.
     QApplication::processEvents();
 
@@ -313,7 +325,7 @@ TEST_F(RackSceneTest, DroppedDevicesComeOnlineAreRemovedAndMovedToAnotherAddress
     settleDevice(*devices[2]);
     settleDevice(*devices[3]);
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[3]) >= 3; }));
-    EXPECT_EQ(levelRequests(*devices[2]), 0);
+    EXPECT_EQ(levelRequests(settleDevice(*devices[2])), 0);
 
     // The scene file holds what the racks show.
     const auto saved = tl::SceneFile::fromXml(AppContext::sceneXml());
@@ -390,7 +402,7 @@ TEST_F(RackSceneTest, ADamagedRackShowsTheFirstDeviceOfEachRowAndWhatTheUserPlac
     EXPECT_TRUE(log.contains(QStringLiteral("units count 500 shown as 99")));
     // Only the shown device talks to its address.
     ASSERT_TRUE(waitUntil([&] { return rowReady(damaged->devices()[0]->view(), presetName(0)); }));
-    EXPECT_EQ(levelRequests(*devices[1]), 0);
+    EXPECT_EQ(levelRequests(settleDevice(*devices[1])), 0);
 
     // Removing unit 1 removes the device it shows; the hidden one stays in
     // the file, and a second Remove on the now empty unit removes nothing.
@@ -484,7 +496,7 @@ TEST_F(RackSceneTest, TheFocusedFrameIsRemovedOnConfirmationAndAFocusedGroupLigh
     settleDevice(*devices[0]);
     settleDevice(*devices[2]);
     ASSERT_TRUE(waitUntil([&] { return levelRequests(*devices[2]) >= 3; }));
-    EXPECT_EQ(levelRequests(*devices[0]), 0);
+    EXPECT_EQ(levelRequests(settleDevice(*devices[0])), 0);
 
     // A device taken out of its rack leaves its groups.
     third->view()->devicesList()->setCurrentRow(0);

@@ -91,7 +91,7 @@ TEST_F(DeviceDialogTest, DelaysAndGainsShowEveryOutputAndSendEachEdit)
     QStringList names;
     std::vector<Bytes> sentOnOpening;
     onDialog = [&](QDialog& dialog) {
-        sentOnOpening = commands(*device);
+        sentOnOpening = settledCommands(*device);
         auto& form = dynamic_cast<FormDeGainEditor&>(dialog);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Delays and Gains"));
         for (int column = 1; auto* label = gridWidget<QLabel>(form, 0, column); ++column)
@@ -132,7 +132,7 @@ TEST_F(DeviceDialogTest, TheMixerOfAnInputEditsTheInputsItHoldsOnly)
     LogCapture log;
     std::vector<Bytes> sentOnOpening;
     onDialog = [&](QDialog& dialog) {
-        sentOnOpening = commands(*device);
+        sentOnOpening = settledCommands(*device);
         auto& form = dynamic_cast<FormInputMixer&>(dialog);
         EXPECT_EQ(namedChild<QLabel>(&form, "labelTitle")->text(), QStringLiteral("Analog B"));
         // Two inputs: faders 3 and 4 have nothing behind them.
@@ -249,7 +249,7 @@ TEST_F(DeviceDialogTest, RoutingHasAColumnPerRoutingNodeAndSendsToItsChannel)
     LogCapture log;
     std::vector<Bytes> sentOnOpening;
     onDialog = [&](QDialog& dialog) {
-        sentOnOpening = commands(*device);
+        sentOnOpening = settledCommands(*device);
         const QStringList labels = {"INPUT 1", "XOVER1 LOW", "XOVER1 MID", "XOVER1 HI",
                                     "INPUT 2", "XOVER2 LOW", "XOVER2 MID", "XOVER2 HI"};
         for (int r = 0; r < labels.size(); ++r) {

@@ -2,6 +2,7 @@
 // for byte as the simulated device receives it; runs inside a test
 // namespace.
 #include "common/parts/commandsetparameter.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testprinters.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
@@ -15,15 +16,21 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// The packets the device received since the last reset, discovery polls
-// left out.
-std::vector<Bytes> received(devsim::SimulatedDevice& device)
+// The packets logged, discovery polls left out.
+std::vector<Bytes> received(const std::vector<devsim::LoggedPacket>& logged)
 {
     std::vector<Bytes> packets;
-    for (const devsim::LoggedPacket& packet : device.receivedPackets())
+    for (const devsim::LoggedPacket& packet : logged)
         if (devsim::get32(&packet.bytes[6]) != devsim::KindPoll)
             packets.push_back(packet.bytes);
     return packets;
+}
+
+// The packets the device received since the last reset or barrier,
+// discovery polls left out.
+std::vector<Bytes> received(devsim::SimulatedDevice& device)
+{
+    return received(device.receivedPackets());
 }
 
 }  // namespace
@@ -60,11 +67,12 @@ TEST_F(DeviceLinkTest, EveryFireAndForgetCommandByteForByte)
         {"input 0 mixer input 2 mute", [&] { comm.setIntBandParameter(0, 1, 2, 1, 1); },
          "00 5A 01 00 00 01 06 00 00 00 00 00 00 00 00 00 00 00 01 02 01 40 01 00 00 00"},
     };
+    // Each case's packets are those between the barrier before it and the
+    // one after: a second packet still on its way is not overtaken.
+    settleDevice(*device);
     for (const auto& c : cases) {
-        device->resetStats();
         c.send();
-        ASSERT_TRUE(waitUntil([&] { return !received(*device).empty(); })) << c.name;
-        EXPECT_EQ(received(*device), std::vector<Bytes>{hex(c.bytes)}) << c.name;
+        EXPECT_EQ(received(settleDevice(*device)), std::vector<Bytes>{hex(c.bytes)}) << c.name;
     }
     EXPECT_FALSE(comm.hasError());
 }
@@ -92,17 +100,21 @@ TEST_F(DeviceLinkTest, PollingSendsTheStatusAndLevelRequestsOfTheCommandTable)
 
 TEST_F(DeviceLinkTest, TheGroupChannelReachesTheDevicesOfItsGroupOnly)
 {
+    DeviceCommunicator member(QStringLiteral("10.0.0.2"), true, links());
+    member.setGroup(3);
+    ASSERT_TRUE(waitUntil([&] { return device->group() == 3; }));
+    settleDevice(*device);
+
     LogCapture log;
     tl::GroupCommunicator group3(QStringLiteral("10.255.255.255"), 3);
     tl::GroupCommunicator group259(QStringLiteral("10.255.255.255"), 259);
     EXPECT_EQ(log.messages().filter("Connected to: 10.255.255.255:13104").size(), 2);
-    EXPECT_TRUE(received(*device).empty());
-
-    DeviceCommunicator member(QStringLiteral("10.0.0.2"), true, links());
-    member.setGroup(3);
-    ASSERT_TRUE(waitUntil([&] { return device->group() == 3; }));
-    device->resetStats();
-    stranger->resetStats();
+    // Nothing goes out as they open: a marker on their way to the group,
+    // sent after them, closes the record of both devices (and starts the
+    // next one).
+    const uint32_t opened = sendBroadcastMarker("10.255.255.255");
+    EXPECT_TRUE(received(awaitDeviceMarker(*device, opened)).empty());
+    awaitDeviceMarker(*stranger, opened);
 
     const CommandSetParameter gain(makeParameterAddress(1, 32, 2, 0, 0), -6.0f);
     const Bytes sent(gain.buffer(), gain.buffer() + gain.bufferSize());

@@ -63,6 +63,19 @@ TEST_F(DeviceLinkTest, OnlineAfterTwoSecondsStatusEveryFiveAndLevelsEveryFourHun
     EXPECT_LE(online[0].second - created, milliseconds(4500));
 
     const auto status = statusTimes();
+    const auto levels = arrivals(*device, SYS_COMMAND_CHANNEL_RTA);
+    // The replies to these requests reach the communicator on the scene
+    // receiver's thread: once the device has handled a barrier (its
+    // replies then sent) and the communicator has a reply the device sends
+    // after that (channel 40, which the device never reports), they are
+    // all there.
+    settleDevice(*device);
+    device->sendRaw(levelsReply(1, 1), "10.0.0.1");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto heard = comm.levels();
+        return std::any_of(heard.begin(), heard.end(), [](const auto& level) { return level.first == 40; });
+    }));
+
     EXPECT_GE(status[0] - created, milliseconds(6950));
     EXPECT_LE(status[0] - created, milliseconds(9500));
     EXPECT_GE(status[1] - status[0], milliseconds(4800));
@@ -70,7 +83,6 @@ TEST_F(DeviceLinkTest, OnlineAfterTwoSecondsStatusEveryFiveAndLevelsEveryFourHun
     // The device's status word arrives once: it does not change.
     EXPECT_EQ(comm.statuses(), std::vector<int>{int(device->statusWord())});
 
-    const auto levels = arrivals(*device, SYS_COMMAND_CHANNEL_RTA);
     ASSERT_GE(levels.size(), 20u);
     EXPECT_LE(levels.front() - created, milliseconds(500));
     // A stalled thread (sanitizers, a busy machine) restarts the cadence

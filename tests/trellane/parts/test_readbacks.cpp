@@ -3,6 +3,7 @@
 // duplicated and foreign replies; runs inside a test namespace.
 #include "common/models/presetrecords.h"
 #include "common/models/utilities.h"
+#include "tests/support/devicebarrier.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testprinters.h"
 #include "tests/trellane/parts/tlnettestsupport.h"
@@ -278,7 +279,9 @@ TEST_F(ReadBackTest, ASilentDeviceFailsTheListReadAfterTenWaits)
     EXPECT_FALSE(comm->getPresetsList(list));
     EXPECT_TRUE(log.contains("Failed to get presets list from device"));
     EXPECT_TRUE(list.names.isEmpty());
-    EXPECT_EQ(systemPackets(*device, SYS_COMMAND_PRESETS_LIST).size(), 10u);
+    // The last request went out a wait before the read ended; the device's
+    // barrier makes sure it has been handled.
+    EXPECT_EQ(systemPackets(settleDevice(*device), SYS_COMMAND_PRESETS_LIST).size(), 10u);
 }
 
 TEST_F(ReadBackTest, ReadBacksAreCappedInSize)
@@ -311,7 +314,7 @@ TEST_F(ReadBackTest, WithoutTheScenesReceiverNothingIsReadOrAcknowledged)
     EXPECT_EQ(readPreset(*alone).result.error, QStringLiteral("No response from device"));
     EXPECT_FALSE(alone->setChannelPeq(32, peqNode(10, 300.0f)));
     EXPECT_TRUE(alone->hasError());
-    EXPECT_EQ(device->stats().dataRequests.size(), 0u);
+    EXPECT_EQ(systemPackets(settleDevice(*device)).size(), 0u) << "no request, no block";
 }
 
 TEST_F(ReadBackTest, AnAcknowledgedChannelPeqBlockReplacesTheChannelsNode)

@@ -56,6 +56,29 @@ protected:
     std::vector<devsim::SimulatedDevice*> devices;
 };
 
+// The barrier of the scanner's receiver: once it returns, every datagram
+// that reached port 13106 before the call has been handled. A stranger's
+// short datagram, handled in turn with the others, logs a line of its own.
+void settleScanner(LogCapture& log)
+{
+    const int before = log.messages().filter("Invalid replay on poll request.Reply size =  7").size();
+    RawSender("10.0.0.16").send(std::vector<uint8_t>(7, 0), "10.0.0.1", HOST_POLL_REPLY_PORT);
+    ASSERT_TRUE(waitUntil(
+        [&] { return log.messages().filter("Invalid replay on poll request.Reply size =  7").size() == before + 1; }));
+}
+
+// Silences the device and returns once whatever it answered before is
+// with the scanner: a poll it no longer answered has been handled by the
+// device added before it (the listener hands each poll to the devices in
+// order), and the scanner's receiver has handled what came before.
+void silence(devsim::SimulatedDevice& device, devsim::SimulatedDevice& addedBefore, LogCapture& log)
+{
+    device.setSilent(true);
+    const int polls = device.stats().discoveryPolls;
+    ASSERT_TRUE(waitUntil([&] { return addedBefore.stats().discoveryPolls >= polls + 2; }));
+    settleScanner(log);
+}
+
 Pairs byAddress(Pairs pairs)
 {
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -120,11 +143,10 @@ TEST_F(ScannerTest, ASilencedDeviceIsForgottenElevenSecondsAfterItsLastReplyAndC
     scanner.setDevicesList(&list);
     ASSERT_TRUE(waitUntil([&] { return list.rows().size() == 3; }));
 
-    devices[1]->setSilent(true);
     // The poll in flight may still be answered: take the last reply seen
-    // once the next poll has gone unanswered.
-    const int polls = devices[1]->stats().discoveryPolls;
-    ASSERT_TRUE(waitUntil([&] { return devices[0]->stats().discoveryPolls >= polls + 2; }));
+    // once it is with the scanner.
+    LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(silence(*devices[1], *devices[0], log));
     const auto heard = scanner.lastSeen(QStringLiteral("10.0.0.3"));
     ASSERT_TRUE(heard);
     ASSERT_TRUE(waitUntil([&] { return !list.removals().empty(); }, 15000));
@@ -160,8 +182,9 @@ TEST_F(ScannerTest, ANewAddressNeedsAFullReplyAKnownOneIsKeptByAnyDatagram)
     EXPECT_TRUE(log.contains("Invalid replay on poll request.Reply size =  51"));
     EXPECT_FALSE(scanner.lastSeen(QStringLiteral("10.0.0.9")));
 
-    // A silent device stays known while other datagrams come from its address.
-    devices[2]->setSilent(true);
+    // A silent device stays known while other datagrams come from its
+    // address: none of its own replies is left to keep it.
+    ASSERT_NO_FATAL_FAILURE(silence(*devices[2], *devices[1], log));
     RawSender known("10.0.0.4");
     const auto before = scanner.lastSeen(QStringLiteral("10.0.0.4"));
     ASSERT_TRUE(before);
@@ -191,7 +214,12 @@ TEST(ScannerBound, NewAddressesBeyondTheBoundAreIgnoredWithOneLogLine)
         ASSERT_TRUE(waitUntil([&] { return list.rows().size() == expected; })) << sent;
     }
     const QString last = QHostAddress(first + total - 1).toString();
-    ASSERT_TRUE(waitUntil([&] { return log.contains("new ones are ignored"); }));
+    // The last batch's datagrams past the bound are handled once a later
+    // one from a known address is.
+    const auto known = scanner.lastSeen(QStringLiteral("127.1.0.1"));
+    ASSERT_TRUE(known);
+    RawSender("127.1.0.1").send(reply, "127.0.0.1", HOST_POLL_REPLY_PORT);
+    ASSERT_TRUE(waitUntil([&] { return scanner.lastSeen(QStringLiteral("127.1.0.1")) > known; }));
     EXPECT_EQ(log.messages().filter("new ones are ignored").size(), 1);
     EXPECT_EQ(list.rows().size(), std::size_t(NetworkScanner::MAX_DEVICES));
     EXPECT_FALSE(scanner.lastSeen(last));

@@ -197,20 +197,25 @@ TEST(WorkQueues, ANewerValueReplacesTheWaitingOneAtTheEnd)
     WorkQueues queues;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> blocking{false};
     std::mutex mutex;
     std::vector<std::string> ran;
     const auto record = [&](const std::string& what) {
         std::lock_guard<std::mutex> lock(mutex);
         ran.push_back(what);
     };
-    // The device is busy: everything after waits.
-    queues.post(A, [&, released](const WorkQueues::Job&) {
-        blocking = true;
-        released.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS));
-        record("read-back");
-    });
-    ASSERT_TRUE(waitUntil([&] { return blocking.load(); }));
+    // Both devices are busy: everything after waits. An idle queue would
+    // run what is posted at once, on its own thread, and the count below
+    // would race it.
+    std::atomic<int> blocking{0};
+    for (const QString& address : {A, B}) {
+        const std::string name = address == A ? "read-back" : "b read-back";
+        queues.post(address, [&, released, name](const WorkQueues::Job&) {
+            ++blocking;
+            released.wait_for(std::chrono::milliseconds(EXPECTED_WITHIN_MS));
+            record(name);
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return blocking == 2; }));
     for (int value = 1; value <= 150; ++value) {
         queues.postLatest(A, QStringLiteral("gain"),
                           [&, value](const WorkQueues::Job&) { record("gain " + std::to_string(value)); });
@@ -218,20 +223,25 @@ TEST(WorkQueues, ANewerValueReplacesTheWaitingOneAtTheEnd)
             queues.post(A, [&](const WorkQueues::Job&) { record("records"); });
     }
     queues.postLatest(A, QStringLiteral("delay"), [&](const WorkQueues::Job&) { record("delay"); });
-    queues.postLatest(B, QStringLiteral("gain"), [&](const WorkQueues::Job&) { record("b gain"); });
-    EXPECT_EQ(queues.pending(), 5u) << "the read-back, the records and three latest values";
+    for (int value = 1; value <= 2; ++value)
+        queues.postLatest(B, QStringLiteral("gain"),
+                          [&, value](const WorkQueues::Job&) { record("b gain " + std::to_string(value)); });
+    EXPECT_EQ(queues.pending(), 6u) << "A's read-back, its records and two latest values; B's read-back and its "
+                                       "latest value";
 
     release.set_value();
     ASSERT_TRUE(waitUntil([&] { return queues.pending() == 0; }));
     std::vector<std::string> onA;
+    std::vector<std::string> onB;
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (const std::string& what : ran)
-            if (what != "b gain")
-                onA.push_back(what);
+            (what.rfind("b ", 0) == 0 ? onB : onA).push_back(what);
     }
-    // The last value goes after what was asked before it.
+    // The last value goes after what was asked before it; a name is
+    // replaced within its own address only.
     EXPECT_EQ(onA, (std::vector<std::string>{"read-back", "records", "gain 150", "delay"}));
+    EXPECT_EQ(onB, (std::vector<std::string>{"b read-back", "b gain 2"}));
 }
 
 TEST(WorkQueues, WorkWhoseThreadCannotStartIsReportedAsDropped)
@@ -249,7 +259,9 @@ TEST(WorkQueues, WorkWhoseThreadCannotStartIsReportedAsDropped)
     ASSERT_TRUE(waitUntil([&] { return home.size() == 3; }));
     std::sort(home.begin(), home.end());
     EXPECT_EQ(home, (std::vector<std::string>{"b ran", "dropped 1", "dropped 2"}));
-    EXPECT_EQ(queues.pending(), 0u);
+    // B's reply may come home before its thread has counted its work as
+    // ended: the count is waited for, not read at once.
+    EXPECT_TRUE(waitUntil([&] { return queues.pending() == 0; })) << queues.pending() << " left";
 }
 
 TEST(WorkQueues, TasksAtHomeRunInOrderASliceAtATimeAndNotAfterStop)
@@ -287,4 +299,17 @@ TEST(WorkQueues, TasksAtHomeRunInOrderASliceAtATimeAndNotAfterStop)
     queues->runAtHome([&ran] { ran.push_back(-2); });
     QCoreApplication::processEvents();
     EXPECT_TRUE(ran.empty());
+}
+
+TEST(WorkQueues, ATaskAtHomeRunsAfterTheRepliesHandedOverBeforeIt)
+{
+    WorkQueues queues;
+    std::vector<std::string> home;
+    queues.post(A, [&](const WorkQueues::Job& job) { job.reply([&] { home.push_back("reply"); }); });
+    // The work has ended and its reply waits for its delivery home, no
+    // event being handled meanwhile.
+    ASSERT_TRUE(waitWithoutEvents([&] { return queues.pending() == 0; }));
+    queues.runAtHome([&] { home.push_back("task"); });
+    ASSERT_TRUE(waitUntil([&] { return home.size() == 2; }));
+    EXPECT_EQ(home, (std::vector<std::string>{"reply", "task"}));
 }

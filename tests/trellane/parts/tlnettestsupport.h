@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -298,6 +299,19 @@ inline std::vector<std::vector<uint8_t>> systemPackets(devsim::SimulatedDevice& 
     std::vector<std::vector<uint8_t>> packets;
     for (auto& packet : device.receivedSystemCommands(code))
         packets.push_back(std::move(packet.bytes));
+    return packets;
+}
+
+// The system packets among the packets logged (as a barrier returns them);
+// of every code when `code` is empty.
+inline std::vector<std::vector<uint8_t>> systemPackets(const std::vector<devsim::LoggedPacket>& logged,
+                                                       std::optional<uint32_t> code = std::nullopt)
+{
+    std::vector<std::vector<uint8_t>> packets;
+    for (const devsim::LoggedPacket& packet : logged)
+        if (packet.bytes.size() >= 22 && (devsim::get32(&packet.bytes[6]) & 0xFFFF) == devsim::KindSystem &&
+            (!code || devsim::get32(&packet.bytes[18]) == *code))
+            packets.push_back(packet.bytes);
     return packets;
 }
 
