@@ -151,8 +151,9 @@ TEST_F(MainWindowTest, ContextMenuOnlyOverAnItem)
             ++menus;
             // Checked without returning early: the menu must close.
             EXPECT_FALSE(menu->actions().isEmpty());
-            if (!menu->actions().isEmpty())
+            if (!menu->actions().isEmpty()) {
                 EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Lock preset"));
+            }
             menu->close();
         }
     });

@@ -120,8 +120,9 @@ TEST_F(DeviceControllerTest, ComesOnlineWithItsPresetNameListAndViews)
         const QImage picture = saveFormSnapshot(&row, QString::fromLatin1(m.picture), QStringLiteral("trellane"));
         const QStringList blank = textsNotDrawn(picture, &row);
         EXPECT_TRUE(blank.isEmpty()) << m.picture << ": " << blank.join(QLatin1Char(' ')).toStdString();
-        if (meter)
+        if (meter) {
             EXPECT_GT(vividPixels(picture, areaOf(&row, meter)), 0) << m.picture << ": the lit meter";
+        }
     }
 
     // The device falls silent and is reported offline: no meter shows a
