@@ -46,6 +46,16 @@ inline bool roundTrip(kl::parts::UdpDeviceComm& comm, uint32_t code = SYS_COMMAN
     return waitUntil([&answered] { return answered->load(); });
 }
 
+// As roundTrip, but handling no event meanwhile: queued signals that the
+// replies before the answer posted to this thread stay waiting.
+inline bool roundTripWithoutEvents(kl::parts::UdpDeviceComm& comm, uint32_t code = SYS_COMMAND_STATUS)
+{
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    CommandSystem request(code);
+    comm.sendRequest(&request, [answered](const std::vector<unsigned char>&) { *answered = true; });
+    return waitWithoutEvents([&answered] { return answered->load(); });
+}
+
 // A simulated device on 127.0.0.1 at a free port and a communicator whose
 // receiver is on a free port, so loopback tests run side by side.
 class LinkFixture : public ::testing::Test
