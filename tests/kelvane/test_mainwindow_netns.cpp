@@ -883,8 +883,9 @@ TEST_F(EditsQuestionTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQue
         settleDevice(*device);
         whileOpen = [&] {
             if (c.silenceWhileOpen) {
+                const int reports = notAnsweringReports;
                 device->setSilent(true);
-                ASSERT_TRUE(waitUntil([&] { return state()->text() == QStringLiteral("No answer"); }));
+                ASSERT_NO_FATAL_FAILURE(waitNotAnswering(reports));
                 ASSERT_NO_FATAL_FAILURE(answerAgain(*device));
             }
             settleDevice(*device);
