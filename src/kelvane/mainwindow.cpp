@@ -45,7 +45,9 @@
 #include <boost/system/system_error.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -362,21 +364,32 @@ void MainWindow::onAnswersAgainAfterEdits()
     const auto poller = kl::Kernel::deviceState();
     if (!poller)
         return;
-    // Empty when the preset or the device was replaced meanwhile.
-    const std::vector<kl::controllers::UnconfirmedEdits::Edit> edits = poller->takeUnconfirmedEdits();
-    if (edits.empty() || !kl::Kernel::deviceComm())
+    // Queued: none when another preset was opened, or another device or
+    // none connected, meanwhile.
+    const std::optional<kl::controllers::ControllerDeviceState::AnnouncedEdits> announced = poller->announcedEdits();
+    if (!announced)
         return;
-    LOG_WARNING() << "Changes the device may have missed while it did not answer:" << edits.size();
+    const std::size_t count = announced->count;
+    LOG_WARNING() << "Changes the device may have missed while it did not answer:" << count;
     enum Choice { SendAgain, ReadBack };
-    const QString missed = edits.size() == 1
+    const QString missed = count == 1
                                ? tr("The device did not answer for a while: a change made meanwhile may not have "
                                     "reached it.\n\nSend it to the device again, or read back the preset the device "
                                     "runs (the change is then dropped from the editor)?")
                                : tr("The device did not answer for a while: %1 changes made meanwhile may not have "
                                     "reached it.\n\nSend them to the device again, or read back the preset the "
                                     "device runs (the changes are then dropped from the editor)?")
-                                     .arg(edits.size());
+                                     .arg(count);
     const int choice = UserPrompts::askChoice(this, missed, {tr("Send again"), tr("Read back")}, ReadBack);
+    // The question ran an event loop: an upload may have replaced the
+    // preset, or another device been connected, meanwhile. The edits are
+    // then neither the editor's nor the device's, and nothing is sent or
+    // read back.
+    const std::vector<kl::controllers::UnconfirmedEdits::Edit> edits = poller->settleAnnouncedEdits(announced->ticket);
+    if (edits.empty()) {
+        LOG_INFO() << "The changes were dropped with their preset or device while the question was open";
+        return;
+    }
     if (choice == SendAgain) {
         LOG_INFO() << "Changes sent again:" << edits.size();
         for (const auto& edit : edits)

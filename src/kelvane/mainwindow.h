@@ -89,7 +89,9 @@ public slots:
     // The device answers again, and edits sent before or during its
     // silence may not have reached it: one question, whatever their number,
     // whether to send them again (the latest value of each) or to read back
-    // the preset the device runs. Escape reads back.
+    // the preset the device runs. Escape reads back. Edits whose preset or
+    // device was replaced while the question was open are neither sent nor
+    // read back.
     void onAnswersAgainAfterEdits();
     void onActionRefreshPresetsList();
     void onActionLoadFromIndex();

@@ -46,6 +46,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -71,16 +72,23 @@ void useVeth0()
     Kernel::setNetworkInterface(info);
 }
 
-// Picks the device at `address` once the list shows `count` devices.
+// Picks the device at `address` once the list shows `count` devices, that
+// one among them (a device connected before answers the connection's
+// keep-alive polls, so it may be listed first).
 kl::controllers::ControllerDevicesScanner::DialogRunner pick(int count, const QString& address)
 {
     return [count, address](FormDevicesList& dialog) {
         auto* tree = dialog.findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
-        if (!waitUntil([&] { return tree->topLevelItemCount() >= count; }))
+        QTreeWidgetItem* picked = nullptr;
+        const bool listed = waitUntil([&] {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (tree->topLevelItem(i)->text(1) == address)
+                    picked = tree->topLevelItem(i);
+            return picked && tree->topLevelItemCount() >= count;
+        });
+        if (!listed)
             return int(QDialog::Rejected);
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->topLevelItem(i)->text(1) == address)
-                tree->setCurrentItem(tree->topLevelItem(i));
+        tree->setCurrentItem(picked);
         return int(QDialog::Accepted);
     };
 }
@@ -757,57 +765,111 @@ std::vector<std::pair<uint32_t, float>> parametersIn(const std::vector<devsim::L
     }
     return parameters;
 }
+
+// The number of changes the question after a silence names ("a change",
+// "3 changes"); 0 when it names none.
+int changesNamed(const QString& question)
+{
+    if (question.contains(QStringLiteral(": a change made meanwhile")))
+        return 1;
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral(": (\\d+) changes made meanwhile")).match(question);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// The question asked when the device answers again after edits it may have
+// missed, recorded: it answers `choice`, after running `whileOpen` (what
+// happens while the user leaves it open) on the first question of a round;
+// a question asked while one is open answers at once.
+class EditsQuestionTest : public LiveWindowTest
+{
+protected:
+    enum Choice { SendAgain, ReadBack };
+
+    void SetUp() override
+    {
+        LiveWindowTest::SetUp();
+        UserPrompts::setChoiceAsker([this](QWidget*, const QString& text, const QStringList& choices) {
+            asked.append(text);
+            EXPECT_EQ(choices, QStringList({QStringLiteral("Send again"), QStringLiteral("Read back")}));
+            if (++openQuestions == 1 && whileOpen)
+                whileOpen();
+            --openQuestions;
+            return int(choice);
+        });
+        // Counted on this thread: the report is queued to it.
+        QObject::connect(Kernel::deviceState().get(), &kl::controllers::ControllerDeviceState::deviceNotAnswering,
+                         window.get(), [this] { ++notAnsweringReports; });
+    }
+
+    QLabel* state() const { return child<QLabel>("labelState"); }
+
+    ValueInput* gainOf(int output) const
+    {
+        auto* gain = qobject_cast<ValueInput*>(strips(window->outputGroupBox())[output]->itemAt(1)->widget());
+        EXPECT_TRUE(gain) << "output " << output;
+        return gain;
+    }
+
+    // Waits for the next report of the connected device as not answering
+    // after `reports` of them.
+    void waitNotAnswering(int reports)
+    {
+        ASSERT_TRUE(waitUntil([&] { return notAnsweringReports > reports; }));
+    }
+
+    // The connected device, silent or losing its status replies until now,
+    // answers again. The window takes no queued signal until the device has
+    // answered three status polls and the host has handled those replies:
+    // a question comes only after them, and counts whatever they could have
+    // confirmed. Then the window takes what they queued (a question, if any,
+    // is asked and answered by now).
+    void answerAgain(devsim::SimulatedDevice& answering)
+    {
+        const int answered = answering.stats().systemRepliesSent[devsim::CodeStatus];
+        answering.clearFaults();
+        answering.setSilent(false);
+        ASSERT_TRUE(waitWithoutEvents(
+            [&] { return answering.stats().systemRepliesSent[devsim::CodeStatus] >= answered + 3; }));
+        ASSERT_TRUE(Kernel::deviceComm());
+        ASSERT_TRUE(roundTripWithoutEvents(*Kernel::deviceComm()));
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(waitUntil([&] { return state()->text() == QStringLiteral("Ready"); }));
+    }
+
+    QStringList asked;
+    Choice choice = SendAgain;
+    std::function<void()> whileOpen;
+    int openQuestions = 0;
+    int notAnsweringReports = 0;
+    const uint32_t out1 = makeParameterAddress(1, 32, NodeGain, 0, 0);
+    const uint32_t out2 = makeParameterAddress(1, 33, NodeGain, 0, 0);
+};
 }  // namespace
 
 // Edits made while the device does not answer (from the moment it fell
 // silent, before the window says so, too) are settled by one question when
-// it answers again: sent again, each parameter's latest value once, in the
-// order first edited; or the device's preset read back into the editor.
-// Without such edits, and for edits the device confirmed, nothing is asked.
-TEST_F(LiveWindowTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuestion)
+// it answers again, however long the window takes to ask and whatever the
+// device does while the question is open (it falls silent and answers again
+// meanwhile): sent again, each parameter's latest value once, in the order
+// first edited; or the device's preset read back into the editor. Without
+// such edits, and for edits the device confirmed, nothing is asked.
+TEST_F(EditsQuestionTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuestion)
 {
     ASSERT_NO_FATAL_FAILURE(connectToDevice());
-    auto* state = child<QLabel>("labelState");
-    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready"); }));
-    QStringList asked;
-    int choice = 0;
-    UserPrompts::setChoiceAsker([&](QWidget*, const QString& text, const QStringList& choices) {
-        asked.append(text);
-        EXPECT_EQ(choices, QStringList({QStringLiteral("Send again"), QStringLiteral("Read back")}));
-        return choice;
-    });
-    const auto gainOf = [&](int output) {
-        auto* gain = qobject_cast<ValueInput*>(strips(window->outputGroupBox())[output]->itemAt(1)->widget());
-        EXPECT_TRUE(gain) << "output " << output;
-        return gain;
-    };
-    const uint32_t out1 = makeParameterAddress(1, 32, NodeGain, 0, 0);
-    const uint32_t out2 = makeParameterAddress(1, 33, NodeGain, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return state()->text() == QStringLiteral("Ready"); }));
 
-    // Waits until the device answers again and the window has handled
-    // several of its status replies (a question would have come by then).
-    const auto answerAgain = [&] {
-        device->setSilent(false);
-        EXPECT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("Ready"); }));
-        ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
-        ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
-        QApplication::processEvents();
-    };
-
-    // Edited while it answers, confirmed by two status polls it answered
-    // after the edit; then a silence without edits: no question.
+    // Edited while it answers, then confirmed: status polls that reach the
+    // device after this barrier's marker left after it, so after the edit
+    // was noted, and the second of them was numbered after the first left.
+    // Then a silence without edits: no question.
     gainOf(1)->spinBox()->setValue(-4.5);
-    ASSERT_TRUE(waitUntil([&] { return device->stats().lastParameter.has_value(); }));
-    const auto edited = device->stats().lastParameter->time;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto polls = device->receivedSystemCommands(devsim::CodeStatus);
-        return std::count_if(polls.begin(), polls.end(), [&](const auto& p) { return p.time > edited; }) >= 2;
-    }));
     settleDevice(*device);
+    ASSERT_TRUE(waitUntil([&] { return device->receivedSystemCommands(devsim::CodeStatus).size() >= 2; }));
     ASSERT_TRUE(roundTrip(*Kernel::deviceComm()));
     device->setSilent(true);
-    ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer"); }));
-    ASSERT_NO_FATAL_FAILURE(answerAgain());
+    ASSERT_TRUE(waitUntil([&] { return state()->text() == QStringLiteral("No answer"); }));
+    ASSERT_NO_FATAL_FAILURE(answerAgain(*device));
     EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char('\n')).toStdString();
 
     // What the device runs, as a device keeps what it takes: Out 2's edit
@@ -816,11 +878,13 @@ TEST_F(LiveWindowTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuesti
     struct Case
     {
         const char* name;
-        int choice;  // 0 send again, 1 read back
+        Choice choice;
         float out1;  // what Out 1's gain is set to
         float out2;  // where the drag over Out 2's gain ends
+        bool silenceWhileOpen;
     };
-    for (const Case c : {Case{"send again", 0, -4.0f, -2.0f}, Case{"read back", 1, -5.0f, -2.5f}}) {
+    for (const Case c :
+         {Case{"send again", SendAgain, -4.0f, -2.0f, true}, Case{"read back", ReadBack, -5.0f, -2.5f, false}}) {
         SCOPED_TRACE(c.name);
         asked.clear();
         choice = c.choice;
@@ -828,14 +892,23 @@ TEST_F(LiveWindowTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuesti
         // Out 1's gain before the window says so; then, while it does, a
         // drag over Out 2's.
         gainOf(0)->spinBox()->setValue(c.out1);
-        ASSERT_TRUE(waitUntil([&] { return state->text() == QStringLiteral("No answer"); }));
+        ASSERT_TRUE(waitUntil([&] { return state()->text() == QStringLiteral("No answer"); }));
         for (double value : {-1.5, -3.0, double(c.out2)})
             gainOf(1)->spinBox()->setValue(value);
         settleDevice(*device);
-        ASSERT_NO_FATAL_FAILURE(answerAgain());
-        ASSERT_EQ(asked.size(), 1);
-        EXPECT_TRUE(asked[0].contains(QStringLiteral("2 change"))) << asked[0].toStdString();
-        if (c.choice == 0) {
+        whileOpen = [&] {
+            if (c.silenceWhileOpen) {
+                const int reports = notAnsweringReports;
+                device->setSilent(true);
+                ASSERT_NO_FATAL_FAILURE(waitNotAnswering(reports));
+                ASSERT_NO_FATAL_FAILURE(answerAgain(*device));
+            }
+            settleDevice(*device);
+        };
+        ASSERT_NO_FATAL_FAILURE(answerAgain(*device));
+        ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(changesNamed(asked[0]), 2) << asked[0].toStdString();
+        if (c.choice == SendAgain) {
             // The device takes each parameter's last value, once.
             const std::vector<std::pair<uint32_t, float>> expected = {{out1, c.out1}, {out2, c.out2}};
             EXPECT_EQ(parametersIn(settleDevice(*device)), expected);
@@ -854,6 +927,128 @@ TEST_F(LiveWindowTest, EditsMadeWhileTheDeviceDoesNotAnswerAreSettledByOneQuesti
         }
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// A status reply confirms only the edits sent before its poll went out: an
+// edit sent while the answer to a poll is on its way (held back at the
+// device, which then takes nothing more) is asked about when the device,
+// silent since, answers again.
+TEST_F(EditsQuestionTest, AnEditSentWhileAStatusReplyIsOnItsWayIsAskedAbout)
+{
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    ASSERT_TRUE(waitUntil([&] { return state()->text() == QStringLiteral("Ready"); }));
+    device->holdReplies(devsim::CodeStatus);
+    ASSERT_TRUE(waitUntil([&] { return device->heldReplyCount() >= 1; }));
+    device->setSilent(true);
+    gainOf(0)->spinBox()->setValue(-7.0);
+    device->releaseHeldReplies();
+    ASSERT_TRUE(waitUntil([&] { return state()->text() == QStringLiteral("No answer"); }));
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char('\n')).toStdString();
+    // The edit as the silent device logged it.
+    settleDevice(*device);
+
+    ASSERT_NO_FATAL_FAILURE(answerAgain(*device));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(changesNamed(asked[0]), 1) << asked[0].toStdString();
+    const std::vector<std::pair<uint32_t, float>> expected = {{out1, -7.0f}};
+    EXPECT_EQ(parametersIn(settleDevice(*device)), expected);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// An edit goes to the device and the preset it was made for, or nowhere:
+// another preset opened or another device connected before the device
+// answers again leaves nothing to ask, and the same while the question is
+// open (an upload finishing in its event loop, a new connection) leaves
+// nothing to send. No set-parameter packet reaches either device.
+TEST_F(EditsQuestionTest, AnEditIsNeverSentToAnotherPresetOrDevice)
+{
+    devsim::SimulatedDevice& other = *stranger;
+    other.setCurrentPreset(preset);
+    ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    const QString otherPreset = filePath(QStringLiteral("other.vxpr"));
+    ASSERT_TRUE(Kernel::savePreset(otherPreset));
+    window->setOpenFileAsker([&](QWidget*, const QString&, const QString&, const QString&) { return otherPreset; });
+    const auto connectOther = [&] {
+        window->setScannerDialogRunner(choose(QStringLiteral("10.0.0.3")));
+        action("actionScanDevices")->trigger();
+        waitIdle();
+        ASSERT_TRUE(Kernel::deviceComm());
+        ASSERT_EQ(Kernel::deviceComm()->deviceAddress(), "10.0.0.3");
+    };
+
+    enum class Change { OpenPreset, ReadBack, ConnectOther };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        bool whileOpen;
+    };
+    const Case cases[] = {
+        {"another preset opened before it answers again", Change::OpenPreset, false},
+        {"its preset read back while the question is open", Change::ReadBack, true},
+        {"another device connected before it answers again", Change::ConnectOther, false},
+        {"another device connected while the question is open", Change::ConnectOther, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        choice = SendAgain;
+        whileOpen = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return state()->text() == QStringLiteral("Ready"); }));
+        // It answers everything but status polls: reported as not answering,
+        // still able to take a preset. The edit follows the first lost reply.
+        const int reports = notAnsweringReports;
+        device->addFault({devsim::Fault::Kind::Drop, devsim::CodeStatus, 0, -1});
+        gainOf(0)->spinBox()->setValue(-8.0);
+        ASSERT_NO_FATAL_FAILURE(waitNotAnswering(reports));
+
+        devsim::SimulatedDevice* answering = device;
+        if (!c.whileOpen) {
+            if (c.change == Change::OpenPreset) {
+                action("actionOpenPreset")->trigger();
+                waitIdle();
+                EXPECT_TRUE(waitUntil([&] { return device->stats().completedPulls == 1; })) << "the preset was sent";
+            } else {
+                // The other device does not answer the list read or its
+                // status polls: the open preset stays, and it is reported.
+                other.setSilent(true);
+                const int otherReports = notAnsweringReports;
+                ASSERT_NO_FATAL_FAILURE(connectOther());
+                ASSERT_NO_FATAL_FAILURE(waitNotAnswering(otherReports));
+                answering = &other;
+            }
+        } else {
+            whileOpen = [&] {
+                if (c.change == Change::ReadBack) {
+                    action("actionUploadPreset")->trigger();
+                    waitIdle();
+                } else {
+                    ASSERT_NO_FATAL_FAILURE(connectOther());
+                }
+                // Whatever reached the devices before the answer.
+                settleDevice(*device);
+                settleDevice(other);
+            };
+        }
+        settleDevice(*device);
+        settleDevice(other);
+        ASSERT_NO_FATAL_FAILURE(answerAgain(*answering));
+        if (c.whileOpen) {
+            ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(changesNamed(asked[0]), 1) << asked[0].toStdString();
+        } else {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_TRUE(parametersIn(settleDevice(*device)).empty());
+        EXPECT_TRUE(parametersIn(settleDevice(other)).empty());
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+
+        // Both answer again, and the window is with the first.
+        other.setSilent(false);
+        device->clearFaults();
+        if (c.change == Change::ConnectOther && &c != std::end(cases) - 1)
+            ASSERT_NO_FATAL_FAILURE(connectToDevice());
+    }
 }
 
 // The log file of a connected session: at the default level a poll cycle

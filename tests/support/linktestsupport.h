@@ -31,6 +31,16 @@ public:
     QList<int> sizes;
 };
 
+// Sends a system command of `code`; the flag turns true once its answer
+// has been handled.
+inline std::shared_ptr<std::atomic<bool>> requestAnswered(kl::parts::UdpDeviceComm& comm, uint32_t code)
+{
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    CommandSystem request(code);
+    comm.sendRequest(&request, [answered](const std::vector<unsigned char>&) { *answered = true; });
+    return answered;
+}
+
 // Sends a status request (or another system request the device answers)
 // through the communicator and waits for the device's answer. Both sides
 // handle datagrams in the order they arrive, so afterwards every datagram
@@ -40,9 +50,7 @@ public:
 // answers.
 inline bool roundTrip(kl::parts::UdpDeviceComm& comm, uint32_t code = SYS_COMMAND_STATUS)
 {
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    CommandSystem request(code);
-    comm.sendRequest(&request, [answered](const std::vector<unsigned char>&) { *answered = true; });
+    const auto answered = requestAnswered(comm, code);
     return waitUntil([&answered] { return answered->load(); });
 }
 
@@ -66,6 +74,14 @@ inline bool dispatchedAfterDevice(kl::parts::UdpDeviceComm& comm, devsim::Simula
     const bool ok = waitUntil([&reached] { return reached->load(); });
     comm.unsubscribe(id, token);
     return ok;
+}
+
+// As roundTrip, but handling no event meanwhile: queued signals that the
+// replies before the answer posted to this thread stay waiting.
+inline bool roundTripWithoutEvents(kl::parts::UdpDeviceComm& comm, uint32_t code = SYS_COMMAND_STATUS)
+{
+    const auto answered = requestAnswered(comm, code);
+    return waitWithoutEvents([&answered] { return answered->load(); });
 }
 
 // A simulated device on 127.0.0.1 at a free port and a communicator whose

@@ -582,6 +582,10 @@ void SimulatedDevice::send(std::vector<uint8_t> datagram, const udp::endpoint& t
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const uint32_t packetKind = datagram.size() >= 10 ? get32(&datagram[6]) & 0xFFFF : 0;
+        if (m_holdCode && packetKind == KindSystem && code == *m_holdCode) {
+            m_heldReplies.emplace_back(std::move(datagram), to);
+            return;
+        }
         m_faultMatches.resize(m_faults.size(), 0);
         for (std::size_t i = 0; i < m_faults.size(); ++i) {
             const Fault& fault = m_faults[i];
@@ -764,6 +768,33 @@ std::vector<uint8_t> SimulatedDevice::channelPeq(uint32_t channel) const
     std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_channelPeq.find(channel);
     return found == m_channelPeq.end() ? std::vector<uint8_t>() : found->second;
+}
+
+void SimulatedDevice::holdReplies(uint32_t code)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdCode = code;
+}
+
+std::size_t SimulatedDevice::heldReplyCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heldReplies.size();
+}
+
+void SimulatedDevice::releaseHeldReplies()
+{
+    std::vector<std::pair<std::vector<uint8_t>, udp::endpoint>> replies;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdCode.reset();
+        replies.swap(m_heldReplies);
+    }
+    // The socket is the device thread's alone.
+    boost::asio::post(m_io, [this, replies = std::move(replies)] {
+        for (const auto& [datagram, to] : replies)
+            sendNow(datagram, to);
+    });
 }
 
 void SimulatedDevice::addFault(const Fault& fault)

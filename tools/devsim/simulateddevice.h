@@ -170,6 +170,17 @@ public:
     // The last PEQ node record received for the channel; empty when none.
     std::vector<uint8_t> channelPeq(uint32_t channel) const;
 
+    // A test's hold on the answers the host waits for: from now on the
+    // replies to system commands of this code are kept back (before any
+    // fault applies) instead of sent, until releaseHeldReplies().
+    void holdReplies(uint32_t code);
+    // How many replies are kept back now.
+    std::size_t heldReplyCount() const;
+    // Sends the replies kept back as they were made, in order, from the
+    // device's thread (silence does not stop them), and keeps none back
+    // from then on.
+    void releaseHeldReplies();
+
     void addFault(const Fault& fault);
     // The next `count` non-empty chunks of a device-pulled write fail the
     // device's CRC-32 check, as if damaged on the way; the device asks for
@@ -292,6 +303,9 @@ private:
     uint32_t m_levelReplies = 0;
     // A datagram held back by a Reorder fault.
     std::optional<std::pair<std::vector<uint8_t>, boost::asio::ip::udp::endpoint>> m_held;
+    // The code whose replies holdReplies() keeps back, and those kept.
+    std::optional<uint32_t> m_holdCode;
+    std::vector<std::pair<std::vector<uint8_t>, boost::asio::ip::udp::endpoint>> m_heldReplies;
 };
 
 }  // namespace devsim

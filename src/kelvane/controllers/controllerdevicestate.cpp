@@ -207,12 +207,16 @@ void ControllerDeviceState::handleStatusReply(const std::vector<unsigned char>& 
             m_notAnswering = false;
             LOG_INFO() << "The device answers again";
             // Whatever was sent since the last confirmed poll may have been
-            // lost in the silence, this poll's answer notwithstanding.
+            // lost in the silence, this poll's answer notwithstanding. Asked
+            // once: not again while the question about them is open.
             if (!m_unconfirmed.isEmpty() && !m_editsAnnounced) {
                 m_editsAnnounced = true;
+                ++m_announcement;
                 emit answersAgainAfterEdits();
             }
         } else if (!m_editsAnnounced) {
+            // Once announced they wait for the window (the signal is queued,
+            // the question takes its time): the question counts them all.
             m_unconfirmed.confirmBefore(pollSequence);
         }
     }
@@ -266,18 +270,35 @@ void ControllerDeviceState::noteParameterSent(uint32_t address, uint32_t valueBi
     m_unconfirmed.noteSent(address, valueBits, ++m_sequence);
 }
 
-std::vector<UnconfirmedEdits::Edit> ControllerDeviceState::takeUnconfirmedEdits()
+std::optional<ControllerDeviceState::AnnouncedEdits> ControllerDeviceState::announcedEdits()
 {
     std::lock_guard<std::mutex> lock(m_answerMutex);
+    if (!m_editsAnnounced)
+        return std::nullopt;
+    return AnnouncedEdits{m_unconfirmed.size(), m_announcement};
+}
+
+std::vector<UnconfirmedEdits::Edit> ControllerDeviceState::settleAnnouncedEdits(uint64_t ticket)
+{
+    std::lock_guard<std::mutex> lock(m_answerMutex);
+    if (!m_editsAnnounced || ticket != m_announcement)
+        return {};
     m_editsAnnounced = false;
     return m_unconfirmed.take();
+}
+
+void ControllerDeviceState::dropEdits()
+{
+    m_unconfirmed.clear();
+    m_editsAnnounced = false;
+    // A ticket given before is worth nothing from now on.
+    ++m_announcement;
 }
 
 void ControllerDeviceState::forgetEdits()
 {
     std::lock_guard<std::mutex> lock(m_answerMutex);
-    m_editsAnnounced = false;
-    m_unconfirmed.clear();
+    dropEdits();
 }
 
 void ControllerDeviceState::onDeviceReplaced()
@@ -287,8 +308,7 @@ void ControllerDeviceState::onDeviceReplaced()
         ++m_generation;
         m_awaitedSince.reset();
         m_notAnswering = false;
-        m_editsAnnounced = false;
-        m_unconfirmed.clear();
+        dropEdits();
     }
     // Posted: the previous device's levels already on their way to the GUI
     // thread are delivered first, and this clears them.

@@ -83,10 +83,23 @@ public:
     // Any thread; called after the send, so that a status poll that
     // confirms it went out after it.
     void noteParameterSent(uint32_t address, uint32_t valueBits);
-    // The edits that answersAgainAfterEdits announced (with any sent since,
-    // still unconfirmed): the latest value of each parameter, in the order
-    // first sent. Forgets them. GUI thread.
-    std::vector<UnconfirmedEdits::Edit> takeUnconfirmedEdits();
+
+    // The edits answersAgainAfterEdits announced, while they wait to be
+    // settled: how many parameters, and the ticket that settles them.
+    struct AnnouncedEdits
+    {
+        std::size_t count = 0;
+        uint64_t ticket = 0;
+    };
+    // None when nothing was announced, or the announced edits were dropped
+    // since (another preset, another device or none). GUI thread.
+    std::optional<AnnouncedEdits> announcedEdits();
+    // Ends the announcement of the ticket: returns its edits (the latest
+    // value of each parameter, those sent since included, in the order
+    // first sent) and forgets them. Returns nothing, and leaves the record
+    // alone, when they were dropped after the ticket was given: they belong
+    // to a preset or a device that is not the editor's any more. GUI thread.
+    std::vector<UnconfirmedEdits::Edit> settleAnnouncedEdits(uint64_t ticket);
     // The open preset was replaced: edits of the previous one are no
     // longer the editor's and are never offered again. GUI thread.
     void forgetEdits();
@@ -123,8 +136,9 @@ signals:
     void levelsUnknown();
     // The device answered a status poll again after it was reported as not
     // answering, and edits sent before or during its silence were not
-    // confirmed (takeUnconfirmedEdits). Emitted once until they are taken,
-    // on the receiving thread.
+    // confirmed (announcedEdits). Emitted on the receiving thread, and not
+    // again until they are settled or dropped: until then no status reply
+    // confirms them, and a further silence announces nothing.
     void answersAgainAfterEdits();
 
 private:
@@ -148,6 +162,8 @@ private:
     void handleStatusReply(const std::vector<unsigned char>& reply, uint64_t pollSequence, uint64_t generation);
     void handleLevelReply(const std::vector<unsigned char>& reply, uint64_t generation);
     void sendCommand(uint32_t code);
+    // Forgets the edits and any announcement of them. Under m_answerMutex.
+    void dropEdits();
     // Polling thread: starts watching for an answer when a status poll went
     // out and none is awaited, and reports the device once it has waited
     // NO_ANSWER_AFTER. `forgetWatch` drops the watch (paused, no device).
@@ -166,8 +182,9 @@ private:
     uint32_t m_lastResetStatus = 0;
     uint32_t m_lastState = 0;
     // Since when a status poll has been waiting for its answer, whether the
-    // device was reported as not answering, the edits it has not confirmed
-    // and whether the window was asked to settle them; guarded by
+    // device was reported as not answering, the edits it has not confirmed,
+    // whether the window was asked to settle them and the ticket of that
+    // announcement (counting announcements and drops); guarded by
     // m_answerMutex (polling thread, replies, GUI thread), under which
     // deviceNotAnswering and the levels are emitted, so that no level
     // overtakes the report and none follows it.
@@ -176,6 +193,7 @@ private:
     bool m_notAnswering = false;
     UnconfirmedEdits m_unconfirmed;
     bool m_editsAnnounced = false;
+    uint64_t m_announcement = 0;
     // Counts the communicators the kernel held: bumped under m_answerMutex
     // by onDeviceReplaced, read before a poll's communicator is fetched.
     std::atomic<uint64_t> m_generation{0};

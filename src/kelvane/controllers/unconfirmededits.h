@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     // poll was sent.
     void confirmBefore(uint64_t pollSequence);
     bool isEmpty() const { return m_entries.empty(); }
+    // How many parameters.
+    std::size_t size() const { return m_entries.size(); }
     // Every edit still unconfirmed, in the order first sent; forgets them.
     std::vector<Edit> take();
     void clear() { m_entries.clear(); }

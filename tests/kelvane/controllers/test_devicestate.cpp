@@ -1,6 +1,7 @@
 // The device-state poller: reply decoding, its cadence and pause counted at
 // a simulated device on loopback, power and identify, the preset-list read,
-// and its reply handlers after it has gone.
+// its reply handlers after it has gone, and which edits an answer to the
+// question after a silence settles.
 
 #include "common/parts/commandsystem.h"
 #include "common/parts/packetheader.h"
@@ -458,4 +459,45 @@ TEST_F(DeviceStateTest, NoLevelOfAReplacedDeviceFollowsLevelsUnknown)
     QCoreApplication::processEvents();
     ASSERT_TRUE(events.contains(QStringLiteral("unknown")));
     EXPECT_EQ(events.last(), QStringLiteral("unknown")) << events.join(QLatin1Char(' ')).toStdString();
+}
+
+// An answer settles the edits it was asked about and no others: once they
+// were dropped (another preset) the ticket given with them takes nothing,
+// not even edits announced later, which their own ticket settles.
+TEST_F(DeviceStateTest, AnAnswerSettlesOnlyTheEditsItWasAskedAbout)
+{
+    connect();
+    QObject receiver;
+    int reports = 0;
+    int announcements = 0;
+    QObject::connect(poller.get(), &ControllerDeviceState::deviceNotAnswering, &receiver, [&] { ++reports; });
+    QObject::connect(poller.get(), &ControllerDeviceState::answersAgainAfterEdits, &receiver,
+                     [&] { ++announcements; });
+    // Edited during a silence, then answered again.
+    const auto editInSilence = [&](uint32_t address, uint32_t valueBits) {
+        const int reported = reports;
+        const int announced = announcements;
+        device->setSilent(true);
+        poller->noteParameterSent(address, valueBits);
+        ASSERT_TRUE(waitUntil([&] { return reports > reported; }));
+        device->setSilent(false);
+        ASSERT_TRUE(waitUntil([&] { return announcements > announced; }));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(editInSilence(0x40200000, 1));
+    const auto first = poller->announcedEdits();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->count, 1u);
+    poller->forgetEdits();
+    EXPECT_FALSE(poller->announcedEdits());
+
+    ASSERT_NO_FATAL_FAILURE(editInSilence(0x40210000, 2));
+    const auto second = poller->announcedEdits();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(poller->settleAnnouncedEdits(first->ticket).empty());
+    const std::vector<kl::controllers::UnconfirmedEdits::Edit> settled = poller->settleAnnouncedEdits(second->ticket);
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(settled[0].address, 0x40210000u);
+    EXPECT_EQ(settled[0].valueBits, 2u);
+    EXPECT_FALSE(poller->announcedEdits());
 }
