@@ -996,10 +996,12 @@ TEST_F(EditsQuestionTest, AnEditIsNeverSentToAnotherPresetOrDevice)
         whileOpen = nullptr;
         ASSERT_TRUE(waitUntil([&] { return state()->text() == QStringLiteral("Ready"); }));
         // It answers everything but status polls: reported as not answering,
-        // still able to take a preset. The edit follows the first lost reply.
+        // still able to take a preset. The edit follows the first lost reply;
+        // its value differs case by case, since the device keeps what it
+        // takes and the editor may show the last case's value again.
         const int reports = notAnsweringReports;
         device->addFault({devsim::Fault::Kind::Drop, devsim::CodeStatus, 0, -1});
-        gainOf(0)->spinBox()->setValue(-8.0);
+        gainOf(0)->spinBox()->setValue(-8.0 - double(&c - cases));
         ASSERT_NO_FATAL_FAILURE(waitNotAnswering(reports));
 
         devsim::SimulatedDevice* answering = device;
@@ -1046,8 +1048,9 @@ TEST_F(EditsQuestionTest, AnEditIsNeverSentToAnotherPresetOrDevice)
         // Both answer again, and the window is with the first.
         other.setSilent(false);
         device->clearFaults();
-        if (c.change == Change::ConnectOther && &c != std::end(cases) - 1)
+        if (c.change == Change::ConnectOther && &c != std::end(cases) - 1) {
             ASSERT_NO_FATAL_FAILURE(connectToDevice());
+        }
     }
 }
 
