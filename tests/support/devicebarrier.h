@@ -91,10 +91,7 @@ inline std::vector<devsim::LoggedPacket> settleDevice(const devsim::SimulatedDev
 inline int systemCommandsIn(const std::vector<devsim::LoggedPacket>& packets, uint32_t code)
 {
     int count = 0;
-    for (const devsim::LoggedPacket& packet : packets) {
-        const std::vector<uint8_t>& b = packet.bytes;
-        count += b.size() >= 22 && (devsim::get32(&b[6]) & 0xFFFF) == devsim::KindSystem &&
-                 devsim::get32(&b[18]) == code;
-    }
+    for (const devsim::LoggedPacket& packet : packets)
+        count += devsim::systemCommandCode(packet.bytes) == code;
     return count;
 }

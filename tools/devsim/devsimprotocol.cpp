@@ -46,4 +46,12 @@ std::vector<uint8_t> makePacket(std::size_t size, uint32_t kindWord, uint32_t re
     return packet;
 }
 
+std::optional<uint32_t> systemCommandCode(const std::vector<uint8_t>& packet)
+{
+    // The kind's low half says system; the code follows the header.
+    if (packet.size() < HeaderSize + 4 || (get32(&packet[6]) & 0xFFFF) != KindSystem)
+        return std::nullopt;
+    return get32(&packet[HeaderSize]);
+}
+
 }  // namespace devsim

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The device side of the protocol, written independently of the host's
@@ -72,5 +73,7 @@ uint32_t crc32(const uint8_t* data, std::size_t size);
 
 // A packet of the given total size with its header written.
 std::vector<uint8_t> makePacket(std::size_t size, uint32_t kindWord, uint32_t requestId, uint32_t length);
+// The code of a system command packet; none for any other packet.
+std::optional<uint32_t> systemCommandCode(const std::vector<uint8_t>& packet);
 
 }  // namespace devsim

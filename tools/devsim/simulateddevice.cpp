@@ -836,8 +836,7 @@ std::vector<LoggedPacket> SimulatedDevice::receivedSystemCommands(uint32_t code)
     std::vector<LoggedPacket> packets;
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const LoggedPacket& packet : m_packets)
-        if (packet.bytes.size() >= 22 && (get32(&packet.bytes[6]) & 0xFFFF) == KindSystem &&
-            get32(&packet.bytes[18]) == code)
+        if (systemCommandCode(packet.bytes) == code)
             packets.push_back(packet);
     return packets;
 }

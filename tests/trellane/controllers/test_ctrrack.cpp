@@ -56,7 +56,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 using tl::CtrRack;
@@ -207,10 +206,7 @@ protected:
     // The level requests among the packets a barrier returned.
     static int levelRequests(const std::vector<devsim::LoggedPacket>& packets)
     {
-        return int(std::count_if(packets.begin(), packets.end(), [](const devsim::LoggedPacket& logged) {
-            return devsim::get32(&logged.bytes[6]) == devsim::KindSystem && logged.bytes.size() >= 22 &&
-                   devsim::get32(&logged.bytes[18]) == devsim::CodeChannelRta;
-        }));
+        return systemCommandsIn(packets, devsim::CodeChannelRta);
     }
 
     devsim::DeviceRunner runner;

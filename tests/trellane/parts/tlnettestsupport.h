@@ -308,10 +308,11 @@ inline std::vector<std::vector<uint8_t>> systemPackets(const std::vector<devsim:
                                                        std::optional<uint32_t> code = std::nullopt)
 {
     std::vector<std::vector<uint8_t>> packets;
-    for (const devsim::LoggedPacket& packet : logged)
-        if (packet.bytes.size() >= 22 && (devsim::get32(&packet.bytes[6]) & 0xFFFF) == devsim::KindSystem &&
-            (!code || devsim::get32(&packet.bytes[18]) == *code))
+    for (const devsim::LoggedPacket& packet : logged) {
+        const std::optional<uint32_t> packetCode = devsim::systemCommandCode(packet.bytes);
+        if (packetCode && (!code || packetCode == code))
             packets.push_back(packet.bytes);
+    }
     return packets;
 }
 
