@@ -220,6 +220,7 @@ void CtrDevice::retire()
 
 void CtrDevice::releaseCommunicator()
 {
+    m_commSignals.reset();
     // Its polling ends now, though an exchange may still hold it; what runs
     // or waits at its address stops.
     if (const auto comm = communicator())
@@ -575,35 +576,31 @@ void CtrDevice::createCommunicator()
     m_holder->setCommunicator(comm, address);
     if (!comm)
         return;
-    // Signals of a replaced communicator may still be queued: only the
-    // generation they were connected under reaches the slots.
-    const uint64_t generation = m_holder->generation();
-    const auto current = [this, generation] { return !m_retired && generation == m_holder->generation(); };
+    // The signals reach the slots through a receiver of this communicator
+    // alone, which goes when the communicator is released: the late
+    // signals of a replaced one, still queued, go with it, and so do the
+    // connections' slots, here on the GUI thread, though the communicator
+    // itself may go last on another thread.
+    m_commSignals = std::make_unique<QObject>();
+    QObject* receiver = m_commSignals.get();
     DeviceCommunicator* source = comm.get();
     // Hundreds of devices come online at once when a scene opens: what the
     // row shows of them is done in turn with the work queues' replies, a
     // slice at a time, not all in one go. In order, and only while this
     // communicator is the current one.
-    connect(source, &DeviceCommunicator::deviceOnline, this, [this, current](bool online) {
-        if (!current())
-            return;
+    connect(source, &DeviceCommunicator::deviceOnline, receiver, [this, receiver](bool online) {
         if (!m_work) {
             onDeviceOnline(online);
             return;
         }
-        m_work->runAtHome([self = QPointer<CtrDevice>(this), current, online] {
-            if (self && current())
-                self->onDeviceOnline(online);
+        m_work->runAtHome([this, current = QPointer<QObject>(receiver), online] {
+            if (current)
+                onDeviceOnline(online);
         });
     });
-    connect(source, &DeviceCommunicator::deviceStatusChanged, this, [this, current](int status) {
-        if (current())
-            onDeviceStatus(status);
-    });
-    connect(source, &DeviceCommunicator::channelLevelChanged, this, [this, current](int channelId, float gain) {
-        if (current())
-            onChannelLevelChanged(channelId, gain);
-    });
+    connect(source, &DeviceCommunicator::deviceStatusChanged, receiver, [this](int status) { onDeviceStatus(status); });
+    connect(source, &DeviceCommunicator::channelLevelChanged, receiver,
+            [this](int channelId, float gain) { onChannelLevelChanged(channelId, gain); });
 }
 
 void CtrDevice::updateView()

@@ -180,8 +180,9 @@ private:
     DeviceLink checkDialog() const;
     void updateReady();
     void createCommunicator();
-    // The previous communicator's work is cut short, its polling ended,
-    // and its address offered to the rows of the scene that wait for it.
+    // The previous communicator's signals reach nothing more, its work is
+    // cut short, its polling ended, and its address offered to the rows of
+    // the scene that wait for it. Never from within its slots.
     void releaseCommunicator();
     void updateView();
     void sendMute(const std::shared_ptr<DeviceCommunicator>& comm, const MuteEntry& entry, bool muted);
@@ -202,10 +203,14 @@ private:
     // The open scene's queues when the controller was made; empty without
     // a scene.
     const std::shared_ptr<WorkQueues> m_work;
-    // Shared with the exchanges posted; its generation tells the signals
-    // and read-backs of the communicator in use from the late ones of a
+    // Shared with the exchanges posted; its generation tells the
+    // read-backs of the communicator in use from the late ones of a
     // replaced communicator.
     const std::shared_ptr<DeviceLinkHolder> m_holder;
+    // The receiver of the signals of the communicator in use; none once it
+    // is released. A QPointer to it tells work at home whether that
+    // communicator is still the one in use.
+    std::unique_ptr<QObject> m_commSignals;
     bool m_retired = false;
     // The device's last status word, shown again when a power click is
     // refused.
